@@ -1,0 +1,24 @@
+// Registered window messages. A message id is derived from its name, so the
+// same name gives the same id in every process. Posting reaches receivers
+// registered in this process: a receiver's id stands for a window handle,
+// and the broadcast handle 0xFFFF reaches all of them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace linkwire::os {
+
+uint32_t RegisterWindowMessage(const char* name);
+
+using MessageReceiver = std::function<void(uint32_t message, uint32_t wParam, uint32_t lParam)>;
+
+// Registers a receiver and returns its window handle (never 0 or 0xFFFF).
+uint32_t AddMessageReceiver(MessageReceiver receiver);
+void RemoveMessageReceiver(uint32_t window);
+
+// Delivers the message to the receiver (or all receivers for 0xFFFF).
+// Receivers run in the posting thread and must not block.
+void PostWindowMessage(uint32_t window, uint32_t message, uint32_t wParam, uint32_t lParam);
+
+}  // namespace linkwire::os
