@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 build=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DVKS_FUZZ=ON -DVKS_SANITIZE=ON -DVKS_BENCH=OFF \
-  -DVKS_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVKS_TESTS=OFF -DVKS_WORKSTATION=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" >/dev/null
 ninja -C "$build" codec_fuzz >/dev/null
 corpus="$build/corpus"
