@@ -3,7 +3,9 @@
 // the executable vks4250-sim publishes it for demos and manual work.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,6 +63,78 @@ class VirtualInstrument {
   void SetPacing(unsigned baud);
   // The line closes: the port sees its reads fail until Reopen().
   void CloseLine();
+
+  // A new pseudo-terminal after CloseLine() (or Stop()), served again, with
+  // every link published before pointing to it. False and a reason on failure.
+  bool Reopen(std::string* error = nullptr);
+  // Whether the serving thread runs.
+  bool Running() const;
+
+  // Called on the serving thread after each request with the request and
+  // the bytes answered (empty for silence); the executable prints them.
+  using Observer = std::function<void(const LoggedRequest&, const std::string& answer)>;
+  void SetObserver(Observer observer);
+
+  // Moves the instrument's own time on, as if that much time had passed:
+  // the clock and the drifting readings follow it.
+  void Elapse(std::chrono::milliseconds span);
+
+  // --- The memories, for presetting and inspecting them. These bypass the
+  // write protection and value checks that commands 10 and 11 apply.
+
+  // Bytes of memory 0..5 from `address`; empty when the range lies outside.
+  std::vector<uint8_t> Memory(int memory, int address, int length) const;
+  bool SetMemory(int memory, int address, const std::vector<uint8_t>& bytes);
+  // The write enable opened by 197 at service byte 262 (see README).
+  bool WriteEnabled() const;
+
+  // Archive record n (1..1024), 32 bytes. SetArchiveRecord takes 30 or 32
+  // bytes and always writes the record's CRC into bytes 30 and 31.
+  std::vector<uint8_t> ArchiveRecord(int n) const;
+  bool SetArchiveRecord(int n, const std::vector<uint8_t>& record);
+  // Every record blank, as after a complete clearing.
+  void ClearArchive();
+
+  struct ClockTime {
+    int year = 2000, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+    bool operator==(const ClockTime&) const = default;
+  };
+  // False when the registers hold no valid date and time.
+  bool Clock(ClockTime& time) const;
+  // Sets the registers and lets the clock run.
+  void SetClock(const ClockTime& time);
+
+  int DeviceNumber() const;
+  void SetDeviceNumber(int number);
+  // Object name n (1..10) as UTF-8, decoded as stored (0x40 is "я", the name
+  // ends at the first zero byte). Setting refuses names over 16 bytes.
+  std::string ObjectName(int n) const;
+  bool SetObjectName(int n, const std::string& utf8);
+
+  struct ChannelConfig {
+    int sensorCode = 0, sensorNumber = 0, sensorClass = 0, precision = 0, averaging = 1;
+    bool operator==(const ChannelConfig&) const = default;
+  };
+  // Channel 1 or 2 (memory 4 or 5).
+  ChannelConfig Channel(int channel) const;
+  bool SetChannel(int channel, const ChannelConfig& config);
+  // The 120-byte user sensor block at addresses 256..375.
+  std::vector<uint8_t> UserSensorBlock(int channel) const;
+  bool SetUserSensorBlock(int channel, const std::vector<uint8_t>& block);
+  // The floating parameters of a channel: 14 offset, 18 slope, 42/46 and
+  // 50/54 the adjustment points. NaN when the address is none of them.
+  float Adjustment(int channel, int address) const;
+  bool SetAdjustment(int channel, int address, float value);
+
+  // Calibration factors 0..11 (0 channel 1 resistance, 4 channel 2
+  // resistance, 8 voltage of both). NaN for other indexes.
+  float CalibrationFactor(int index) const;
+  bool SetCalibrationFactor(int index, float value);
+
+  // Command 1 answers this value for the channel (shortest exact text)
+  // instead of the drifting reading, until ClearLiveValue().
+  void SetLiveValue(int channel, double value);
+  void ClearLiveValue(int channel);
 
   struct Impl;
 

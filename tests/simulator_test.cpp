@@ -1,0 +1,628 @@
+// The virtual instrument's own answers: mostly through Answer() with parcels
+// built and analysed by the exchange library, and a few exchanges over a
+// real pseudo-terminal with the port object.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ascii_u.h"
+#include "com_u.h"
+#include "virtual_instrument.h"
+
+namespace {
+
+using vks4250::VirtualInstrument;
+using namespace std::chrono_literals;
+
+struct Reply {
+  std::string bytes;  // as sent on the line; empty for silence
+  int32_t result = 0; // of the library's analysis
+  uint8_t address = 0;
+  std::string data;
+};
+
+Reply Ask(VirtualInstrument& vi, int command, const std::string& data, uint8_t address = 1) {
+  std::string parcel;
+  EXPECT_EQ(linkwire::CreateRequestParcel(0, address, static_cast<uint8_t>(command), data, parcel),
+            LW_OK);
+  Reply r;
+  r.bytes = vi.Answer(parcel);
+  r.result = linkwire::AnalysisAnswerParcel(r.bytes, r.address, r.data);
+  return r;
+}
+
+// The answer data of a well-formed answer from address 1.
+std::string Data(VirtualInstrument& vi, int command, const std::string& data) {
+  const Reply r = Ask(vi, command, data);
+  EXPECT_EQ(r.result, LW_OK) << "command " << command << " data " << data << ": " << r.bytes;
+  EXPECT_EQ(r.address, 1);
+  return r.data;
+}
+
+bool ParseNumber(const std::string& text, double& value) {
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+  return r.ec == std::errc() && r.ptr == text.data() + text.size();
+}
+
+std::vector<uint8_t> FromHex(const std::string& hex) {
+  std::vector<uint8_t> bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return bytes;
+}
+
+int FromBcd(uint8_t b) { return (b >> 4) * 10 + (b & 15); }
+
+class Instrument : public ::testing::Test {
+ protected:
+  std::string Data(int command, const std::string& data) { return ::Data(vi, command, data); }
+  VirtualInstrument vi;
+};
+
+TEST_F(Instrument, IdentifiesItsModel) {
+  std::string parcel;
+  ASSERT_EQ(linkwire::CreateRequestParcel(0, 1, 0, "", parcel), LW_OK);
+  EXPECT_EQ(vi.Answer(parcel), "!1;53;52497\r");
+  vi.SetModelCode("54");
+  EXPECT_EQ(Data(0, ""), "54");
+}
+
+TEST_F(Instrument, ReadingsFollowEachChannelsSensor) {
+  struct Case {
+    const char* name;
+    VirtualInstrument::ChannelConfig config;
+    std::function<void(VirtualInstrument&, int channel)> setup;
+    double low, high;
+  };
+  const auto none = [](VirtualInstrument&, int) {};
+  const Case cases[] = {
+      {"resistance thermometer", {6, 1, 2, 1, 1}, none, 15, 35},
+      {"thermocouple", {7, 1, 3, 1, 1}, none, 15, 35},
+      {"resistance", {17, 1, 1, 1, 1}, none, 90, 130},
+      {"voltage", {18, 1, 0, 1, 1}, none, 0.5, 1.5},
+      {"adjusted by offset and slope", {6, 1, 2, 1, 1},
+       [](VirtualInstrument& v, int ch) {
+         v.SetAdjustment(ch, 14, 1000.0f);
+         v.SetAdjustment(ch, 18, 2.0f);
+       },
+       1030, 1070},
+      {"resistance scaled by its factor", {17, 1, 1, 1, 1},
+       [](VirtualInstrument& v, int ch) { v.SetCalibrationFactor(ch == 1 ? 0 : 4, 2.0f); }, 180,
+       260},
+      {"voltage scaled by the shared factor", {18, 1, 0, 1, 1},
+       [](VirtualInstrument& v, int) { v.SetCalibrationFactor(8, 10.0f); }, 5, 15},
+  };
+  for (const Case& c : cases)
+    for (int channel : {1, 2}) {
+      SCOPED_TRACE(std::string(c.name) + ", channel " + std::to_string(channel));
+      VirtualInstrument fresh;
+      ASSERT_TRUE(fresh.SetChannel(channel, c.config));
+      c.setup(fresh, channel);
+      std::set<std::string> seen;
+      for (int i = 0; i < 6; ++i) {
+        const std::string text = ::Data(fresh, 1, std::to_string(channel));
+        double value = 0;
+        ASSERT_TRUE(ParseNumber(text, value)) << text;
+        EXPECT_GE(value, c.low) << text;
+        EXPECT_LE(value, c.high) << text;
+        seen.insert(text);
+        fresh.Elapse(97s);
+      }
+      EXPECT_GT(seen.size(), 1u) << "the reading never moves";
+    }
+}
+
+TEST_F(Instrument, ChannelsWithoutAReading) {
+  vi.SetChannel(1, {19, 0, 2, 1, 1});  // nothing connected
+  EXPECT_EQ(Data(1, "1"), "XXX");
+  vi.SetChannel(2, {16, 0, 2, 1, 1});  // user sensor, block never written
+  EXPECT_EQ(Data(1, "2"), "$22");
+  vi.SetLiveValue(2, -12.5);
+  EXPECT_EQ(Data(1, "2"), "-12.5");
+  vi.ClearLiveValue(2);
+  EXPECT_EQ(Data(1, "2"), "$22");
+}
+
+TEST_F(Instrument, WrittenValuesReadBack) {
+  struct Case {
+    const char* parameter;  // address;memory;type
+    const char* written;
+    const char* read;       // for blocks: the hex read back
+  };
+  const Case cases[] = {
+      {"17;2;1", "255", "255"},
+      {"1;5;1", "0", "0"},
+      {"12;3;2", "65535", "65535"},
+      {"300;1;2", "4250", "4250"},
+      {"14;4;3", "-0.502512574195862", nullptr},
+      {"54;5;3", "20.1000003814697", nullptr},
+      {"100;4;3", "1e-07", nullptr},
+      {"42;4;3", "0.0", nullptr},
+      {"32;3;4", "CEC15FCFCBC75F300000000000000000", "CEC15FCFCBC75F300000000000000000"},
+      {"372;5;4", "00C0AB3F", "00C0AB3F"},
+      {"0;1;4", "abcdef", "ABCDEF"},
+  };
+  ASSERT_EQ(Data(11, "262;0;1;197"), "$0");  // the objects memory needs the enable
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.parameter);
+    const std::string p = c.parameter;
+    ASSERT_EQ(Data(11, p + ";" + c.written), "$0");
+    if (p.back() == '4') {
+      ASSERT_EQ(Data(11, "264;0;1;" + std::to_string(std::string(c.written).size() / 2)), "$0");
+    }
+    const std::string back = Data(10, p);
+    if (c.read) {
+      EXPECT_EQ(back, c.read);
+    } else {  // single precision: the text read gives the stored value exactly
+      double written = 0, read = 0;
+      ASSERT_TRUE(ParseNumber(c.written, written));
+      ASSERT_TRUE(ParseNumber(back, read)) << back;
+      EXPECT_EQ(static_cast<float>(read), static_cast<float>(written)) << back;
+    }
+  }
+}
+
+TEST_F(Instrument, WordsAndFloatsAreStoredLowByteFirst) {
+  ASSERT_EQ(Data(11, "262;0;1;197"), "$0");
+  ASSERT_EQ(Data(11, "12;3;2;4660"), "$0");  // 0x1234
+  EXPECT_EQ(Data(10, "12;3;1"), "52");       // 0x34
+  EXPECT_EQ(Data(10, "13;3;1"), "18");       // 0x12
+  EXPECT_EQ(vi.DeviceNumber(), 4660);
+  ASSERT_EQ(Data(11, "18;4;3;1.0"), "$0");
+  EXPECT_EQ(vi.Memory(4, 18, 4), (std::vector<uint8_t>{0x00, 0x00, 0x80, 0x3F}));
+}
+
+TEST_F(Instrument, BlockReadsTakeTheLengthLastWritten) {
+  EXPECT_EQ(Data(10, "0;2;4"), "$7");
+  ASSERT_EQ(Data(11, "264;0;1;7"), "$0");
+  EXPECT_EQ(Data(10, "0;2;4").size(), 14u);
+  ASSERT_EQ(Data(11, "264;0;1;16"), "$0");
+  for (int n = 1; n <= 10; ++n)  // the length stays for every following read
+    EXPECT_EQ(Data(10, std::to_string(16 * n + 16) + ";3;4").size(), 32u);
+  EXPECT_EQ(Data(10, "240;3;4"), std::string(32, '0'));
+  EXPECT_EQ(Data(10, "241;3;4"), "$5");  // would run past the memory
+  ASSERT_EQ(Data(11, "264;0;1;0"), "$0");
+  EXPECT_EQ(Data(10, "0;2;4"), "$7");
+}
+
+TEST_F(Instrument, ObjectNamesKeepTheInstrumentsConventions) {
+  EXPECT_EQ(vi.ObjectName(1), "ОБ_ПЛЗ_0");
+  EXPECT_EQ(vi.ObjectName(10), "ОБ_ПЛЗ_9");
+  ASSERT_TRUE(vi.SetObjectName(3, "Баня"));  // "я" is kept as 0x40
+  ASSERT_EQ(Data(11, "264;0;1;16"), "$0");
+  EXPECT_EQ(Data(10, "64;3;4"), "C1E0ED40" + std::string(24, '0'));
+  ASSERT_EQ(Data(11, "262;0;1;197"), "$0");
+  ASSERT_EQ(Data(11, "80;3;4;4140" + std::string(28, '0')), "$0");  // "A@"
+  EXPECT_EQ(vi.ObjectName(4), "Aя");
+  EXPECT_FALSE(vi.SetObjectName(5, std::string(17, 'x')));
+}
+
+// Writes a date and time as the workstation does: the 17-byte block, then
+// 0 into the control register so that the clock runs.
+void WriteClock(VirtualInstrument& vi, const VirtualInstrument::ClockTime& t, bool run = true) {
+  const auto bcd = [](int v) { return static_cast<uint8_t>(v / 10 * 16 + v % 10); };
+  std::vector<uint8_t> block(17, 0);
+  block[0] = 0x80;
+  block[2] = bcd(t.second);
+  block[3] = bcd(t.minute);
+  block[4] = bcd(t.hour);
+  block[5] = static_cast<uint8_t>(bcd(t.day) | (t.year - 2000) % 4 << 6);
+  block[6] = bcd(t.month);
+  block[16] = static_cast<uint8_t>(t.year - 2000);
+  std::string hex;
+  for (uint8_t b : block) {
+    char digits[3];
+    std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned>(b));
+    hex += digits;
+  }
+  EXPECT_EQ(Data(vi, 11, "0;2;4;" + hex), "$0");
+  if (run) {
+    EXPECT_EQ(Data(vi, 11, "0;2;1;0"), "$0");
+  }
+}
+
+// Reads the clock as the workstation does: 7 bytes, then the year byte.
+VirtualInstrument::ClockTime ReadClock(VirtualInstrument& vi) {
+  EXPECT_EQ(Data(vi, 11, "264;0;1;7"), "$0");
+  const auto b = FromHex(Data(vi, 10, "0;2;4"));
+  EXPECT_EQ(b.size(), 7u);
+  if (b.size() != 7) return {};
+  double year = 0;
+  EXPECT_TRUE(ParseNumber(Data(vi, 10, "16;2;1"), year));
+  EXPECT_EQ((b[5] >> 6), (static_cast<int>(year)) % 4) << "year bits of the day register";
+  return {2000 + static_cast<int>(year), FromBcd(b[6] & 0x1F), FromBcd(b[5] & 0x3F),
+          FromBcd(b[4]), FromBcd(b[3]), FromBcd(b[2])};
+}
+
+TEST_F(Instrument, ClockCountsThroughTheCalendar) {
+  struct Case {
+    VirtualInstrument::ClockTime written;
+    std::chrono::seconds elapsed;
+    VirtualInstrument::ClockTime expected;
+  };
+  const Case cases[] = {
+      {{2024, 5, 9, 14, 7, 30}, 90s, {2024, 5, 9, 14, 9, 0}},
+      {{2024, 12, 31, 23, 59, 59}, 2s, {2025, 1, 1, 0, 0, 1}},
+      {{2024, 2, 28, 23, 59, 30}, 45s, {2024, 2, 29, 0, 0, 15}},
+      {{2023, 2, 28, 23, 59, 59}, 1s, {2023, 3, 1, 0, 0, 0}},
+      {{2092, 6, 30, 12, 0, 0}, 24h, {2092, 7, 1, 12, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.written.year) + "-" + std::to_string(c.written.month) + "-" +
+                 std::to_string(c.written.day));
+    WriteClock(vi, c.written);
+    vi.Elapse(std::chrono::duration_cast<std::chrono::milliseconds>(c.elapsed));
+    EXPECT_EQ(ReadClock(vi), c.expected);
+  }
+  // The workstation's own example block, left standing (control byte 0x80).
+  ASSERT_EQ(Data(11, "0;2;4;8000300714090500000000000000000018"), "$0");
+  vi.Elapse(10s);
+  EXPECT_EQ(ReadClock(vi), (VirtualInstrument::ClockTime{2024, 5, 9, 14, 7, 30}));
+  ASSERT_EQ(Data(11, "0;2;1;0"), "$0");
+  vi.Elapse(10s);
+  EXPECT_EQ(ReadClock(vi), (VirtualInstrument::ClockTime{2024, 5, 9, 14, 7, 40}));
+}
+
+TEST_F(Instrument, ClockRunsInRealTime) {
+  vi.SetClock({2025, 3, 1, 12, 0, 0});
+  std::this_thread::sleep_for(1100ms);
+  VirtualInstrument::ClockTime t;
+  ASSERT_TRUE(vi.Clock(t));
+  EXPECT_GE(t.second, 1);
+  EXPECT_EQ(t.minute, 0);
+}
+
+TEST_F(Instrument, ArchiveRecordsAreSealedAndInTimeOrder) {
+  ASSERT_EQ(Data(11, "264;0;1;32"), "$0");
+  long previous = -1;
+  for (int n = 1; n <= 1024; ++n) {
+    const auto r = FromHex(Data(10, std::to_string((n - 1) * 32) + ";1;4"));
+    ASSERT_EQ(r.size(), 32u) << n;
+    const uint16_t crc = linkwire::Crc16(r.data(), 30);
+    ASSERT_EQ(r[30] | r[31] << 8, crc) << "record " << n;
+    const long stamp = ((((r[16] * 13L + r[15]) * 32 + r[14]) * 24 + r[17]) * 60 + r[18]) * 60 + r[19];
+    ASSERT_GT(stamp, previous) << "record " << n;
+    previous = stamp;
+  }
+}
+
+TEST_F(Instrument, ClearedArchiveHoldsTheBlankRecord) {
+  const std::string blank = "00000000808000000000000000000101080000002A2A2A2A2A2A2A2A2A0015B3";
+  ASSERT_EQ(Data(11, "64;1;4;" + blank), "$0");
+  ASSERT_EQ(Data(11, "264;0;1;32"), "$0");
+  EXPECT_EQ(Data(10, "64;1;4"), blank);
+  EXPECT_NE(Data(10, "96;1;4"), blank);
+  vi.ClearArchive();
+  EXPECT_EQ(vi.ArchiveRecord(1024), FromHex(blank));
+  std::vector<uint8_t> record = FromHex(blank);
+  record[0] = 9;
+  record.resize(30);
+  ASSERT_TRUE(vi.SetArchiveRecord(7, record));  // the CRC is made for it
+  const auto stored = vi.ArchiveRecord(7);
+  EXPECT_EQ(stored[30] | stored[31] << 8, linkwire::Crc16(stored.data(), 30));
+}
+
+TEST_F(Instrument, RefusalsAnswerTheirErrorNumbers) {
+  struct Case {
+    const char* name;
+    int command;
+    const char* data;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"unknown command", 2, "", "$1"},
+      {"unknown command 200", 200, "1", "$1"},
+      {"memory 6", 10, "0;6;1", "$2"},
+      {"negative memory", 10, "0;-1;1", "$2"},
+      {"type 5", 10, "0;0;5", "$3"},
+      {"type 0 in a write", 11, "17;2;0;1", "$3"},
+      {"two fields", 10, "0;0", "$4"},
+      {"a letter for the address", 10, "a;0;1", "$4"},
+      {"write without a value", 11, "0;1;1", "$4"},
+      {"value no number", 11, "0;1;1;x", "$4"},
+      {"fraction for a byte", 11, "0;1;1;1.5", "$4"},
+      {"float with a comma", 11, "14;4;3;1,5", "$4"},
+      {"odd number of hex digits", 11, "0;1;4;ABC", "$4"},
+      {"no hex digits", 11, "0;1;4;GG", "$4"},
+      {"empty block", 11, "0;1;4;", "$4"},
+      {"channel as a letter", 1, "a", "$4"},
+      {"factor with one field", 8, "0", "$4"},
+      {"past the service bytes", 10, "512;0;1", "$5"},
+      {"word past the clock memory", 10, "31;2;2", "$5"},
+      {"float past the channel memory", 10, "509;4;3", "$5"},
+      {"block past the archive", 11, "32767;1;4;0000", "$5"},
+      {"negative address", 10, "-1;0;1", "$5"},
+      {"channel 3", 1, "3", "$5"},
+      {"factor 12", 9, "12", "$5"},
+      {"block read without length", 10, "0;1;4", "$7"},
+      {"device number without enable", 11, "12;3;2;5", "$8"},
+      {"object name without enable", 11, "32;3;4;41", "$8"},
+      {"setting without enable", 11, "17;2;1;5", "$8"},
+      {"factor without enable", 8, "0;1.5", "$8"},
+      {"read-only service byte", 11, "100;0;1;1", "$8"},
+      {"byte over 255", 11, "0;1;1;256", "$50"},
+      {"negative byte", 11, "0;1;1;-1", "$50"},
+      {"word over 65535", 11, "0;1;2;65536", "$50"},
+      {"float beyond single precision", 11, "14;4;3;1e39", "$50"},
+      {"block length over 120", 11, "264;0;1;121", "$50"},
+      {"averaging 0", 11, "5;4;1;0", "$50"},
+      {"precision 4", 11, "4;5;1;4", "$50"},
+      {"factor 0", 8, "0;0", "$50"},
+      {"sensor code 20", 11, "0;4;1;20", "$51"},
+      {"sensor class 4", 11, "2;5;1;4", "$51"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VirtualInstrument fresh;
+    EXPECT_EQ(::Data(fresh, c.command, c.data), c.answer);
+  }
+  // A float that is no number cannot be read.
+  ASSERT_TRUE(vi.SetMemory(4, 100, {0x00, 0x00, 0xC0, 0x7F}));
+  EXPECT_EQ(Data(10, "100;4;3"), "$10");
+}
+
+TEST_F(Instrument, RequestWithAWrongChecksumIsRefused) {
+  std::string parcel;
+  ASSERT_EQ(linkwire::CreateRequestParcel(0, 1, 11, "263;0;1;1", parcel), LW_OK);
+  const std::size_t crc = parcel.rfind(';') + 1;
+  parcel[crc] = parcel[crc] == '9' ? '1' : static_cast<char>(parcel[crc] + 1);
+  uint8_t address = 0;
+  std::string data;
+  ASSERT_EQ(linkwire::AnalysisAnswerParcel(vi.Answer(parcel), address, data), LW_OK);
+  EXPECT_EQ(data, "$6");
+  EXPECT_EQ(vi.Memory(0, 263, 1), std::vector<uint8_t>{0});  // not carried out
+}
+
+TEST_F(Instrument, WriteEnableOpensASequenceAndTheModeByteClosesIt) {
+  EXPECT_EQ(Data(11, "12;3;2;7"), "$8");
+  EXPECT_EQ(Data(11, "262;0;1;197"), "$0");
+  EXPECT_TRUE(vi.WriteEnabled());
+  EXPECT_EQ(Data(11, "12;3;2;7"), "$0");
+  EXPECT_EQ(Data(11, "21;2;1;23"), "$0");
+  EXPECT_EQ(Data(11, "21;2;1;25"), "$50");  // no such indication mode
+  EXPECT_EQ(Data(8, "4;0.995"), "$0");
+  EXPECT_EQ(Data(11, "263;0;1;49"), "$0");
+  EXPECT_FALSE(vi.WriteEnabled());
+  EXPECT_EQ(Data(11, "12;3;2;8"), "$8");
+  EXPECT_EQ(vi.DeviceNumber(), 7);
+  EXPECT_EQ(Data(10, "21;2;1"), "23");
+  EXPECT_EQ(vi.CalibrationFactor(4), 0.995f);
+  EXPECT_EQ(Data(9, "4"), "0.995");
+  // Another value at the enable byte closes it too.
+  EXPECT_EQ(Data(11, "262;0;1;197"), "$0");
+  EXPECT_EQ(Data(11, "262;0;1;0"), "$0");
+  EXPECT_EQ(Data(11, "12;3;2;9"), "$8");
+  // The clock, the channels and the archive take writes without it.
+  EXPECT_EQ(Data(11, "0;2;1;0"), "$0");
+  EXPECT_EQ(Data(11, "0;5;1;7"), "$0");
+  EXPECT_EQ(Data(11, "0;1;1;1"), "$0");
+}
+
+TEST_F(Instrument, OverridesAnswerInsteadForTheirCount) {
+  vi.AddOverride(10, "12;3", "$5", 2);
+  EXPECT_EQ(Data(10, "12;3;2"), "$5");
+  EXPECT_EQ(Data(10, "17;2;1"), "60");  // another prefix
+  EXPECT_EQ(Data(10, "12;3;2"), "$5");
+  EXPECT_EQ(Data(10, "12;3;2"), "317");  // used up
+
+  vi.AddOverride(1, "", "XXX");
+  for (const char* channel : {"1", "2", "1"}) EXPECT_EQ(Data(1, channel), "XXX");
+  vi.ClearOverrides();
+  double value = 0;
+  EXPECT_TRUE(ParseNumber(Data(1, "1"), value));
+
+  // An overridden write is answered, not carried out.
+  vi.AddOverride(11, "0;4;1", "$0", 1);
+  EXPECT_EQ(Data(11, "0;4;1;18"), "$0");
+  EXPECT_EQ(vi.Channel(1).sensorCode, 6);
+  EXPECT_EQ(Data(11, "0;4;1;18"), "$0");
+  EXPECT_EQ(vi.Channel(1).sensorCode, 18);
+}
+
+TEST_F(Instrument, FaultsShapeTheAnswer) {
+  struct Case {
+    const char* name;
+    std::function<void(VirtualInstrument&)> fault;
+    uint8_t askedAddress;
+    std::function<void(const Reply&)> check;
+  };
+  const Case cases[] = {
+      {"another instrument's address", [](VirtualInstrument&) {}, 2,
+       [](const Reply& r) { EXPECT_EQ(r.bytes, ""); }},
+      {"instrument at address 2", [](VirtualInstrument& v) { v.SetAddress(2); }, 2,
+       [](const Reply& r) {
+         EXPECT_EQ(r.result, LW_OK);
+         EXPECT_EQ(r.address, 2);
+       }},
+      {"silence", [](VirtualInstrument& v) { v.SetSilent(true); }, 1,
+       [](const Reply& r) { EXPECT_EQ(r.bytes, ""); }},
+      {"answer from address 7", [](VirtualInstrument& v) { v.SetAnswerAddress(7); }, 1,
+       [](const Reply& r) {
+         EXPECT_EQ(r.result, LW_OK);
+         EXPECT_EQ(r.address, 7);
+         EXPECT_EQ(r.data, "53");
+       }},
+      {"wrong checksum", [](VirtualInstrument& v) { v.SetBadChecksum(true); }, 1,
+       [](const Reply& r) { EXPECT_EQ(r.result, LW_E_CHECKSUM); }},
+      {"cut answer", [](VirtualInstrument& v) { v.SetCutAnswer(true); }, 1,
+       [](const Reply& r) {
+         EXPECT_EQ(r.bytes.find('\r'), std::string::npos);
+         EXPECT_EQ(r.bytes.rfind("!1;53;", 0), 0u);
+       }},
+      {"noise first", [](VirtualInstrument& v) { v.SetNoise("xyz\r\n"); }, 1,
+       [](const Reply& r) {
+         EXPECT_EQ(r.bytes.rfind("xyz\r\n!1;53;", 0), 0u);
+         EXPECT_EQ(r.data, "53");
+       }},
+      {"raw answer", [](VirtualInstrument& v) { v.SetRawAnswer(std::string(1025, '7')); }, 1,
+       [](const Reply& r) { EXPECT_EQ(r.bytes, std::string(1025, '7')); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VirtualInstrument fresh;
+    c.fault(fresh);
+    c.check(Ask(fresh, 0, "", c.askedAddress));
+    ASSERT_EQ(fresh.Requests().size(), 1u);  // every request is logged
+    EXPECT_EQ(fresh.Requests()[0].address, c.askedAddress);
+  }
+  vi.SetRawAnswer("!");
+  EXPECT_EQ(Ask(vi, 0, "").bytes, "!");
+  EXPECT_EQ(Data(0, ""), "53");  // only once
+}
+
+TEST_F(Instrument, LogsEveryRequestWithItsData) {
+  Ask(vi, 0, "ignored");
+  Ask(vi, 11, "263;0;1;1");
+  Ask(vi, 11, "");
+  Ask(vi, 10, "12;3;2", 5);
+  EXPECT_EQ(vi.Answer("hello\r"), "");  // garbage is neither answered nor logged
+  const auto log = vi.Requests();
+  ASSERT_EQ(log.size(), 4u);
+  const std::pair<int, std::string> expected[] = {{0, ""}, {11, "263;0;1;1"}, {11, ""}, {10, "12;3;2"}};
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    EXPECT_EQ(log[i].command, expected[i].first);
+    EXPECT_EQ(log[i].data, expected[i].second);
+  }
+  EXPECT_EQ(log[3].address, 5);
+  vi.ClearRequests();
+  EXPECT_TRUE(vi.Requests().empty());
+}
+
+// The instrument behind a pseudo-terminal published as COM7, and the
+// library's port object on it.
+class Line : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vks-sim-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    setenv("LINKWIRE_PORTS_DIR", dir.c_str(), 1);
+    std::string error;
+    ASSERT_TRUE(vi.Start(&error)) << error;
+    ASSERT_TRUE(vi.Publish(dir, "COM7", &error)) << error;
+    port.SetTimeout(500);
+    ASSERT_EQ(port.Open("COM7"), LW_OK);
+  }
+  void TearDown() override {
+    if (port.IsOpen()) port.Close();
+    vi.Stop();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    unsetenv("LINKWIRE_PORTS_DIR");
+  }
+  // One request and answer as the workstation makes it: the answer data is
+  // handed over as it is, "$n" included.
+  int32_t Exchange(uint8_t command, std::string& data, uint8_t address = 1) {
+    std::string parcel;
+    int32_t r = linkwire::CreateRequestParcel(0, address, command, data, parcel);
+    if (r == LW_OK) r = port.TransmitParcel(parcel);
+    if (r == LW_OK) r = port.ReceiveParcel(parcel);
+    uint8_t from = 0;
+    if (r == LW_OK) r = linkwire::AnalysisAnswerParcel(parcel, from, data);
+    return r == LW_OK && from != address ? -101 : r;
+  }
+
+  std::string dir;
+  VirtualInstrument vi;
+  linkwire::TLinkwire port;
+};
+
+TEST_F(Line, ExchangesOverThePseudoTerminal) {
+  std::string data;
+  ASSERT_EQ(Exchange(0, data), LW_OK);
+  EXPECT_EQ(data, "53");
+  data = "264;0;1;32";
+  ASSERT_EQ(Exchange(11, data), LW_OK);
+  EXPECT_EQ(data, "$0");
+  data = "0;1;4";
+  ASSERT_EQ(Exchange(10, data), LW_OK);
+  EXPECT_EQ(FromHex(data), vi.ArchiveRecord(1));
+  data = "";
+  EXPECT_EQ(Exchange(0, data, 9), LW_E_RECEIVE);  // nobody at address 9
+  const auto log = vi.Requests();
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[3].address, 9);
+  EXPECT_EQ(log[2].data, "0;1;4");
+}
+
+TEST_F(Line, PacingMakesAnExchangeTakeItsWireTime) {
+  std::string data = "264;0;1;32";
+  ASSERT_EQ(Exchange(11, data), LW_OK);
+  vi.SetPacing(9600);
+  std::string request;
+  ASSERT_EQ(linkwire::CreateRequestParcel(0, 1, 10, "0;1;4", request), LW_OK);
+  // "!1;" + 64 digits + ";" + at least one checksum digit + CR.
+  const std::size_t bytes = request.size() + 3 + 64 + 1 + 1 + 1;
+  const auto wire = std::chrono::microseconds(bytes * 10 * 1'000'000 / 9600);
+  data = "0;1;4";
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(Exchange(10, data), LW_OK);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, wire);
+  EXPECT_EQ(data.size(), 64u);
+}
+
+TEST_F(Line, ClosedLineFailsUntilReopened) {
+  std::string data;
+  ASSERT_EQ(Exchange(0, data), LW_OK);
+  vi.CloseLine();
+  EXPECT_FALSE(vi.Running());
+  data.clear();
+  const int32_t r = Exchange(0, data);
+  EXPECT_TRUE(r == LW_E_WRITE || r == LW_E_READ) << r;
+  EXPECT_EQ(port.Close(), LW_OK);
+  std::string error;
+  ASSERT_TRUE(vi.Reopen(&error)) << error;
+  ASSERT_EQ(port.Open("COM7"), LW_OK);  // the same name reaches the new line
+  data.clear();
+  ASSERT_EQ(Exchange(0, data), LW_OK);
+  EXPECT_EQ(data, "53");
+}
+
+TEST_F(Line, StopInterruptsAPacedAnswer) {
+  vi.SetPacing(1200);
+  vi.SetRawAnswer(std::string(1025, '7'));  // 8.5 s on the wire
+  std::string request;
+  ASSERT_EQ(linkwire::CreateRequestParcel(0, 1, 0, "", request), LW_OK);
+  ASSERT_EQ(port.TransmitParcel(request), LW_OK);
+  std::this_thread::sleep_for(100ms);
+  const auto start = std::chrono::steady_clock::now();
+  vi.Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
+  EXPECT_FALSE(vi.Running());
+}
+
+TEST(Publishing, LinksLiveAsLongAsTheInstrument) {
+  char pattern[] = "/tmp/vks-sim-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  const auto exists = [](const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+  };
+  {
+    VirtualInstrument vi;
+    EXPECT_FALSE(vi.Publish(dir, "COM2"));  // nothing to publish yet
+    ASSERT_TRUE(vi.Start());
+    ASSERT_TRUE(vi.Publish(dir, "COM2"));
+    ASSERT_TRUE(vi.Publish(dir, "COM2"));  // replaces its own link
+    ASSERT_TRUE(vi.Publish(dir, "COM3"));
+    EXPECT_EQ(std::filesystem::read_symlink(dir + "/COM2"), vi.SlavePath());
+    EXPECT_TRUE(exists(dir + "/COM3"));
+  }
+  EXPECT_FALSE(exists(dir + "/COM2"));
+  EXPECT_FALSE(exists(dir + "/COM3"));
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
