@@ -195,7 +195,7 @@ TEST(TypeTable, GenericEntryAndMisses) {
   EXPECT_EQ(info.ChannelCount + info.AuxCount, 0);
   EXPECT_TRUE(info.Commands.all());
   EXPECT_TRUE(info.KnownErrors.none());
-  for (uint16_t type : {1, 13, 14, 15, 16, 65535}) {
+  for (uint16_t type : std::initializer_list<uint16_t>{1, 13, 14, 15, 16, 65535}) {
     EXPECT_EQ(FindDeviceByType(type, info), LW_E_UNKNOWN_TYPE);
     EXPECT_EQ(info.DeviceName, "");
   }
@@ -216,7 +216,7 @@ TEST(BlockChecksums, WorkedExamplesAndLimits) {
   EXPECT_EQ(ArrayCrcByte(buffer, 3, sum), LW_OK);
   EXPECT_EQ(sum, 217);
 
-  for (uint16_t bad : {0, 4094}) {
+  for (uint16_t bad : std::initializer_list<uint16_t>{0, 4094}) {
     length = bad;
     crc = 7;
     EXPECT_EQ(ArrayCrcWord(buffer, length, crc), LW_E_LENGTH);

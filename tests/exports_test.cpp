@@ -179,7 +179,7 @@ TEST(TypeTableExports, LookupsAndNames) {
   EXPECT_EQ(channels, 0);
   EXPECT_EQ(aux, 0);
   EXPECT_EQ(map.str(), "");
-  for (uint16_t t : {14, 16, 65535}) {
+  for (uint16_t t : std::initializer_list<uint16_t>{14, 16, 65535}) {
     Buffer n("keep");
     uint16_t c = 5;
     EXPECT_EQ(EX_GetDeviceInfoByType(t, &n.p, &c, &c, &n.p), LW_E_UNKNOWN_TYPE);

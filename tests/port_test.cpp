@@ -74,7 +74,7 @@ TEST_F(Port, ExchangeOutcomes) {
     std::string out;
   } cases[] = {
       {"identify", [] {}, 0, "", LW_OK, "53"},
-      {"noise before the answer", [this] { sim.SetNoise("xyz\r\n!!"); }, 0, "", LW_OK, "53"},
+      {"noise before the answer", [this] { sim.SetNoise("xyz\r\n\xFF:"); }, 0, "", LW_OK, "53"},
       {"another address", [this] { sim.SetAnswerAddress(2); }, 0, "", LW_E_ADDRESS, "53"},
       {"bad checksum", [this] { sim.SetBadChecksum(true); }, 0, "", LW_E_CHECKSUM, ""},
       {"silence", [this] { sim.SetSilent(true); }, 0, "", LW_E_RECEIVE, ""},

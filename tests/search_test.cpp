@@ -1,7 +1,6 @@
 // The port search and the instrument search.
 #include <atomic>
 #include <mutex>
-#include <thread>
 
 #include "com_u.h"
 #include "os/messages.h"
@@ -43,10 +42,9 @@ TEST_F(Search, PortsListedWhenTheyExistEvenIfHeld) {
   LW_HANDLE holder = EX_CreateCOM();
   ASSERT_EQ(EX_OpenCOM(holder, "COM3"), LW_OK);
 
-  Messages messages;
   std::vector<char> list(LW_TEXT_BUFFER_SIZE);
   char* p = list.data();
-  EXPECT_EQ(EX_SearchAvailableCOMPorts(h, 1, 0, &p), LW_OK);
+  EXPECT_EQ(EX_SearchAvailableCOMPorts(h, 0, 0, &p), LW_OK);
   // Ports of the machine's own table may come between; the links decide 1 to 5.
   std::string expected;
   for (int n = 1; n <= 256; ++n) {
@@ -57,9 +55,15 @@ TEST_F(Search, PortsListedWhenTheyExistEvenIfHeld) {
   }
   EXPECT_EQ(Text(list), expected);
 
-  // Four broadcasts, at 64, 128, 192 and 256.
-  std::vector<uint32_t> params;
+  // With notification, four broadcasts at 64, 128, 192 and 256. The
+  // messages reach receivers registered with the posting copy of the
+  // library, here the core linked into this test.
+  Messages messages;
   linkwire::TLinkwire probe;
+  std::string again;
+  EXPECT_EQ(probe.SearchAvailableCOMPorts(true, 0, again), LW_OK);
+  EXPECT_EQ(again, expected);
+  std::vector<uint32_t> params;
   for (const auto& m : messages.All())
     if (m.id == probe.SearchPortsMessage && m.wParam == m.lParam) params.push_back(m.wParam);
   EXPECT_EQ(params, (std::vector<uint32_t>{64, 128, 192, 256}));
@@ -68,14 +72,15 @@ TEST_F(Search, PortsListedWhenTheyExistEvenIfHeld) {
 }
 
 TEST_F(Search, InstrumentsInARange) {
-  ASSERT_EQ(EX_OpenCOM(h, "COM5"), LW_OK);
+  linkwire::TLinkwire port;
+  ASSERT_EQ(port.Open("COM5"), LW_OK);
   sim.SetAddress(2);
-  EX_SetTimeout(h, 150);
+  port.SetTimeout(150);
   Messages messages;
-  std::vector<char> list(LW_TEXT_BUFFER_SIZE, 'x');
-  char* p = list.data();
-  EXPECT_EQ(EX_SearchAvailableDevices(h, 1, messages.window, 0, 1, 3, &p), LW_OK);
-  EXPECT_EQ(Text(list), "(2,53)");
+  std::string list = "x";
+  EXPECT_EQ(port.SearchAvailableDevices(true, messages.window, 0, 1, 3, list), LW_OK);
+  port.Close();
+  EXPECT_EQ(list, "(2,53)");
   std::vector<std::pair<uint32_t, uint32_t>> params;
   for (const auto& m : messages.All()) params.emplace_back(m.wParam, m.lParam);
   EXPECT_EQ(params, (std::vector<std::pair<uint32_t, uint32_t>>{{1, 0xFFFF}, {2, 2}, {3, 0xFFFF}}));
@@ -105,19 +110,18 @@ TEST_F(Search, RefusedAndFailedSearches) {
 TEST_F(Search, StopFromAnotherThread) {
   ASSERT_EQ(EX_OpenCOM(h, "COM5"), LW_OK);
   EX_SetTimeout(h, 50);
-  Messages messages;
+  // The instrument's serving thread asks for the stop after the third request.
   std::atomic<int> count{0};
-  std::thread stopper;
-  messages.onMessage = [&](const Messages::Message& m) {
-    if (++count == 3) stopper = std::thread([this] { EX_StopSearchAvailableDevices(h); });
-    (void)m;
-  };
+  sim.SetObserver([&](const vks4250::LoggedRequest&, const std::string&) {
+    if (++count == 3) EX_StopSearchAvailableDevices(h);
+  });
   std::vector<char> list(LW_TEXT_BUFFER_SIZE);
   char* p = list.data();
-  EXPECT_EQ(EX_SearchAvailableDevices(h, 1, messages.window, 0, 1, 255, &p), LW_OK);
-  if (stopper.joinable()) stopper.join();
+  EXPECT_EQ(EX_SearchAvailableDevices(h, 0, 0, 0, 1, 255, &p), LW_OK);
+  sim.SetObserver(nullptr);
   EXPECT_EQ(Text(list), "(1,53)");
-  EXPECT_LT(messages.All().size(), 10u);
+  // The exchange under way completes; at most one more address is asked.
+  EXPECT_LE(sim.Requests().size(), 4u);
   // A new search sets the flag again.
   EXPECT_EQ(EX_SearchAvailableDevices(h, 0, 0, 0, 1, 2, &p), LW_OK);
   EXPECT_EQ(sim.Requests().back().address, 2);

@@ -18,7 +18,10 @@ uint32_t AddMessageReceiver(MessageReceiver receiver);
 void RemoveMessageReceiver(uint32_t window);
 
 // Delivers the message to the receiver (or all receivers for 0xFFFF).
-// Receivers run in the posting thread and must not block.
+// Receivers run in the posting thread; like a posted message, the poster
+// must not wait on them, so a receiver only records or queues the message.
+// The registry belongs to the copy of the library that posts: a program that
+// embeds the static core registers its receivers with that copy.
 void PostWindowMessage(uint32_t window, uint32_t message, uint32_t wParam, uint32_t lParam);
 
 }  // namespace linkwire::os

@@ -16,16 +16,14 @@
 namespace linkwire::os {
 namespace {
 
+// The cases the callers know: not found, refused, anything else.
 int ErrnoToCode(int error) {
   switch (error) {
     case ENOENT:
-    case ENXIO:  // a device node without a device behind it
-    case ENODEV:
       return LW_E_PORT_MISSING;
     case EACCES:
     case EBUSY:
     case EWOULDBLOCK:
-    case EPERM:
       return LW_E_PORT_BUSY;
     default:
       return LW_E_PORT_UNAVAILABLE;
