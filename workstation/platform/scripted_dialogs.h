@@ -1,0 +1,63 @@
+// The dialogs seam's stand-in for tests: it shows nothing, records every
+// message box (title, text as the program gave it, icon, buttons, answer)
+// and every file dialog (open or save, its options, answer), and answers
+// from two queues, one for boxes and one for file dialogs. With its queue
+// empty a box gets OK (OK, OK/Cancel) or Yes (Yes/No, Yes/No/Cancel), a file
+// dialog the empty path, that is, cancelled. A queued answer that is not one
+// of the box's buttons is still returned, with a warning, so a wrong script
+// shows in the test's output. Thread-safe: workers may reach it directly.
+//
+//   TScriptedDialogs dialogs;
+//   TDialogsScope scope(dialogs);
+//   dialogs.QueueAnswer(TMsgAnswer::No);
+//   ... drive the window ...
+//   QCOMPARE(dialogs.Messages().at(0).title, QString("ВОПРОС"));
+#pragma once
+
+#include <QList>
+#include <QQueue>
+#include <QString>
+#include <mutex>
+
+#include "dialogs.h"
+
+struct TMessageRecord {
+  QString title;
+  QString text;
+  TMsgIcon icon = TMsgIcon::Information;
+  TMsgButtons buttons = TMsgButtons::Ok;
+  TMsgAnswer answer = TMsgAnswer::Ok;
+};
+
+struct TFileDialogRecord {
+  bool save = false;
+  TFileDialogOptions options;
+  QString answer;
+};
+
+class TScriptedDialogs : public TDialogs {
+ public:
+  void QueueAnswer(TMsgAnswer answer);
+  void QueueFileName(const QString& path);  // empty: the dialog is cancelled
+
+  QList<TMessageRecord> Messages() const;
+  QList<TFileDialogRecord> FileDialogs() const;
+  qsizetype PendingAnswers() const;
+  qsizetype PendingFileNames() const;
+  // Forgets the records and the queued answers.
+  void Clear();
+
+  TMsgAnswer MessageBox(QWidget* parent, const QString& text, const QString& title, TMsgIcon icon,
+                        TMsgButtons buttons) override;
+  QString OpenFileName(QWidget* parent, const TFileDialogOptions& options) override;
+  QString SaveFileName(QWidget* parent, const TFileDialogOptions& options) override;
+
+ private:
+  QString FileName(const TFileDialogOptions& options, bool save);
+
+  mutable std::mutex mutex_;
+  QQueue<TMsgAnswer> answers_;
+  QQueue<QString> fileNames_;
+  QList<TMessageRecord> messages_;
+  QList<TFileDialogRecord> fileDialogs_;
+};

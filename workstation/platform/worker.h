@@ -1,0 +1,115 @@
+// The one base of every worker that talks to the instrument off the
+// user-interface thread. It gives:
+//  - a stop request: Terminate() sets a flag that a looping Execute() tests
+//    with Terminated() once per pass (nothing is interrupted by force);
+//  - a synchronous hand-over to the user-interface thread: Synchronize(step)
+//    runs step there and returns when it has run, so a worker reads and sets
+//    controls only through it; on the user-interface thread it runs at once;
+//    an exception thrown by step comes out of Synchronize in the caller;
+//  - created-running semantics: Start<T>(args...) constructs T completely and
+//    only then starts its thread, so Execute() never sees a half-built
+//    object; Create<T>(...) builds it held and Resume() releases it;
+//  - released-when-done: after Execute() returns, the user-interface thread
+//    joins the thread, clears the worker's slot, runs its OnDone callback
+//    and deletes the object. Until control returns to the event loop (or to
+//    a wait below) a worker pointer held on that thread stays valid, so a
+//    slot can be set right after Start;
+//  - waiting that cannot deadlock: WaitFor/WaitForWorkers keep running the
+//    hand-overs (and other non-input events) while they wait, with an
+//    optional time limit.
+// Each worker runs on a std::thread without an event loop: Execute() is a
+// plain sequence, and everything the program's windows need goes through
+// Synchronize. The synchronisation is std::mutex/condition_variable and
+// std::thread join, which ThreadSanitizer sees; Qt only carries a wake-up
+// call to the user-interface thread. The user-interface thread is the thread
+// of the QCoreApplication; construct, start and wait for workers there.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <thread>
+#include <type_traits>
+#include <utility>
+
+class TWorker {
+ public:
+  TWorker(const TWorker&) = delete;
+  TWorker& operator=(const TWorker&) = delete;
+
+  // Constructs a T and starts it.
+  template <class T, class... A>
+  static T* Start(A&&... args) {
+    static_assert(std::is_base_of_v<TWorker, T>);
+    T* worker = new T(std::forward<A>(args)...);
+    worker->Resume();
+    return worker;
+  }
+  // Constructs a T held; Resume() starts it. A held worker that is never
+  // resumed is never released.
+  template <class T, class... A>
+  static T* Create(A&&... args) {
+    static_assert(std::is_base_of_v<TWorker, T>);
+    return new T(std::forward<A>(args)...);
+  }
+  // Constructs a T, stores it in *slot, lets it clear *slot when it ends, and
+  // starts it.
+  template <class T, class S, class... A>
+  static T* StartIn(S** slot, A&&... args) {
+    T* worker = Create<T>(std::forward<A>(args)...);
+    *slot = worker;
+    worker->SetSlot(slot);
+    worker->Resume();
+    return worker;
+  }
+
+  // Starts a held worker; does nothing for one already started.
+  void Resume();
+  void Terminate() { terminated_.store(true); }
+  bool Terminated() const { return terminated_.load(); }
+
+  // When the worker ends, the user-interface thread sets *slot to null if it
+  // still points to this worker, then runs the OnDone callback. Set both on
+  // the user-interface thread.
+  template <class S>
+  void SetSlot(S** slot) {
+    static_assert(std::is_base_of_v<TWorker, S>);
+    clearSlot_ = [slot, self = this] {
+      if (*slot != nullptr && static_cast<TWorker*>(*slot) == self) *slot = nullptr;
+    };
+  }
+  void SetOnDone(std::function<void()> onDone) { onDone_ = std::move(onDone); }
+
+  // Runs step on the user-interface thread and waits for it. False, with
+  // step not run, only when there is no user-interface thread to run it (the
+  // application object is gone or was never made).
+  static bool Synchronize(const std::function<void()>& step);
+
+  // Waits until the worker has ended and been released (true), or the time
+  // limit in ms has passed (false; -1 waits without limit). A null worker has
+  // ended; a held worker that was never resumed gives false at once. On the
+  // user-interface thread the wait runs hand-overs and events other than
+  // user input.
+  static bool WaitFor(TWorker* worker, int timeoutMs = -1);
+  // The same for every started worker.
+  static bool WaitForWorkers(int timeoutMs = -1);
+  // Asks every started worker to stop.
+  static void TerminateAll();
+  // Started workers not yet released.
+  static int RunningCount();
+
+ protected:
+  TWorker();
+  virtual ~TWorker();
+  virtual void Execute() = 0;
+
+ private:
+  void Run();
+  static void Release(TWorker* worker);
+
+  std::atomic<bool> terminated_{false};
+  std::uint64_t id_ = 0;  // 0 until started; guarded by the hand-over lock
+  std::thread thread_;
+  std::function<void()> clearSlot_;
+  std::function<void()> onDone_;
+};
