@@ -1,0 +1,23 @@
+// The program's own words for instrument answers and exchange result codes,
+// and the composition of its error boxes, so that every worker and handler
+// reports a failure the same way.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+// Empty when the answer is acceptable data. Answers of byte blocks are
+// judged with numberCheckOff set, so their hexadecimal digits are not
+// taken for a number.
+QString DeviceErrorText(const QString& answer, bool numberCheckOff);
+QString ExchangeErrorText(int32_t code);
+
+// Texts of the four boxes; "\r" is the line break of the program's texts.
+QString PortErrorBoxText(int32_t code);       // workers, handlers, search
+QString LinkPortErrorBoxText(int32_t code);   // link check
+QString LinkWarningBoxText(int32_t code);     // link check
+QString DeviceErrorBoxText(const QString& answer);
+
+inline const QString kErrorTitle = QStringLiteral("ОШИБКА");
+inline const QString kWarningTitle = QStringLiteral("ПРЕДУПРЕЖДЕНИЕ");
+inline const QString kInformationTitle = QStringLiteral("ИНФОРМАЦИЯ");

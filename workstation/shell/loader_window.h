@@ -1,0 +1,19 @@
+// TLoaderWindow: the splash window that reports the start-up steps.
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+class TLoaderWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TLoaderWindow(QWidget* parent = nullptr);
+  // Shows a step text at once (the label is repainted immediately).
+  void ShowStep(const QString& text);
+
+  QLabel* Logo = nullptr;
+  QLabel* CurrentAction = nullptr;
+  QLabel* Version = nullptr;
+};

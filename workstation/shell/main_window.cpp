@@ -1,0 +1,237 @@
+#include "main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QThread>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "icons.h"
+#include "platform/worker.h"
+#include "shell_state.h"
+
+namespace {
+
+TMainWindow* theMainWindow = nullptr;
+
+const QString kTitle = QStringLiteral("АРМ ВКС-4250");
+
+struct PageSpec {
+  const char* name;
+  const char* caption;
+};
+// The order fixes the page index stored as "Page" in the settings file.
+constexpr PageSpec kPages[] = {
+    {"Connection", "   Настройка связи   "}, {"Calibration", "   Градуировка   "},
+    {"Adjustment", "   Подстройка   "},      {"Configuration", "   Конфигурирование   "},
+    {"Measurement", "   Измерение   "},       {"Archive", "   Архив   "},
+};
+
+}  // namespace
+
+TShellState& Shell() {
+  static TShellState state;
+  return state;
+}
+
+TMainWindow* MainWindow() { return theMainWindow; }
+
+TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {
+  theMainWindow = this;
+  setObjectName("MainWindow");
+  setWindowTitle(kTitle);
+  setMinimumSize(800, 600);
+  resize(801, 600);
+  BuildActions();
+  BuildPages();
+  BuildStatusBar();
+}
+
+TMainWindow::~TMainWindow() {
+  if (theMainWindow == this) theMainWindow = nullptr;
+}
+
+void TMainWindow::SetForms(TLoaderWindow* loader, TAboutBox* about, TPreferencesWindow* preferences) {
+  loader_ = loader;
+  about_ = about;
+  preferences_ = preferences;
+}
+
+void TMainWindow::BuildActions() {
+  using namespace ToolBarImages;
+  auto action = [this](const char* name, const QString& text, int picture,
+                       std::function<void()> handler) {
+    auto* a = new QAction(text, this);
+    a->setObjectName(name);
+    if (picture >= 0) a->setIcon(Icon(picture));
+    connect(a, &QAction::triggered, this, [handler] { handler(); });
+    return a;
+  };
+  // Project files come with their own subsystem; until then the commands
+  // exist and do nothing.
+  auto later = [] {};
+
+  ToolBar = addToolBar(QStringLiteral("Панель инструментов"));
+  ToolBar->setObjectName("ToolBar");
+  ToolBar->setMovable(false);
+  ToolBar->setIconSize(QSize(20, 20));
+  struct Button {
+    const char* name;
+    QString hint;
+    int picture;
+    std::function<void()> handler;
+  };
+  const Button buttons[] = {
+      {"TBNew", "Новый проект", NewProject, later},
+      {"TBOpen", "Открыть проект", OpenProject, later},
+      {"TBSave", "Сохранить проект", SaveProject, later},
+      {"TBClose", "Закрыть проект", CloseProject, later},
+      {nullptr, {}, -1, {}},
+      {"TBPreferences", "Настройки программы", Preferences, [this] { TBPreferencesClick(); }},
+      {nullptr, {}, -1, {}},
+      {"TBHelp", "Помощь", Help, [this] { MMHelpHelpClick(); }},
+  };
+  for (const auto& b : buttons) {
+    if (!b.name) {
+      ToolBar->addSeparator();
+      continue;
+    }
+    QAction* a = action(b.name, b.hint, b.picture, b.handler);
+    a->setToolTip(b.hint);
+    ToolBar->addAction(a);
+    if (auto* w = ToolBar->widgetForAction(a)) {
+      w->setObjectName(b.name);
+      w->setAccessibleName(b.hint);
+      w->setFixedSize(32, 24);
+    }
+  }
+
+  QMenuBar* menu = menuBar();
+  menu->setObjectName("MainMenu");
+  auto submenu = [menu](const char* name, const QString& caption) {
+    QMenu* m = menu->addMenu(caption);
+    m->setObjectName(name);
+    return m;
+  };
+  QMenu* file = submenu("MMFile", "Файл");
+  file->addAction(action("MMFileNew", "Новый проект", NewProject, later));
+  file->addAction(action("MMFileOpen", "Открыть проект", OpenProject, later));
+  file->addAction(action("MMFileSave", "Сохранить проект", SaveProject, later));
+  file->addAction(action("MMFileSaveAs", "Сохранить проект как ...", -1, later));
+  file->addAction(action("MMFileClose", "Закрыть проект", CloseProject, later));
+  file->addSeparator();
+  file->addAction(action("MMFileExit", "Выход", -1, [this] { MMFileExitClick(); }));
+  QMenu* measurement = submenu("MMMeasurement", "Измерение");
+  measurement->addAction(action("MMMeasurementSave", "Сохранить результаты", SaveResults, later));
+  measurement->addAction(action("MMMeasurementLoad", "Загрузить результаты", LoadResults, later));
+  QMenu* preferences = submenu("MMPreferences", "Настройки");
+  preferences->addAction(action("MMPreferencesPreferences", "Настройки программы", Preferences,
+                                [this] { TBPreferencesClick(); }));
+  QMenu* help = submenu("MMHelp", "Помощь");
+  help->addAction(action("MMHelpHelp", "Помощь", Help, [this] { MMHelpHelpClick(); }));
+  help->addSeparator();
+  help->addAction(action("MMHelpAbout", "О программе", About, [this] { MMHelpAboutClick(); }));
+}
+
+void TMainWindow::BuildPages() {
+  auto* central = new QWidget(this);
+  central->setObjectName("Central");
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(4, 4, 4, 0);
+  layout->setSpacing(4);
+  Pages = new QTabWidget(central);
+  Pages->setObjectName("Pages");
+  layout->addWidget(Pages, 1);
+  auto* bevel = new QFrame(central);
+  bevel->setObjectName("Bevel2");
+  bevel->setFrameShape(QFrame::HLine);
+  bevel->setFrameShadow(QFrame::Sunken);
+  layout->addWidget(bevel);
+  setCentralWidget(central);
+
+  QWidget* pages[6] = {};
+  for (int i = 0; i < 6; ++i) {
+    if (i == 0) {
+      pages[i] = BuildConnectionPage();
+    } else {
+      pages[i] = new QWidget;
+    }
+    pages[i]->setObjectName(kPages[i].name);
+    Pages->addTab(pages[i], QString::fromUtf8(kPages[i].caption));
+  }
+  BuildPendingPages(pages[1], pages[2], pages[3], pages[4], pages[5]);
+}
+
+void TMainWindow::BuildStatusBar() {
+  QStatusBar* bar = statusBar();
+  bar->setObjectName("StatusBar");
+  bar->setSizeGripEnabled(true);
+  const char* initial[3] = {"Нет связи!", "Нет обмена", "Выполняемое действие"};
+  const int widths[3] = {100, 100, 50};
+  for (int i = 0; i < 3; ++i) {
+    auto* panel = new QLabel(QString::fromUtf8(initial[i]), bar);
+    panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+    panel->setMinimumWidth(widths[i]);
+    panel->setFrameShape(QFrame::StyledPanel);
+    panel->setFrameShadow(QFrame::Sunken);
+    panel->setContentsMargins(4, 0, 4, 0);
+    bar->addWidget(panel, i == 2 ? 1 : 0);
+    panels_[static_cast<std::size_t>(i)] = panel;
+  }
+}
+
+void TMainWindow::SetPanel(int panel, const QString& text) {
+  TWorker::Synchronize([this, panel, text] {
+    QLabel* label = panels_.at(static_cast<std::size_t>(panel));
+    label->setText(text);
+    label->repaint();
+  });
+}
+
+QString TMainWindow::Panel(int panel) const {
+  QString text;
+  TWorker::Synchronize([&] { text = panels_.at(static_cast<std::size_t>(panel))->text(); });
+  return text;
+}
+
+void TMainWindow::UpdateCaption() {
+  const QString& file = Shell().ProjectFileName;
+  setWindowTitle(file.isEmpty() ? kTitle : kTitle + "   -   " + QFileInfo(file).fileName());
+}
+
+void TMainWindow::ProjectChange() { Shell().ProjectModified = true; }
+
+QString TMainWindow::PortName() const {
+  QString name;
+  TWorker::Synchronize([&] { name = COM->currentIndex() >= 0 ? COM->currentText() : QString(); });
+  return name;
+}
+
+void TMainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  // The start-up sequence runs once the window is on the screen.
+  QTimer::singleShot(0, this, [this] { FormShow(); });
+}
+
+void TMainWindow::closeEvent(QCloseEvent* event) {
+  if (closing_ || FormCloseQuery()) {
+    closing_ = true;
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+void TMainWindow::MMFileExitClick() { close(); }

@@ -1,0 +1,75 @@
+#include "preferences_window.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TPreferencesWindow::TPreferencesWindow(QWidget* parent) : QDialog(parent) {
+  setObjectName("PreferencesWindow");
+  setWindowTitle(QStringLiteral("Настройки программы"));
+  setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  setMinimumSize(465, 228);
+
+  auto* layout = new QVBoxLayout(this);
+  auto* archive = new QGroupBox(QStringLiteral("Архив"), this);
+  auto* archiveLayout = new QVBoxLayout(archive);
+  ReadArchive = new QCheckBox(QStringLiteral("Считывать архив из прибора перед удалением"), archive);
+  ReadArchive->setObjectName("ReadArchive");
+  RecoverArchive = new QCheckBox(
+      QStringLiteral("Восстанавливать архив после отмены удаления или возникновения ошибки"), archive);
+  RecoverArchive->setObjectName("RecoverArchive");
+  RecoverArchive->setEnabled(false);
+  archiveLayout->addWidget(ReadArchive);
+  archiveLayout->addWidget(RecoverArchive);
+
+  auto* project = new QGroupBox(QStringLiteral("Проект"), this);
+  auto* projectLayout = new QVBoxLayout(project);
+  OpenLastProject =
+      new QCheckBox(QStringLiteral("Загружать последний проект при запуске программы"), project);
+  OpenLastProject->setObjectName("OpenLastProject");
+  SaveProjectOnExit =
+      new QCheckBox(QStringLiteral("Сохранять проект при завершении работы с программой"), project);
+  SaveProjectOnExit->setObjectName("SaveProjectOnExit");
+  projectLayout->addWidget(OpenLastProject);
+  projectLayout->addWidget(SaveProjectOnExit);
+
+  OkBtn = new QPushButton(QStringLiteral("OK"), this);
+  OkBtn->setObjectName("OkBtn");
+  OkBtn->setDefault(true);
+  CancelBtn = new QPushButton(QStringLiteral("Отмена"), this);
+  CancelBtn->setObjectName("CancelBtn");
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(OkBtn);
+  buttons->addWidget(CancelBtn);
+
+  layout->addWidget(archive);
+  layout->addWidget(project);
+  layout->addStretch(1);
+  layout->addLayout(buttons);
+
+  // Any change of the tick, by the user or by the program, keeps the rule.
+  // The longest caption decides the width; never narrower than the design.
+  resize(sizeHint().expandedTo(QSize(465, 228)));
+
+  connect(ReadArchive, &QCheckBox::toggled, this, [this] { ReadArchiveClick(); });
+  connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
+  connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TPreferencesWindow::ReadArchiveClick() { RecoverArchive->setEnabled(ReadArchive->isChecked()); }
+
+void TPreferencesWindow::Run() {
+  const bool ticks[4] = {ReadArchive->isChecked(), RecoverArchive->isChecked(),
+                         SaveProjectOnExit->isChecked(), OpenLastProject->isChecked()};
+  if (exec() != QDialog::Accepted) {
+    ReadArchive->setChecked(ticks[0]);
+    RecoverArchive->setChecked(ticks[1]);
+    SaveProjectOnExit->setChecked(ticks[2]);
+    OpenLastProject->setChecked(ticks[3]);
+    ReadArchiveClick();
+  }
+}

@@ -1,0 +1,113 @@
+// The settings file "VKS4250ARM.ini": read once at start-up, written once at
+// shutdown. It lies beside the program; when that folder cannot be written
+// (an installed program), in the user's configuration folder instead.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTabWidget>
+
+#include "main_window.h"
+#include "platform/ini_file.h"
+#include "preferences_window.h"
+#include "shell_state.h"
+
+namespace {
+
+const QString kFileName = QStringLiteral("VKS4250ARM.ini");
+
+QString ConfigFolder() {
+  const QByteArray xdg = qgetenv("XDG_CONFIG_HOME");
+  const QString base = xdg.isEmpty() ? QDir::homePath() + "/.config" : QString::fromLocal8Bit(xdg);
+  return base + "/VKS4250ARM";
+}
+
+void SelectIndex(QComboBox* list, int index) {
+  // An index beyond the items selects nothing.
+  list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
+}
+
+}  // namespace
+
+QString TMainWindow::SettingsFileName() const {
+  const QString dir = Shell().ProgramDir;
+  const QFileInfo folder(dir);
+  if (!dir.isEmpty() && folder.isDir() && folder.isWritable()) return dir + "/" + kFileName;
+  QDir().mkpath(ConfigFolder());
+  return ConfigFolder() + "/" + kFileName;
+}
+
+void TMainWindow::ReadSettings() {
+  TShellState& shell = Shell();
+  const TIniFile ini(SettingsFileName());
+
+  const QString program = QStringLiteral("Program");
+  const int top = ini.ReadInteger(program, "Top", 0);
+  const int left = ini.ReadInteger(program, "Left", 0);
+  const int height = ini.ReadInteger(program, "Height", 600);
+  const int width = ini.ReadInteger(program, "Width", 800);
+  resize(qMax(width, 800), qMax(height, 600));
+  move(left, top);
+  const int page = ini.ReadInteger(program, "Page", 0);
+  if (page >= 0 && page < Pages->count()) Pages->setCurrentIndex(page);
+  shell.LastDir = ini.ReadString(program, "LastDir", QString());
+
+  for (const auto& read : settingsReaders_) read(ini);
+
+  const QString connection = QStringLiteral("Connection");
+  SelectIndex(COM, ini.ReadInteger(connection, "COM", 0));
+  SelectIndex(SearchCOMStart, ini.ReadInteger(connection, "StartCOM", 0));
+  SelectIndex(SearchCOMFinish, ini.ReadInteger(connection, "FinishCOM", 0));
+
+  for (const auto& read : lateSettingsReaders_) read(ini);
+
+  const QString preferences = QStringLiteral("Preferences");
+  if (preferences_) {
+    preferences_->ReadArchive->setChecked(ini.ReadBool(preferences, "ReadArchive", true));
+    preferences_->RecoverArchive->setChecked(ini.ReadBool(preferences, "RecoverArchive", true));
+    preferences_->SaveProjectOnExit->setChecked(ini.ReadBool(preferences, "SaveProjectOnExit", true));
+    preferences_->OpenLastProject->setChecked(ini.ReadBool(preferences, "OpenLastProject", true));
+    preferences_->ReadArchiveClick();
+    shell.ProjectFileName = preferences_->OpenLastProject->isChecked()
+                                ? ini.ReadString(preferences, "ProjectName", QString())
+                                : QString();
+  }
+}
+
+void TMainWindow::WriteSettings() {
+  TShellState& shell = Shell();
+  TIniFile ini(SettingsFileName());
+  // A file that exists but cannot be read is left alone.
+  if (ini.ReadFailed()) return;
+
+  const QString program = QStringLiteral("Program");
+  const QRect frame = geometry();
+  ini.WriteInteger(program, "Top", frame.top());
+  ini.WriteInteger(program, "Left", frame.left());
+  ini.WriteInteger(program, "Height", frame.height());
+  ini.WriteInteger(program, "Width", frame.width());
+  ini.WriteInteger(program, "Page", Pages->currentIndex());
+  ini.WriteString(program, "LastDir", shell.LastDir);
+
+  for (const auto& write : settingsWriters_) write(ini);
+
+  const QString connection = QStringLiteral("Connection");
+  ini.WriteInteger(connection, "COM", COM->currentIndex());
+  ini.WriteInteger(connection, "StartCOM", SearchCOMStart->currentIndex());
+  ini.WriteInteger(connection, "FinishCOM", SearchCOMFinish->currentIndex());
+
+  for (const auto& write : lateSettingsWriters_) write(ini);
+
+  const QString preferences = QStringLiteral("Preferences");
+  if (preferences_) {
+    ini.WriteBool(preferences, "ReadArchive", preferences_->ReadArchive->isChecked());
+    ini.WriteBool(preferences, "RecoverArchive", preferences_->RecoverArchive->isChecked());
+    ini.WriteBool(preferences, "SaveProjectOnExit", preferences_->SaveProjectOnExit->isChecked());
+    ini.WriteBool(preferences, "OpenLastProject", preferences_->OpenLastProject->isChecked());
+  }
+  ini.WriteString(preferences, "ProjectName", shell.ProjectFileName);
+  ini.UpdateFile();
+}

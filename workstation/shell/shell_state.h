@@ -1,0 +1,31 @@
+// State shared by the whole program for one run: the shell's folders and
+// project, the library's port object, the last exchange result and the
+// five worker slots. Workers and the user-interface thread both touch the
+// result and the slots, hence atomics.
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <cstdint>
+
+#include "linkwire.h"
+
+class TWorker;
+
+struct TShellState {
+  QString ProgramDir;
+  QString LastDir;
+  QString ProjectFileName;
+  std::atomic<bool> ProjectModified{false};
+  LW_HANDLE ComHandle = nullptr;
+  std::atomic<int32_t> ExchangeResult{0};
+  // The last archive record read in this run (1 at start-up).
+  std::atomic<uint16_t> ArchiveResumeRecord{1};
+  std::atomic<TWorker*> CurrentThread{nullptr};
+  std::atomic<TWorker*> ArchiveTableThread{nullptr};
+  std::atomic<TWorker*> SearchThread{nullptr};
+  std::atomic<TWorker*> ClearingThread{nullptr};
+  std::atomic<TWorker*> MeasuringThread{nullptr};
+};
+
+TShellState& Shell();

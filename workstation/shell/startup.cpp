@@ -1,0 +1,115 @@
+// Start-up (FormShow) and shutdown (FormCloseQuery) of the program.
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QEventLoop>
+#include <QStringList>
+#include <QTimer>
+#include <vector>
+
+#include "exchange/boxes.h"
+#include "exchange/exchange.h"
+#include "exchange/parameters.h"
+#include "loader_window.h"
+#include "main_window.h"
+#include "measure/tab_set.h"
+#include "platform/worker.h"
+#include "shell_state.h"
+
+namespace {
+
+// Waits while the window keeps painting and serving hand-overs.
+void Pause(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+}  // namespace
+
+// The items of a port list text: every name is followed by ";". Text after
+// the last ";" (which the library never writes) becomes one more item.
+int SplitList(const QString& text, QStringList* list) {
+  if (!list) return 254;
+  list->clear();
+  QStringList items = text.split(QLatin1Char(';'));
+  if (!items.isEmpty() && items.last().isEmpty()) items.removeLast();
+  *list = items;
+  return 0;
+}
+
+void TMainWindow::FormShow() {
+  TShellState& shell = Shell();
+  if (loader_) {
+    loader_->show();
+    loader_->ShowStep(QStringLiteral("Инициализация..."));
+    loader_->raise();
+  }
+  Pause(startupPauseMs_);
+
+  std::vector<char> buffer(LW_TEXT_BUFFER_SIZE, '\0');
+  char* text = buffer.data();
+  if (shell.ProgramDir.isEmpty()) shell.ProgramDir = QCoreApplication::applicationDirPath();
+  shell.LastDir = QDir::currentPath();
+  shell.ArchiveResumeRecord = 1;
+  shell.ComHandle = EX_CreateCOM();
+  const bool created = shell.ComHandle != nullptr;
+  if (!created)
+    ShowBox(QStringLiteral("Программе не удалось создать необходимые переменные"),
+            QStringLiteral("Ошибка инициализации"), TBoxIcon::Error);
+
+  if (loader_) loader_->ShowStep(QStringLiteral("Поиск доступных COM-портов..."));
+  QStringList ports;
+  if (created) {
+    shell.ExchangeResult = EX_SearchAvailableCOMPorts(shell.ComHandle, 0, 0, &text);
+    shell.ExchangeResult = SplitList(QString::fromLatin1(buffer.data()), &ports);
+    for (QComboBox* list : {COM, SearchCOMStart, SearchCOMFinish}) {
+      const QSignalBlocker quiet(list);
+      list->clear();
+      list->addItems(ports);
+    }
+    SearchCOMStart->setCurrentIndex(ports.isEmpty() ? -1 : 0);
+    SearchCOMFinish->setCurrentIndex(ports.isEmpty() ? -1 : 0);
+  } else {
+    ShowBox(QStringLiteral("Программе не удалось определить список доступных COM-портов"),
+            QStringLiteral("Ошибка инициализации"), TBoxIcon::Error);
+  }
+
+  if (loader_) loader_->ShowStep(QStringLiteral("Загрузка настроек..."));
+  ReadSettings();
+  CMeasurementTabs1->SetTabIndex(-1);
+  CMeasurementTabs2->SetTabIndex(-1);
+  shell.ProjectModified = false;
+
+  if (loader_) loader_->ShowStep(QStringLiteral("Подготовка к запуску..."));
+  for (const auto& prepare : startupSteps_) prepare();
+
+  if (loader_) loader_->ShowStep(QStringLiteral("Проверка связи..."));
+  if (created) CheckLinkClick(nullptr);
+  if (loader_) loader_->close();
+  started_ = true;
+}
+
+bool TMainWindow::FormCloseQuery() {
+  TShellState& shell = Shell();
+  // Every running worker is asked to stop, in this order, then waited for:
+  // none may use the port object after it is freed. The wait keeps serving
+  // the workers' hand-overs, so it cannot deadlock.
+  for (auto* slot : {&shell.CurrentThread, &shell.ArchiveTableThread, &shell.SearchThread,
+                     &shell.ClearingThread, &shell.MeasuringThread})
+    if (TWorker* worker = slot->load()) worker->Terminate();
+  Pause(500);
+  TWorker::WaitForWorkers();
+
+  WriteSettings();
+
+  if (shell.ComHandle) {
+    OpenPort(PortName());
+    QByteArray answer;
+    ExchangeCommand(Cmd::Write, Param::ModeByte.WriteData(QByteArray::number(Param::kModeClosing)),
+                    answer);
+    EX_CloseCOM(shell.ComHandle);
+    EX_FreeCOM(&shell.ComHandle);
+  }
+  return true;
+}

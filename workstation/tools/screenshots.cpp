@@ -1,0 +1,70 @@
+// vks4250-screenshots: opens the workstation against whatever instrument the
+// COM names reach (the virtual one in scripts/screenshots.sh), runs the
+// start-up, and saves a picture of every page and form into a folder.
+// Usage: vks4250-screenshots OUTPUT_DIR [WIDTHxHEIGHT]
+#include <QApplication>
+#include <QDir>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "platform/translations.h"
+#include "shell/about_box.h"
+#include "shell/loader_window.h"
+#include "shell/main_window.h"
+#include "shell/preferences_window.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  InstallRussianTranslations(&app);
+  if (argc < 2) {
+    qWarning("usage: vks4250-screenshots OUTPUT_DIR [WIDTHxHEIGHT]");
+    return 2;
+  }
+  const QString out = QString::fromLocal8Bit(argv[1]);
+  QDir().mkpath(out);
+  QSize size(800, 600);
+  if (argc > 2) {
+    const QStringList wh = QString::fromLatin1(argv[2]).split('x');
+    if (wh.size() == 2) size = QSize(wh[0].toInt(), wh[1].toInt());
+  }
+  const QString suffix = QStringLiteral("-%1x%2.png").arg(size.width()).arg(size.height());
+
+  TMainWindow main;
+  TLoaderWindow loader;
+  TAboutBox about(&main);
+  TPreferencesWindow preferences(&main);
+  main.SetForms(&loader, &about, &preferences);
+  loader.show();
+  loader.grab().save(out + "/loader.png");
+  loader.hide();
+  main.SetForms(nullptr, &about, &preferences);
+  main.SetStartupPause(0);
+  main.show();
+  QTimer poll;
+  poll.setInterval(50);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (!main.Started()) return;
+    poll.stop();
+    main.resize(size);
+    QApplication::processEvents();
+    const char* names[] = {"connection", "calibration", "adjustment",
+                           "configuration", "measurement", "archive"};
+    for (int i = 0; i < main.Pages->count(); ++i) {
+      main.Pages->setCurrentIndex(i);
+      QApplication::processEvents();
+      main.grab().save(out + "/" + names[i] + suffix);
+    }
+    preferences.show();
+    QApplication::processEvents();
+    preferences.grab().save(out + "/preferences.png");
+    preferences.hide();
+    about.show();
+    QApplication::processEvents();
+    about.grab().save(out + "/about.png");
+    about.hide();
+    QApplication::quit();
+  });
+  poll.start();
+  // The start-up runs when the window is shown; pictures are taken after it.
+  return QApplication::exec();
+}
