@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QTabWidget>
 
 #include "main_window.h"
@@ -32,10 +33,17 @@ void SelectIndex(QComboBox* list, int index) {
 
 }  // namespace
 
+// Whether a file can be made in the folder: permission bits say too little
+// (root passes them, read-only mounts do not show in them).
+static bool FolderWritable(const QString& dir) {
+  if (dir.isEmpty() || !QFileInfo(dir).isDir()) return false;
+  QTemporaryFile probe(dir + "/.VKS4250ARM-XXXXXX");
+  return probe.open();
+}
+
 QString TMainWindow::SettingsFileName() const {
   const QString dir = Shell().ProgramDir;
-  const QFileInfo folder(dir);
-  if (!dir.isEmpty() && folder.isDir() && folder.isWritable()) return dir + "/" + kFileName;
+  if (FolderWritable(dir)) return dir + "/" + kFileName;
   QDir().mkpath(ConfigFolder());
   return ConfigFolder() + "/" + kFileName;
 }

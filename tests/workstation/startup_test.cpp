@@ -1,0 +1,122 @@
+// Start-up, shutdown, the settings file and the preferences dialog.
+#include <QCheckBox>
+#include <QFile>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "platform/ini_file.h"
+#include "window_fixture.h"
+
+class StartupTest : public QObject {
+  Q_OBJECT
+  TWindowFixture f;
+
+ private slots:
+  void init() { f.SetUp(false); }
+  void cleanup() { f.TearDown(); }
+
+  void FirstStartAndShutdown() {
+    TMainWindow& w = *f.window;
+    w.FormShow();
+    // No settings file: the defaults.
+    QCOMPARE(w.size(), QSize(800, 600));
+    QCOMPARE(w.Pages->currentIndex(), 0);
+    QCOMPARE(w.COM->currentText(), QStringLiteral("COM1"));
+    QCOMPARE(w.SearchCOMStart->currentIndex(), 0);
+    QCOMPARE(w.Panel(0), QStringLiteral("Есть связь"));
+    QVERIFY(f.Boxes().isEmpty());
+    QVERIFY(!Shell().ProjectModified);
+    QVERIFY(f.preferences->ReadArchive->isChecked());
+    QVERIFY(f.preferences->RecoverArchive->isEnabled());
+    QCOMPARE(f.Requests(), QStringList({"0:", "11:263;0;1;1"}));
+
+    w.Pages->setCurrentIndex(3);
+    f.simulator().ClearRequests();
+    QVERIFY(w.FormCloseQuery());
+    QCOMPARE(f.Requests(), QStringList{"11:263;0;1;200"});
+    QCOMPARE(Shell().ComHandle, nullptr);
+    const TIniFile ini(f.program().path() + "/VKS4250ARM.ini");
+    QCOMPARE(ini.ReadInteger("Program", "Page", -1), 3);
+    QCOMPARE(ini.ReadInteger("Connection", "COM", -1), 0);
+    QCOMPARE(ini.ReadString("Preferences", "OpenLastProject", ""), QStringLiteral("1"));
+    QVERIFY(ini.ValueExists("Preferences", "ProjectName"));
+  }
+
+  void SettingsAreRestored() {
+    {
+      TIniFile ini(f.program().path() + "/VKS4250ARM.ini");
+      ini.WriteInteger("Program", "Page", 5);
+      ini.WriteInteger("Program", "Width", 1000);
+      ini.WriteString("Program", "LastDir", "/tmp/results");
+      ini.WriteInteger("Connection", "COM", 7);  // beyond the ports found
+      ini.WriteBool("Preferences", "ReadArchive", false);
+      ini.WriteBool("Preferences", "OpenLastProject", false);
+      ini.WriteString("Preferences", "ProjectName", "/tmp/gone.vkp");
+      ini.WriteString("Unknown", "Key", "kept");
+      QVERIFY(ini.UpdateFile());
+    }
+    TMainWindow& w = *f.window;
+    w.FormShow();
+    QCOMPARE(w.Pages->currentIndex(), 5);
+    QCOMPARE(w.width(), 1000);
+    QCOMPARE(Shell().LastDir, QStringLiteral("/tmp/results"));
+    QCOMPARE(w.COM->currentIndex(), -1);
+    QVERIFY(!f.preferences->ReadArchive->isChecked());
+    QVERIFY(f.preferences->RecoverArchive->isChecked());
+    QVERIFY(!f.preferences->RecoverArchive->isEnabled());
+    QCOMPARE(Shell().ProjectFileName, QString());  // ignored without OpenLastProject
+    // No port chosen: the link check fails to open, silently.
+    QVERIFY(f.Boxes().isEmpty());
+    QVERIFY(w.FormCloseQuery());
+    const TIniFile ini(f.program().path() + "/VKS4250ARM.ini");
+    QCOMPARE(ini.ReadString("Unknown", "Key", ""), QStringLiteral("kept"));
+    QCOMPARE(ini.ReadString("Program", "LastDir", ""), QStringLiteral("/tmp/results"));
+    QCOMPARE(ini.ReadString("Preferences", "ProjectName", "x"), QString());
+  }
+
+  void UnwritableProgramFolderUsesTheConfigFolder() {
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    Shell().ProgramDir = "/proc";  // a folder nobody may write
+    TMainWindow& w = *f.window;
+    QCOMPARE(w.SettingsFileName(), config.path() + "/VKS4250ARM/VKS4250ARM.ini");
+    w.FormShow();
+    QVERIFY(w.FormCloseQuery());
+    QVERIFY(QFile::exists(config.path() + "/VKS4250ARM/VKS4250ARM.ini"));
+    qunsetenv("XDG_CONFIG_HOME");
+  }
+
+  void ShutdownWaitsForAWorker() {
+    TMainWindow& w = *f.window;
+    w.FormShow();
+    // A search on a silent instrument is under way when the program closes.
+    f.simulator().SetSilent(true);
+    w.StartSearchClick();
+    QVERIFY(Shell().SearchThread.load() != nullptr);
+    QVERIFY(w.FormCloseQuery());
+    QCOMPARE(Shell().SearchThread.load(), nullptr);
+    QCOMPARE(TWorker::RunningCount(), 0);
+  }
+
+  void PreferencesCancelPutsTicksBack() {
+    TPreferencesWindow& p = *f.preferences;
+    p.ReadArchive->setChecked(true);
+    p.RecoverArchive->setChecked(true);
+    p.OpenLastProject->setChecked(false);
+    p.SaveProjectOnExit->setChecked(true);
+    QTimer::singleShot(0, [&] {
+      p.ReadArchive->setChecked(false);
+      p.OpenLastProject->setChecked(true);
+      QVERIFY(!p.RecoverArchive->isEnabled());
+      p.reject();
+    });
+    p.Run();
+    QVERIFY(p.ReadArchive->isChecked());
+    QVERIFY(p.RecoverArchive->isEnabled());
+    QVERIFY(p.RecoverArchive->isChecked());
+    QVERIFY(!p.OpenLastProject->isChecked());
+  }
+};
+
+QTEST_MAIN(StartupTest)
+#include "startup_test.moc"

@@ -1,0 +1,84 @@
+// The program's texts for answers and result codes, the packed decimals and
+// the number format.
+#include <QTest>
+
+#include "exchange/error_texts.h"
+#include "exchange/exchange.h"
+#include "exchange/number_format.h"
+
+class TextsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void DeviceErrorText_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("numberCheckOff");
+    QTest::addColumn<QString>("text");
+    const QString failure = QStringLiteral("Сбой системы: значение вне допустимых пределов");
+    QTest::newRow("$0") << "$0" << false << "Нет ошибок";
+    QTest::newRow("$5") << "$5" << false << "Адрес больше допустимого";
+    QTest::newRow("$52") << "$52" << false << "Неверная единица измерения";
+    QTest::newRow("$01") << "$01" << false << "Неизвестная ошибка";
+    QTest::newRow("$13") << "$13" << false << "Неизвестная ошибка";
+    QTest::newRow("$") << "$" << false << "Неизвестная ошибка";
+    QTest::newRow("empty") << "" << true << "Пустое сообщение";
+    QTest::newRow("9999.9") << "9999.9" << false << "";
+    QTest::newRow("10000") << "10000" << false << failure;
+    QTest::newRow("-10000") << "-10000" << false << failure;
+    QTest::newRow("-9999.99") << "-9999.99" << false << "";
+    QTest::newRow("comma") << "12,5" << false << "";
+    QTest::newRow("1E20 off") << "1E20" << true << "";
+    QTest::newRow("1E20") << "1E20" << false << failure;
+    QTest::newRow("hex block") << "0A1B" << true << "";
+    QTest::newRow("text") << "XXX" << false << "";
+  }
+  void DeviceErrorText() {
+    QFETCH(QString, answer);
+    QFETCH(bool, numberCheckOff);
+    QFETCH(QString, text);
+    QCOMPARE(::DeviceErrorText(answer, numberCheckOff), text);
+  }
+
+  void ExchangeErrorTexts() {
+    QCOMPARE(ExchangeErrorText(-23), QStringLiteral("Совсем неизвестная ошибка"));
+    QCOMPARE(ExchangeErrorText(-101), QStringLiteral("Ответил другой прибор"));
+    QCOMPARE(ExchangeErrorText(-18), QStringLiteral("Команда не воспринимается прибором"));
+    QCOMPARE(ExchangeErrorText(-99), QStringLiteral("Ошибка DLL - Handle не определен"));
+  }
+
+  void Boxes() {
+    QCOMPARE(PortErrorBoxText(-14),
+             QStringLiteral("Ошибка при работе с COM-портом (-14)\rОшибка при приеме данных из COM-порта"));
+    QCOMPARE(LinkPortErrorBoxText(-4),
+             QStringLiteral("Ошибка при работе с COM-портом (-4):\rCOM-порт отсутствует"));
+    QCOMPARE(LinkWarningBoxText(-14),
+             QStringLiteral("Не удалось установить связь с прибором (-14):\r"
+                            "Ошибка при приеме данных из COM-порта"));
+    QCOMPARE(DeviceErrorBoxText("$5"), QStringLiteral("Ошибка прибора ($5)\rАдрес больше допустимого"));
+  }
+
+  void PackedDecimals() {
+    QCOMPARE(int(ByteToBcd(0)), 0);
+    QCOMPARE(int(ByteToBcd(59)), 0x59);
+    QCOMPARE(int(ByteToBcd(99)), 0x99);
+    QCOMPARE(int(BcdToByte(0x99)), 99);
+    QCOMPARE(int(BcdToByte(0x07)), 7);
+    QCOMPARE(int(BcdToByte(ByteToBcd(123))), 23);  // only the last two digits fit
+  }
+
+  void NumberFormat() {
+    double v = 0;
+    QVERIFY(ParseNumber("23.4568", v));
+    QCOMPARE(v, 23.4568);
+    QVERIFY(!ParseNumber("12,5", v));
+    QVERIFY(!ParseNumber("", v));
+    QVERIFY(!ParseNumber("1.2.3", v));
+    QCOMPARE(FormatNumber(0.1), QStringLiteral("0.1"));
+    QCOMPARE(FormatNumber(1.0 / 0.995), QStringLiteral("1.00502512562814"));
+    QCOMPARE(FormatNumber(double(0.1f)), QStringLiteral("0.100000001490116"));
+    QCOMPARE(FormatNumber(1e20), QStringLiteral("1E20"));
+  }
+};
+
+QTEST_GUILESS_MAIN(TextsTest)
+#include "texts_test.moc"

@@ -1,0 +1,91 @@
+// The frame every device worker shares, with a worker that reads the device
+// number.
+#include "exchange/parameters.h"
+#include "measure/tab_set.h"
+#include "window_fixture.h"
+
+namespace {
+
+class TProbeReading : public TExchangeWorker {
+ public:
+  TProbeReading(TMainWindow* w, QByteArray* value) : TExchangeWorker(w, "Чтение номера"), value_(value) {}
+
+ protected:
+  bool Sequence() override {
+    QByteArray answer;
+    if (!Read(Param::DeviceNumber.ReadData(), answer)) return false;
+    Ui([this, answer] { *value_ = answer; });
+    return true;
+  }
+
+ private:
+  QByteArray* value_;
+};
+
+}  // namespace
+
+class WorkerFrameTest : public QObject {
+  Q_OBJECT
+  TWindowFixture f;
+
+  QByteArray Run() {
+    QByteArray value;
+    StartInSlot<TProbeReading>(Shell().CurrentThread, f.window.get(), &value);
+    [&] { QVERIFY(TWorker::WaitForWorkers(20000)); }();
+    return value;
+  }
+
+ private slots:
+  void init() { f.SetUp(); }
+  void cleanup() { f.TearDown(); }
+
+  void ReadsAndUnlocks() {
+    f.simulator().SetDeviceNumber(4321);
+    QCOMPARE(Run(), QByteArray("4321"));
+    QCOMPARE(f.Requests(), QStringList{"10:12;3;2"});
+    QVERIFY(f.Boxes().isEmpty());
+    QVERIFY(f.AllUnlocked());
+    QCOMPARE(Shell().CurrentThread.load(), nullptr);
+    QCOMPARE(f.window->Panel(1), QStringLiteral("Нет обмена"));
+  }
+
+  void LostLinkIsRecheckedFirst() {
+    f.window->SetPanel(0, "Нет связи!");
+    f.simulator().SetSilent(true);
+    QCOMPARE(Run(), QByteArray());
+    QCOMPARE(f.Boxes(), QStringList{"ОШИБКА|Ошибка при работе с COM-портом (-14)\rОшибка при приеме данных "
+                                    "из COM-порта"});
+    // The check before and the check after: two identify requests, no read.
+    QCOMPARE(f.Requests(), QStringList({"0:", "0:"}));
+    QVERIFY(f.AllUnlocked());
+    QCOMPARE(f.window->Panel(1), QStringLiteral("Нет обмена"));
+  }
+
+  void EarlierFailureOpensNoPort() {
+    f.window->SetPanel(0, "Есть связь");
+    Shell().ExchangeResult = -5;
+    Run();
+    QCOMPARE(f.Boxes(), QStringList{"ОШИБКА|Ошибка при работе с COM-портом (-5)\rCOM-порт занят другой "
+                                    "программой"});
+    // Only the link check that follows talks to the instrument.
+    QCOMPARE(f.Requests(), QStringList({"0:", "11:263;0;1;1"}));
+    QCOMPARE(int(Shell().ExchangeResult), 0);
+  }
+
+  void DeviceErrorNeedsNoLinkCheck() {
+    f.simulator().AddOverride(10, "12;3;2", "$5");
+    Run();
+    QCOMPARE(f.Boxes(), QStringList{"ОШИБКА|Ошибка прибора ($5)\rАдрес больше допустимого"});
+    QCOMPARE(f.Requests(), QStringList{"10:12;3;2"});
+    QVERIFY(f.AllUnlocked());
+  }
+
+  void CalibrationControlsFollowTheirTabs() {
+    f.window->CMeasurementTabs2->SetTabIndex(1);
+    Run();
+    QVERIFY(f.AllUnlocked(false, true));
+  }
+};
+
+QTEST_MAIN(WorkerFrameTest)
+#include "worker_frame_test.moc"
