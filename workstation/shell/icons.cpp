@@ -104,7 +104,7 @@ QPixmap LogoPicture(const QSize& size) {
     <circle cx="77" cy="300" r="34" fill="#c0392b" stroke="#1d3b66" stroke-width="5"/>
     <rect x="70" y="130" width="14" height="170" fill="#c0392b"/>
     <path d="M100 100h14M100 140h14M100 180h14M100 220h14M100 260h14" stroke="#1d3b66" stroke-width="4"/>
-    <text x="150" y="175" font-family="sans-serif" font-size="54" font-weight="bold" fill="#1d3b66">ВКС-4250</text>
+    <text x="150" y="175" font-family="sans-serif" font-size="46" font-weight="bold" fill="#1d3b66">ВКС-4250</text>
     <text x="152" y="215" font-family="sans-serif" font-size="19" fill="#345">двухканальный цифровой</text>
     <text x="152" y="240" font-family="sans-serif" font-size="19" fill="#345">термометр-регистратор</text>
     <path d="M150 270 C200 250 230 300 280 270 S360 250 410 275" fill="none" stroke="#2a8a3a" stroke-width="4"/>
