@@ -42,6 +42,25 @@ class StartupTest : public QObject {
     QVERIFY(ini.ValueExists("Preferences", "ProjectName"));
   }
 
+  void NoPorts() {
+    // An empty ports folder: only the machine's own serial devices remain.
+    QTemporaryDir empty;
+    setenv("LINKWIRE_PORTS_DIR", empty.path().toLocal8Bit().constData(), 1);
+    TMainWindow& w = *f.window;
+    w.FormShow();
+    QCOMPARE(w.SearchCOMStart->count(), w.COM->count());
+    QCOMPARE(w.SearchCOMFinish->count(), w.COM->count());
+    if (w.COM->count() == 0) {
+      QCOMPARE(w.COM->currentIndex(), -1);
+      QCOMPARE(w.SearchCOMStart->currentIndex(), -1);
+    }
+    QCOMPARE(w.Panel(0), QStringLiteral("Нет связи!"));
+    QVERIFY(f.Boxes().isEmpty());
+    // Shutdown still tries its closing write, and frees the port object.
+    QVERIFY(w.FormCloseQuery());
+    QCOMPARE(Shell().ComHandle, nullptr);
+  }
+
   void SettingsAreRestored() {
     {
       TIniFile ini(f.program().path() + "/VKS4250ARM.ini");

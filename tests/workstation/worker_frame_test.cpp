@@ -80,6 +80,40 @@ class WorkerFrameTest : public QObject {
     QVERIFY(f.AllUnlocked());
   }
 
+  // Failures on the line end through the frame: the port error box, a link
+  // check, the controls unlocked and the slot cleared.
+  void LineFailures_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("garbage") << "garbage"
+                             << "ОШИБКА|Ошибка при работе с COM-портом (-16)\rНеверная структура посылки";
+    QTest::newRow("never answers") << "silent"
+                                   << "ОШИБКА|Ошибка при работе с COM-портом (-14)\rОшибка при приеме "
+                                      "данных из COM-порта";
+    QTest::newRow("line gone") << "closed" << "";
+  }
+  void LineFailures() {
+    QFETCH(QString, fault);
+    QFETCH(QString, box);
+    f.window->SetPanel(0, "Есть связь");
+    if (fault == "garbage") f.simulator().SetRawAnswer("!zz\r");
+    if (fault == "silent") f.simulator().SetSilent(true);
+    if (fault == "closed") f.simulator().CloseLine();
+    QCOMPARE(Run(), QByteArray());
+    const QStringList boxes = f.Boxes();
+    QCOMPARE(boxes.size(), 1);
+    if (!box.isEmpty()) QCOMPARE(boxes.first(), box);
+    QVERIFY(boxes.first().startsWith("ОШИБКА|Ошибка при работе с COM-портом ("));
+    QVERIFY(f.AllUnlocked());
+    QCOMPARE(Shell().CurrentThread.load(), nullptr);
+    QCOMPARE(f.window->Panel(1), QStringLiteral("Нет обмена"));
+    // The port is closed again: another opener gets it.
+    LW_HANDLE other = EX_CreateCOM();
+    if (fault != "closed") QCOMPARE(EX_OpenCOM(other, "COM1"), 0);
+    EX_CloseCOM(other);
+    EX_FreeCOM(&other);
+  }
+
   void CalibrationControlsFollowTheirTabs() {
     f.window->CMeasurementTabs2->SetTabIndex(1);
     Run();
