@@ -86,7 +86,7 @@ class WorkerFrameTest : public QObject {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("box");
     QTest::newRow("garbage") << "garbage"
-                             << "ОШИБКА|Ошибка при работе с COM-портом (-16)\rНеверная структура посылки";
+                             << "ОШИБКА|Ошибка при работе с COM-портом (-15)\rНеверная длина посылки";
     QTest::newRow("never answers") << "silent"
                                    << "ОШИБКА|Ошибка при работе с COM-портом (-14)\rОшибка при приеме "
                                       "данных из COM-порта";
