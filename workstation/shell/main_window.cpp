@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "config/configuration_page.h"
 #include "icons.h"
 #include "platform/worker.h"
 #include "shell_state.h"
@@ -163,13 +164,18 @@ void TMainWindow::BuildPages() {
   for (int i = 0; i < 6; ++i) {
     if (i == 0) {
       pages[i] = BuildConnectionPage();
+    } else if (i == 3) {
+      Configuration = new TConfigurationPage(this);
+      pages[i] = Configuration;
     } else {
       pages[i] = new QWidget;
     }
     pages[i]->setObjectName(kPages[i].name);
     Pages->addTab(pages[i], QString::fromUtf8(kPages[i].caption));
   }
-  BuildPendingPages(pages[1], pages[2], pages[3], pages[4], pages[5]);
+  BuildPendingPages(pages[1], pages[2], pages[4], pages[5]);
+  AddSettings([this](const TIniFile& ini) { Configuration->ReadSettings(ini); },
+              [this](TIniFile& ini) { Configuration->WriteSettings(ini); });
 }
 
 void TMainWindow::BuildStatusBar() {

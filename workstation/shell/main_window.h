@@ -16,6 +16,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class TTabSet;
+class TConfigurationPage;
 class QTabWidget;
 class QToolBar;
 class TSpinEdit;
@@ -104,6 +105,7 @@ class TMainWindow : public QMainWindow {
   TTabSet* CMeasurementTabs2 = nullptr;
 
   QTabWidget* Pages = nullptr;
+  TConfigurationPage* Configuration = nullptr;
   QToolBar* ToolBar = nullptr;
 
  protected:
@@ -117,8 +119,8 @@ class TMainWindow : public QMainWindow {
   QWidget* BuildConnectionPage();
   // Pages of the later subsystems: their exchange controls exist so that the
   // lock order is complete.
-  void BuildPendingPages(QWidget* calibration, QWidget* adjustment, QWidget* configuration,
-                         QWidget* measurement, QWidget* archive);
+  void BuildPendingPages(QWidget* calibration, QWidget* adjustment, QWidget* measurement,
+                         QWidget* archive);
   QPushButton* AddButton(QWidget* page, const char* name, const QString& caption);
   TSpinEdit* AddSpin(QWidget* page, const char* name, const QString& caption);
 

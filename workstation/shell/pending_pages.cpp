@@ -63,30 +63,10 @@ TSpinEdit* TMainWindow::AddSpin(QWidget* box, const char* name, const QString& c
 }
 
 void TMainWindow::BuildPendingPages(QWidget* calibration, QWidget* adjustment,
-                                    QWidget* configuration, QWidget* measurement,
-                                    QWidget* archive) {
+                                    QWidget* measurement, QWidget* archive) {
   const QString read = QStringLiteral("   Считать");
   const QString write = QStringLiteral("   Записать");
   const QString defaults = QStringLiteral("По умолчанию");
-
-  PageGrid(configuration);
-  QGroupBox* dt = Group(configuration, QStringLiteral("Дата и время"), 0, 0);
-  AddButton(dt, "ReadDT", QStringLiteral("Считать   "));
-  AddButton(dt, "WriteDT", QStringLiteral("Записать   "));
-  AddButton(dt, "WriteSystemDT", QStringLiteral("Записать текущие   "));
-  QGroupBox* conf = Group(configuration, QStringLiteral("Настройки прибора"), 0, 1);
-  AddButton(conf, "ReadConf", read);
-  AddButton(conf, "WriteConf", write);
-  AddButton(conf, "SetDefaultConfiguration", defaults);
-  QGroupBox* channel = Group(configuration, QStringLiteral("Настройки каналов"), 1, 0);
-  AddButton(channel, "ReadChannalConf", read);
-  AddButton(channel, "WriteChannalConf", write);
-  AddButton(channel, "SetDefaultChannalConfiguration", defaults);
-  QGroupBox* objects = Group(configuration, QStringLiteral("Пользовательские объекты"), 1, 1);
-  AddButton(objects, "ReadUserObjects", read);
-  AddButton(objects, "WriteUserObjects", write);
-  AddButton(objects, "SetDefaultUserObjects", defaults);
-  static_cast<QGridLayout*>(configuration->layout())->setRowStretch(2, 1);
 
   PageGrid(archive);
   QGroupBox* arch = Group(archive, QStringLiteral("Архив прибора"), 0, 0);
@@ -137,7 +117,7 @@ void TMainWindow::BuildPendingPages(QWidget* calibration, QWidget* adjustment,
 
   for (const char* name : kExchangeControls) {
     auto* w = findChild<QWidget*>(QString::fromLatin1(name));
-    Q_ASSERT(w);
+    if (!w) qFatal("exchange control %s is missing", name);
     exchangeControls_.push_back(w);
   }
 }
