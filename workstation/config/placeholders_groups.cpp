@@ -1,12 +1,10 @@
 // PLACEHOLDER bodies until the groups are built.
-#include "channel_editor.h"
-#include "configuration_page.h"
+#include <QPushButton>
+#include <QVBoxLayout>
+
 #include "date_time_group.h"
 #include "settings_group.h"
 #include "user_objects_group.h"
-
-#include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 void Buttons(QGroupBox* box, const char* read, const char* write, const char* third) {
@@ -35,9 +33,3 @@ TUserObjectsGroup::TUserObjectsGroup(TMainWindow*, QWidget* parent)
 }
 void TUserObjectsGroup::ReadSettings(const TIniFile&) {}
 void TUserObjectsGroup::WriteSettings(TIniFile&) const {}
-TChannelEditor::TChannelEditor(TMainWindow*, int channel, QWidget* parent) : QWidget(parent), channel_(channel) {}
-void TChannelEditor::ReadSettings(const TIniFile&) {}
-void TChannelEditor::WriteSettings(TIniFile&) const {}
-void TConfigurationPage::ReadChannalConfClick() {}
-void TConfigurationPage::WriteChannalConfClick() {}
-void TConfigurationPage::SetDefaultChannalConfigurationClick() {}
