@@ -30,6 +30,12 @@ bool TExchangeWorker::Write(const QByteArray& data) {
   return Exchange(11, data, TAnswerKind::Write, answer);
 }
 
+bool TExchangeWorker::DeviceFailure(const QByteArray& answer) {
+  failure_ = TFailure::Device;
+  failedAnswer_ = answer;
+  return false;
+}
+
 void TExchangeWorker::Execute() {
   TShellState& shell = Shell();
   window_->LockControls();

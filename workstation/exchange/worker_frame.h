@@ -38,6 +38,10 @@ class TExchangeWorker : public TWorker {
     return Exchange(10, data, TAnswerKind::ReadBlock, answer);
   }
   bool Write(const QByteArray& data);
+  // An answer the sequence cannot use although the instrument reported no
+  // error (no whole number, too few hexadecimal digits): ends the sequence
+  // with the device error box for that answer. Always returns false.
+  bool DeviceFailure(const QByteArray& answer);
 
   // Hands a step to the user-interface thread and waits for it.
   static void Ui(const std::function<void()>& step) { Synchronize(step); }
