@@ -49,7 +49,7 @@ void BM_RoundTrip(benchmark::State& state) {
     if (line.Exchange(0, "") != LW_OK) state.SkipWithError("exchange failed");
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_RoundTrip)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_RoundTrip)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
 
 void BM_ArchiveAt9600(benchmark::State& state) {
   constexpr unsigned kBaud = 9600;
@@ -64,7 +64,8 @@ void BM_ArchiveAt9600(benchmark::State& state) {
   for (auto _ : state) {
     bytes = 0;
     count(11, "264;0;1;32");
-    if (line.Exchange(11, "264;0;1;32") != LW_OK) state.SkipWithError("length write failed");
+    // For the generic type a write's acknowledgement "$0" comes back as -1000.
+    if (line.Exchange(11, "264;0;1;32") != LW_E_DEVICE_BASE) state.SkipWithError("length write failed");
     std::string ackCrc;
     linkwire::ChecksumText("!1;$0;", ackCrc);
     bytes += std::strlen("!1;$0;") + ackCrc.size() + 1;
