@@ -215,6 +215,15 @@ void TMainWindow::UpdateCaption() {
   setWindowTitle(file.isEmpty() ? kTitle : kTitle + "   -   " + QFileInfo(file).fileName());
 }
 
+TFileDialogOptions TMainWindow::SaveDialog(const QString& filter, const QString& defaultExt) const {
+  // The save dialog asks before overwriting and needs an existing folder.
+  return {QStringLiteral("Сохранение результатов"), filter, Shell().LastDir, defaultExt, QString()};
+}
+
+TFileDialogOptions TMainWindow::OpenDialog(const QString& filter, const QString& defaultExt) const {
+  return {QString(), filter, Shell().LastDir, defaultExt, QString()};
+}
+
 void TMainWindow::ProjectChange() { Shell().ProjectModified = true; }
 
 QString TMainWindow::PortName() const {

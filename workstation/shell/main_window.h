@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+#include "platform/dialogs.h"
+
 class QAction;
 class QComboBox;
 class QLabel;
@@ -52,6 +54,12 @@ class TMainWindow : public QMainWindow {
   void LockControls();
   void UnlockControls();
   const std::vector<QWidget*>& ExchangeControls() const { return exchangeControls_; }
+
+  // The shared file dialogs of projects and results files. Before every use
+  // the caller sets the filter and the default extension; the initial folder
+  // is LastDir and the file name starts empty.
+  TFileDialogOptions SaveDialog(const QString& filter, const QString& defaultExt) const;
+  TFileDialogOptions OpenDialog(const QString& filter, const QString& defaultExt) const;
 
   // The port chosen for every operation (text of `COM`).
   QString PortName() const;
