@@ -17,6 +17,9 @@
 #include <QVBoxLayout>
 
 #include "config/configuration_page.h"
+#include "measure/adjustment_page.h"
+#include "measure/calibration_page.h"
+#include "measure/measurement_page.h"
 #include "icons.h"
 #include "platform/worker.h"
 #include "shell_state.h"
@@ -133,8 +136,10 @@ void TMainWindow::BuildActions() {
   file->addSeparator();
   file->addAction(action("MMFileExit", "Выход", -1, [this] { MMFileExitClick(); }));
   QMenu* measurement = submenu("MMMeasurement", "Измерение");
-  measurement->addAction(action("MMMeasurementSave", "Сохранить результаты", SaveResults, later));
-  measurement->addAction(action("MMMeasurementLoad", "Загрузить результаты", LoadResults, later));
+  measurement->addAction(action("MMMeasurementSave", "Сохранить результаты", SaveResults,
+                                [this] { Measurement->MG1SaveClick(); }));
+  measurement->addAction(action("MMMeasurementLoad", "Загрузить результаты", LoadResults,
+                                [this] { Measurement->MMMeasurementLoadClick(); }));
   QMenu* preferences = submenu("MMPreferences", "Настройки");
   preferences->addAction(action("MMPreferencesPreferences", "Настройки программы", Preferences,
                                 [this] { TBPreferencesClick(); }));
@@ -164,18 +169,34 @@ void TMainWindow::BuildPages() {
   for (int i = 0; i < 6; ++i) {
     if (i == 0) {
       pages[i] = BuildConnectionPage();
+    } else if (i == 1) {
+      Calibration = new TCalibrationPage(this);
+      pages[i] = Calibration;
+    } else if (i == 2) {
+      Adjustment = new TAdjustmentPage(this);
+      pages[i] = Adjustment;
     } else if (i == 3) {
       Configuration = new TConfigurationPage(this);
       pages[i] = Configuration;
+    } else if (i == 4) {
+      Measurement = new TMeasurementPage(this);
+      pages[i] = Measurement;
     } else {
       pages[i] = new QWidget;
     }
     pages[i]->setObjectName(kPages[i].name);
     Pages->addTab(pages[i], QString::fromUtf8(kPages[i].caption));
   }
-  BuildPendingPages(pages[1], pages[2], pages[4], pages[5]);
+  CMeasurementTabs1 = Calibration->CMeasurementTabs1;
+  CMeasurementTabs2 = Calibration->CMeasurementTabs2;
+  calibration1_ = Calibration->Channel1Controls;
+  calibration2_ = Calibration->Channel2Controls;
+  BuildPendingPages(pages[5]);
   AddSettings([this](const TIniFile& ini) { Configuration->ReadSettings(ini); },
               [this](TIniFile& ini) { Configuration->WriteSettings(ini); });
+  AddSettings([this](const TIniFile& ini) { Measurement->ReadSettings(ini); },
+              [this](TIniFile& ini) { Measurement->WriteSettings(ini); }, true);
+  AddStartupStep([this] { Measurement->SetTableHeaders(); });
 }
 
 void TMainWindow::BuildStatusBar() {

@@ -19,6 +19,9 @@ class QProgressBar;
 class QPushButton;
 class TTabSet;
 class TConfigurationPage;
+class TCalibrationPage;
+class TAdjustmentPage;
+class TMeasurementPage;
 class QTabWidget;
 class QToolBar;
 class TSpinEdit;
@@ -114,6 +117,9 @@ class TMainWindow : public QMainWindow {
 
   QTabWidget* Pages = nullptr;
   TConfigurationPage* Configuration = nullptr;
+  TCalibrationPage* Calibration = nullptr;
+  TAdjustmentPage* Adjustment = nullptr;
+  TMeasurementPage* Measurement = nullptr;
   QToolBar* ToolBar = nullptr;
 
  protected:
@@ -127,10 +133,8 @@ class TMainWindow : public QMainWindow {
   QWidget* BuildConnectionPage();
   // Pages of the later subsystems: their exchange controls exist so that the
   // lock order is complete.
-  void BuildPendingPages(QWidget* calibration, QWidget* adjustment, QWidget* measurement,
-                         QWidget* archive);
+  void BuildPendingPages(QWidget* archive);
   QPushButton* AddButton(QWidget* page, const char* name, const QString& caption);
-  TSpinEdit* AddSpin(QWidget* page, const char* name, const QString& caption);
 
   std::array<QLabel*, 3> panels_{};
   std::vector<QWidget*> exchangeControls_;

@@ -1,7 +1,6 @@
-// The exchange controls of the pages that the configuration, measurement,
-// calibration, adjustment and archive subsystems fill. They exist from the
-// start so that locking and unlocking always treats the whole set; each
-// subsystem lays its page out around them.
+// The exchange controls of the archive page, which its subsystem fills; they
+// exist from the start so that locking and unlocking always treats the whole
+// set. Then the list of all exchange controls in the order of locking.
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -10,8 +9,6 @@
 #include <QVBoxLayout>
 
 #include "main_window.h"
-#include "measure/tab_set.h"
-#include "platform/spin_edit.h"
 
 namespace {
 
@@ -54,20 +51,7 @@ QPushButton* TMainWindow::AddButton(QWidget* box, const char* name, const QStrin
   return button;
 }
 
-TSpinEdit* TMainWindow::AddSpin(QWidget* box, const char* name, const QString& caption) {
-  auto* spin = new TSpinEdit(TSpinMode::Float, box);
-  spin->setObjectName(name);
-  spin->SetLabel(caption, TLabelPosition::Above);
-  static_cast<QBoxLayout*>(box->layout())->addLayout(spin->MakeLabeledLayout());
-  return spin;
-}
-
-void TMainWindow::BuildPendingPages(QWidget* calibration, QWidget* adjustment,
-                                    QWidget* measurement, QWidget* archive) {
-  const QString read = QStringLiteral("   Считать");
-  const QString write = QStringLiteral("   Записать");
-  const QString defaults = QStringLiteral("По умолчанию");
-
+void TMainWindow::BuildPendingPages(QWidget* archive) {
   PageGrid(archive);
   QGroupBox* arch = Group(archive, QStringLiteral("Архив прибора"), 0, 0);
   AddButton(arch, "ReadArchive", QStringLiteral("   Считать архив"));
@@ -76,44 +60,6 @@ void TMainWindow::BuildPendingPages(QWidget* calibration, QWidget* adjustment,
   AddButton(arch, "MakeGraph", QStringLiteral("   Построить график"));
   static_cast<QGridLayout*>(archive->layout())->setRowStretch(1, 1);
   static_cast<QGridLayout*>(archive->layout())->setColumnStretch(1, 1);
-
-  PageGrid(measurement);
-  QGroupBox* meas = Group(measurement, QStringLiteral("Измерение"), 0, 0);
-  AddButton(meas, "StartMeasurement", QStringLiteral("   Начать измерение"));
-  static_cast<QGridLayout*>(measurement->layout())->setRowStretch(1, 1);
-  static_cast<QGridLayout*>(measurement->layout())->setColumnStretch(1, 1);
-
-  PageGrid(calibration);
-  const QStringList tabs = {QStringLiteral("   Напряжение (мВ)   "),
-                            QStringLiteral("   Сопротивление (Ом)   ")};
-  TTabSet** tabSets[2] = {&CMeasurementTabs1, &CMeasurementTabs2};
-  std::vector<QWidget*>* groups[2] = {&calibration1_, &calibration2_};
-  for (int ch = 1; ch <= 2; ++ch) {
-    QGroupBox* box = Group(calibration, QStringLiteral("Канал %1").arg(ch), 0, ch - 1);
-    auto* set = new TTabSet(tabs, box);
-    set->setObjectName(QStringLiteral("CMeasurementTabs%1").arg(ch));
-    box->layout()->addWidget(set);
-    *tabSets[ch - 1] = set;
-    const QByteArray n = QByteArray::number(ch);
-    groups[ch - 1]->push_back(AddButton(box, "CMRead" + n, read));
-    groups[ch - 1]->push_back(AddButton(box, "CMWrite" + n, write));
-    groups[ch - 1]->push_back(AddSpin(box, "CMSampleValue" + n, QStringLiteral("Эталонное значение:")));
-    groups[ch - 1]->push_back(AddSpin(box, "CMMeasuredValue" + n, QStringLiteral("Измеренное значение:")));
-    for (QWidget* w : *groups[ch - 1]) w->setEnabled(false);
-  }
-  static_cast<QGridLayout*>(calibration->layout())->setRowStretch(1, 1);
-
-  PageGrid(adjustment);
-  for (int ch = 1; ch <= 2; ++ch) {
-    QGroupBox* box = Group(adjustment, QStringLiteral("Канал %1").arg(ch), 0, ch - 1);
-    const QByteArray p = "ACh" + QByteArray::number(ch);
-    AddButton(box, p + "T1Read", read);
-    AddButton(box, p + "T1Write", write);
-    AddButton(box, p + "T2Read", read);
-    AddButton(box, p + "T2Write", write);
-    AddButton(box, p + "Def", defaults);
-  }
-  static_cast<QGridLayout*>(adjustment->layout())->setRowStretch(1, 1);
 
   for (const char* name : kExchangeControls) {
     auto* w = findChild<QWidget*>(QString::fromLatin1(name));
