@@ -1,8 +1,16 @@
-// PLACEHOLDER: the group "Дата и время"; filled by its subsystem.
+// The group "Дата и время": the instrument's clock read into two pickers,
+// the pickers' date and time written to it, or the computer's. The workers
+// TDateTimeReceiving, TDateTimeSending and TSystemDateTimeSending live in
+// date_time_workers.cpp; the clock block's bytes in clock_block.h.
 #pragma once
 
+#include <QDate>
 #include <QGroupBox>
+#include <QTime>
 
+class QDateEdit;
+class QPushButton;
+class QTimeEdit;
 class TIniFile;
 class TMainWindow;
 
@@ -11,6 +19,35 @@ class TDateTimeGroup : public QGroupBox {
 
  public:
   TDateTimeGroup(TMainWindow* window, QWidget* parent = nullptr);
+
+  QDateEdit* DatePicker = nullptr;  // 2008-01-01 .. 2099-12-31
+  QTimeEdit* TimePicker = nullptr;
+  QPushButton* ReadDT = nullptr;
+  QPushButton* WriteDT = nullptr;
+  QPushButton* WriteSystemDT = nullptr;
+
+  // The workers (date_time_workers.cpp).
+  void ReadDTClick();
+  void WriteDTClick();
+  void WriteSystemDTClick();
+
+  // Keys "Date" and "Time" of the section "Configuration"; a missing or
+  // unreadable value gives today and now.
   void ReadSettings(const TIniFile& ini);
   void WriteSettings(TIniFile& ini) const;
+
+  // Dates and times in files as the Russian short date and long time:
+  // "09.05.2024" and "14:07:30" (files move between computers, so the
+  // system's own formats are not used). Reading also takes "9.5.2024",
+  // "9:07:30" and ISO dates and times; an unreadable text gives an
+  // invalid value.
+  static QString DateText(const QDate& date);
+  static QString TimeText(const QTime& time);
+  static QDate ParseDateText(const QString& text);
+  static QTime ParseTimeText(const QString& text);
+
+  TMainWindow* Window() const { return window_; }
+
+ private:
+  TMainWindow* window_;
 };

@@ -1,0 +1,133 @@
+// The instrument's clock: read back into the pickers, written from them or
+// from the computer's clock. The block write leaves the clock standing
+// (0x80 in the control register); the write of 0 to the control register
+// that follows lets it run.
+#include <QDateEdit>
+#include <QDateTime>
+#include <QTimeEdit>
+
+#include "answer_data.h"
+#include "clock_block.h"
+#include "date_time_group.h"
+#include "exchange/boxes.h"
+#include "exchange/error_texts.h"
+#include "exchange/parameters.h"
+#include "exchange/worker_frame.h"
+#include "platform/dialogs.h"
+#include "shell/main_window.h"
+#include "shell/shell_state.h"
+
+namespace {
+
+class TDateTimeReceiving : public TExchangeWorker {
+ public:
+  TDateTimeReceiving(TMainWindow* window, TDateTimeGroup* group)
+      : TExchangeWorker(window, QStringLiteral("Чтение даты и времени из прибора")), group_(group) {}
+
+ protected:
+  bool Sequence() override {
+    if (!Write(Param::BlockLength.WriteData(QByteArray::number(kClockReadSize)))) return false;
+    if (!ReadBlock(Param::ClockBlock.ReadData(), answer_)) return false;
+    QByteArray registers;
+    if (!HexBlockAnswer(answer_, kClockReadSize, &registers)) return DeviceFailure(answer_);
+    if (!Read(Param::Year.ReadData(), answer_)) return false;
+    int year = 0;
+    if (!WholeNumberAnswer(answer_, &year)) return DeviceFailure(answer_);
+
+    const TClockReading clock = DecodeClock(registers, year);
+    bool shown = false;
+    Ui([&] {
+      // The date first; the time only after a date that could be shown. A
+      // date outside the picker's range would be moved to its end: that
+      // is a format failure too.
+      if (!ClockDateInRange(clock.date)) return;
+      group_->DatePicker->setDate(clock.date);
+      if (!clock.time.isValid()) return;
+      group_->TimePicker->setTime(clock.time);
+      shown = true;
+    });
+    // Not an exchange failure: the operation ends as after success.
+    if (!shown)
+      ShowBox(QStringLiteral("Считанные дата или время имеют не верный формат"), kErrorTitle, TBoxIcon::Warning);
+    return true;
+  }
+
+ private:
+  TDateTimeGroup* group_;
+  QByteArray answer_;
+};
+
+// Writes a date and time given by TakeDateTime() as the 17-byte block, then
+// lets the clock run.
+class TClockWriting : public TExchangeWorker {
+ protected:
+  TClockWriting(TMainWindow* window, QString action) : TExchangeWorker(window, std::move(action)) {}
+  // A date and a time apart: the instrument knows no time zones, so a
+  // time that a summer-time switch skips is still written as it stands.
+  struct TMoment {
+    QDate date;
+    QTime time;
+  };
+  virtual TMoment TakeDateTime() = 0;
+
+  bool Sequence() override {
+    const TMoment moment = TakeDateTime();
+    const QByteArray block = ClockDateInRange(moment.date) ? ClockBlock(moment.date, moment.time) : QByteArray();
+    if (block.isEmpty()) {
+      // Only the computer's clock can lie outside the pickers' range.
+      ShowBox(QStringLiteral("Дата системы вне допустимого диапазона (с 01.01.2008 по 31.12.2099)"),
+              kErrorTitle, TBoxIcon::Warning);
+      return true;
+    }
+    return Write(Param::ClockBlock.WriteData(HexDigits(block))) &&
+           Write(Param::ClockControl.WriteData(QByteArray("0")));
+  }
+};
+
+class TDateTimeSending : public TClockWriting {
+ public:
+  TDateTimeSending(TMainWindow* window, TDateTimeGroup* group)
+      : TClockWriting(window, QStringLiteral("Запись даты и времени в прибор")), group_(group) {}
+
+ protected:
+  TMoment TakeDateTime() override {
+    TMoment moment;
+    Ui([&] { moment = {group_->DatePicker->date(), group_->TimePicker->time()}; });
+    return moment;
+  }
+
+ private:
+  TDateTimeGroup* group_;
+};
+
+class TSystemDateTimeSending : public TClockWriting {
+ public:
+  explicit TSystemDateTimeSending(TMainWindow* window)
+      : TClockWriting(window, QStringLiteral("Запись даты и времени системы в прибор")) {}
+
+ protected:
+  // The computer's local date and time, read once.
+  TMoment TakeDateTime() override {
+    const QDateTime now = QDateTime::currentDateTime();
+    return {now.date(), now.time()};
+  }
+};
+
+bool Confirmed(TMainWindow* window, const QString& question) {
+  return MessageBox(window, question, QStringLiteral("Подтверждение"), TMsgIcon::Question, TMsgButtons::YesNo) ==
+         TMsgAnswer::Yes;
+}
+
+}  // namespace
+
+void TDateTimeGroup::ReadDTClick() { StartInSlot<TDateTimeReceiving>(Shell().CurrentThread, window_, this); }
+
+void TDateTimeGroup::WriteDTClick() {
+  if (!Confirmed(window_, QStringLiteral("Записать дату и время?"))) return;
+  StartInSlot<TDateTimeSending>(Shell().CurrentThread, window_, this);
+}
+
+void TDateTimeGroup::WriteSystemDTClick() {
+  if (!Confirmed(window_, QStringLiteral("Записать текущие дату и время?"))) return;
+  StartInSlot<TSystemDateTimeSending>(Shell().CurrentThread, window_);
+}

@@ -1,0 +1,98 @@
+// Reading and writing the user object names. Every name write is opened by
+// 197 at the write enable, since memory 3 takes writes only after it.
+#include <QTableWidget>
+
+#include "answer_data.h"
+#include "exchange/boxes.h"
+#include "exchange/error_texts.h"
+#include "exchange/parameters.h"
+#include "exchange/worker_frame.h"
+#include "object_names.h"
+#include "platform/dialogs.h"
+#include "shell/main_window.h"
+#include "shell/shell_state.h"
+#include "user_objects_group.h"
+
+namespace {
+
+class TObjectsReceiving : public TExchangeWorker {
+ public:
+  TObjectsReceiving(TMainWindow* window, TUserObjectsGroup* group)
+      : TExchangeWorker(window, QStringLiteral("Чтение пользовательских объектов")), group_(group) {}
+
+ protected:
+  bool Sequence() override {
+    if (!Write(Param::BlockLength.WriteData(QByteArray::number(kObjectNameBytes)))) return false;
+    for (int n = 1; n <= kUserObjects; ++n) {
+      if (!ReadBlock(Param::UserObjectName(n).ReadData(), answer_)) return false;
+      QByteArray bytes;
+      if (!HexBlockAnswer(answer_, kObjectNameBytes, &bytes)) return DeviceFailure(answer_);
+      const QString name = DecodeObjectName(bytes);
+      // Each name is shown before the next request.
+      Ui([this, n, &name] { group_->SetObjectName(n, name); });
+    }
+    return true;
+  }
+
+ private:
+  TUserObjectsGroup* group_;
+  QByteArray answer_;
+};
+
+class TObjectsSending : public TExchangeWorker {
+ public:
+  TObjectsSending(TMainWindow* window, TUserObjectsGroup* group)
+      : TExchangeWorker(window, QStringLiteral("Запись пользовательских объектов")), group_(group) {}
+
+ protected:
+  // All names are checked before the link or the port is touched; the
+  // names checked are the names sent.
+  bool Validate() override {
+    Ui([this] {
+      for (int n = 1; n <= kUserObjects; ++n) names_[n - 1] = group_->ObjectName(n);
+    });
+    for (int n = 1; n <= kUserObjects; ++n)
+      if (names_[n - 1].size() > kObjectNameLength)
+        return Refuse(n, QStringLiteral("Названия объектов не должны превышать девяти символов"));
+    // A character without a Windows-1251 byte would reach the instrument
+    // as "?".
+    for (int n = 1; n <= kUserObjects; ++n)
+      if (!ObjectNameEncodable(names_[n - 1]))
+        return Refuse(n, QStringLiteral("Название объекта %1 содержит символы, которые прибор не может "
+                                        "отобразить")
+                             .arg(n));
+    return true;
+  }
+
+  bool Sequence() override {
+    for (int n = 1; n <= kUserObjects; ++n) {
+      if (!Write(Param::WriteEnable.WriteData(QByteArray::number(Param::kWriteEnable)))) return false;
+      if (!Write(Param::UserObjectName(n).WriteData(ObjectNameHex(names_[n - 1])))) return false;
+    }
+    return true;
+  }
+
+ private:
+  // The warning, with the object's row made the list's current row.
+  bool Refuse(int n, const QString& text) {
+    ShowBox(text, kErrorTitle, TBoxIcon::Warning);
+    Ui([this, n] { group_->UserObjectsNames->setCurrentCell(n - 1, 1); });
+    return false;
+  }
+
+  TUserObjectsGroup* group_;
+  QString names_[kUserObjects];
+};
+
+}  // namespace
+
+void TUserObjectsGroup::ReadUserObjectsClick() {
+  StartInSlot<TObjectsReceiving>(Shell().CurrentThread, window_, this);
+}
+
+void TUserObjectsGroup::WriteUserObjectsClick() {
+  if (MessageBox(window_, QStringLiteral("Записать пользовательские объекты?"), QStringLiteral("Подтверждение"),
+                 TMsgIcon::Question, TMsgButtons::YesNo) != TMsgAnswer::Yes)
+    return;
+  StartInSlot<TObjectsSending>(Shell().CurrentThread, window_, this);
+}
