@@ -1,13 +1,94 @@
-// PLACEHOLDER: the page "   Подстройка   "; filled by its subsystem.
+// The page "   Подстройка   ": the temperature reading of each channel is
+// adjusted at two points, T1 and T2 (adjustment_line.h). Adjusting at a
+// point replaces it with the channel's current reading and the true value
+// entered, and writes the line through it and the other stored point; the
+// default button writes the identity line through (0, 0) and (100, 100).
+// Only temperature sensors (class 2 or 3) can be adjusted.
+//
+// Every operation runs inside its event handler on the user-interface thread
+// (TDirectExchange), not in a worker. No state is kept between operations:
+// each adjustment reads the line and the other point from the instrument.
 #pragma once
 
 #include <QWidget>
+#include <array>
 
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class TDirectExchange;
 class TMainWindow;
+class TSpinEdit;
 
 class TAdjustmentPage : public QWidget {
   Q_OBJECT
 
  public:
   explicit TAdjustmentPage(TMainWindow* window, QWidget* parent = nullptr);
+
+  // Channel 1, inside the group "Канал 1" (points in the groups "T1", "T2").
+  TSpinEdit* ACh1T1SampleValue = nullptr;
+  TSpinEdit* ACh1T1MeasuredValue = nullptr;
+  QLabel* ACh1T1Unit = nullptr;
+  QPushButton* ACh1T1Read = nullptr;
+  QPushButton* ACh1T1Write = nullptr;
+  TSpinEdit* ACh1T2SampleValue = nullptr;
+  TSpinEdit* ACh1T2MeasuredValue = nullptr;
+  QLabel* ACh1T2Unit = nullptr;
+  QPushButton* ACh1T2Read = nullptr;
+  QPushButton* ACh1T2Write = nullptr;
+  QPushButton* ACh1Def = nullptr;
+  // Channel 2, inside the group "Канал 2".
+  TSpinEdit* ACh2T1SampleValue = nullptr;
+  TSpinEdit* ACh2T1MeasuredValue = nullptr;
+  QLabel* ACh2T1Unit = nullptr;
+  QPushButton* ACh2T1Read = nullptr;
+  QPushButton* ACh2T1Write = nullptr;
+  TSpinEdit* ACh2T2SampleValue = nullptr;
+  TSpinEdit* ACh2T2MeasuredValue = nullptr;
+  QLabel* ACh2T2Unit = nullptr;
+  QPushButton* ACh2T2Read = nullptr;
+  QPushButton* ACh2T2Write = nullptr;
+  QPushButton* ACh2Def = nullptr;
+
+  // The channel's current reading into the reading field of the point.
+  void ACh1T1ReadClick();
+  void ACh1T2ReadClick();
+  void ACh2T1ReadClick();
+  void ACh2T2ReadClick();
+  // Adjusting the channel at the point.
+  void ACh1T1WriteClick();
+  void ACh1T2WriteClick();
+  void ACh2T1WriteClick();
+  void ACh2T2WriteClick();
+  // The defaults of the channel.
+  void ACh1DefClick();
+  void ACh2DefClick();
+
+ private:
+  struct TPoint {
+    TSpinEdit* sample = nullptr;
+    TSpinEdit* measured = nullptr;
+    QLabel* unit = nullptr;
+    QPushButton* read = nullptr;
+    QPushButton* write = nullptr;
+  };
+  struct TChannel {
+    int number = 0;
+    std::array<TPoint, 2> points{};  // T1, T2
+    QPushButton* defaults = nullptr;
+  };
+
+  QGroupBox* BuildPoint(TChannel& ch, int point, QWidget* parent);
+  TChannel& Channel(int number) { return channels_[static_cast<std::size_t>(number - 1)]; }
+
+  void ReadClick(TChannel& ch, int point);
+  void AdjustClick(TChannel& ch, int point);
+  void DefaultsClick(TChannel& ch);
+  // False when the sensor class could not be read (the failure is recorded
+  // in `x`) or is not a temperature sensor (the warning is shown).
+  bool ClassCheck(TDirectExchange& x, const TChannel& ch);
+
+  TMainWindow* window_;
+  std::array<TChannel, 2> channels_{};
 };

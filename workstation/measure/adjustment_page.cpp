@@ -1,0 +1,288 @@
+#include "adjustment_page.h"
+
+#include <QAction>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <utility>
+
+#include "adjustment_line.h"
+#include "direct_exchange.h"
+#include "exchange/boxes.h"
+#include "exchange/error_texts.h"
+#include "exchange/number_format.h"
+#include "exchange/parameters.h"
+#include "platform/dialogs.h"
+#include "platform/spin_edit.h"
+#include "shell/main_window.h"
+
+namespace {
+
+constexpr int kChannelWidth = 470;
+
+const QString kConfirmTitle = QStringLiteral("Подтверждение");
+const QString kUnit = QStringLiteral("°C");
+constexpr double kFieldMinimum = -999;
+constexpr double kFieldMaximum = 9999;
+
+TSpinEdit* ValueField(QWidget* parent, const QString& name, const QString& caption, const QString& point) {
+  auto* field = new TSpinEdit(TSpinMode::Float, parent);
+  field->setObjectName(name);
+  field->SetPrecision(6);
+  field->SetRange(kFieldMinimum, kFieldMaximum);
+  field->SetIncrement(1);
+  field->SetFloatValue(0);
+  field->SetLabel(caption);
+  field->setAccessibleName(QString(caption).remove(QLatin1Char(':')) + ' ' + point + ", " + kUnit);
+  return field;
+}
+
+// A field only the program fills: no step buttons, the window's colour.
+void MakeReadOnly(TSpinEdit* field) {
+  field->setReadOnly(true);
+  for (QAction* action : field->actions()) action->setVisible(false);
+  QPalette palette = field->palette();
+  palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+  field->setPalette(palette);
+}
+
+QLabel* UnitLabel(QWidget* parent, const QString& name) {
+  auto* unit = new QLabel(kUnit, parent);
+  unit->setObjectName(name);
+  return unit;
+}
+
+// The float written for a computed or entered value: its 15-digit form.
+QByteArray FloatText(float value) { return FormatNumber(static_cast<double>(value)).toLatin1(); }
+
+bool Confirmed(QWidget* parent, const QString& question) {
+  return MessageBox(parent, question, kConfirmTitle, TMsgIcon::Question, TMsgButtons::YesNo) == TMsgAnswer::Yes;
+}
+
+void Refuse(const QString& text) { ShowBox(text, kErrorTitle, TBoxIcon::Warning); }
+
+}  // namespace
+
+TAdjustmentPage::TAdjustmentPage(TMainWindow* window, QWidget* parent) : QWidget(parent), window_(window) {
+  setObjectName("Adjustment");
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(12, 12, 12, 12);
+  layout->setSpacing(12);
+  for (int number = 1; number <= 2; ++number) {
+    TChannel& ch = Channel(number);
+    ch.number = number;
+    const QString prefix = QStringLiteral("ACh%1").arg(number);
+    auto* box = new QGroupBox(QStringLiteral("Канал %1").arg(number), this);
+    box->setObjectName(prefix);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(8, 6, 8, 8);
+    column->setSpacing(8);
+    column->addWidget(BuildPoint(ch, 0, box));
+    column->addWidget(BuildPoint(ch, 1, box));
+    ch.defaults = new QPushButton(QStringLiteral("По умолчанию"), box);
+    ch.defaults->setObjectName(prefix + "Def");
+    ch.defaults->setToolTip(QStringLiteral("Записать в прибор значения по умолчанию"));
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(ch.defaults);
+    column->addLayout(row);
+    // Wide windows leave the fields at a width that still reads as a form.
+    box->setMaximumWidth(kChannelWidth);
+    layout->addWidget(box, 1, Qt::AlignTop);
+  }
+  layout->addStretch(0);
+
+  TChannel& c1 = Channel(1);
+  TChannel& c2 = Channel(2);
+  ACh1T1SampleValue = c1.points[0].sample;
+  ACh1T1MeasuredValue = c1.points[0].measured;
+  ACh1T1Unit = c1.points[0].unit;
+  ACh1T1Read = c1.points[0].read;
+  ACh1T1Write = c1.points[0].write;
+  ACh1T2SampleValue = c1.points[1].sample;
+  ACh1T2MeasuredValue = c1.points[1].measured;
+  ACh1T2Unit = c1.points[1].unit;
+  ACh1T2Read = c1.points[1].read;
+  ACh1T2Write = c1.points[1].write;
+  ACh1Def = c1.defaults;
+  ACh2T1SampleValue = c2.points[0].sample;
+  ACh2T1MeasuredValue = c2.points[0].measured;
+  ACh2T1Unit = c2.points[0].unit;
+  ACh2T1Read = c2.points[0].read;
+  ACh2T1Write = c2.points[0].write;
+  ACh2T2SampleValue = c2.points[1].sample;
+  ACh2T2MeasuredValue = c2.points[1].measured;
+  ACh2T2Unit = c2.points[1].unit;
+  ACh2T2Read = c2.points[1].read;
+  ACh2T2Write = c2.points[1].write;
+  ACh2Def = c2.defaults;
+  // The one read button that carries no hint.
+  ACh2T1Read->setToolTip(QString());
+
+  connect(ACh1T1Read, &QPushButton::clicked, this, &TAdjustmentPage::ACh1T1ReadClick);
+  connect(ACh1T2Read, &QPushButton::clicked, this, &TAdjustmentPage::ACh1T2ReadClick);
+  connect(ACh2T1Read, &QPushButton::clicked, this, &TAdjustmentPage::ACh2T1ReadClick);
+  connect(ACh2T2Read, &QPushButton::clicked, this, &TAdjustmentPage::ACh2T2ReadClick);
+  connect(ACh1T1Write, &QPushButton::clicked, this, &TAdjustmentPage::ACh1T1WriteClick);
+  connect(ACh1T2Write, &QPushButton::clicked, this, &TAdjustmentPage::ACh1T2WriteClick);
+  connect(ACh2T1Write, &QPushButton::clicked, this, &TAdjustmentPage::ACh2T1WriteClick);
+  connect(ACh2T2Write, &QPushButton::clicked, this, &TAdjustmentPage::ACh2T2WriteClick);
+  connect(ACh1Def, &QPushButton::clicked, this, &TAdjustmentPage::ACh1DefClick);
+  connect(ACh2Def, &QPushButton::clicked, this, &TAdjustmentPage::ACh2DefClick);
+}
+
+QGroupBox* TAdjustmentPage::BuildPoint(TChannel& ch, int point, QWidget* parent) {
+  const QString name = QStringLiteral("T%1").arg(point + 1);
+  const QString prefix = QStringLiteral("ACh%1").arg(ch.number) + name;
+  auto* box = new QGroupBox(name, parent);
+  box->setObjectName(prefix);
+  TPoint& p = ch.points[static_cast<std::size_t>(point)];
+  p.sample = ValueField(box, prefix + "SampleValue", QStringLiteral("Образцовое значение:"), name);
+  p.measured = ValueField(box, prefix + "MeasuredValue", QStringLiteral("Измеренное значение:"), name);
+  MakeReadOnly(p.measured);
+  p.unit = UnitLabel(box, prefix + "Unit");
+  p.read = new QPushButton(QStringLiteral("   Считать"), box);
+  p.read->setObjectName(prefix + "Read");
+  p.read->setToolTip(QStringLiteral("Считать измеренное прибором значение"));
+  p.write = new QPushButton(QStringLiteral("   Подстройка"), box);
+  p.write->setObjectName(prefix + "Write");
+  p.write->setToolTip(QStringLiteral("Подстроить прибор"));
+
+  auto* grid = new QGridLayout(box);
+  grid->setContentsMargins(8, 6, 8, 8);
+  grid->setHorizontalSpacing(6);
+  grid->setVerticalSpacing(6);
+  grid->addWidget(p.sample->Label(), 0, 0);
+  grid->addWidget(p.sample, 0, 1);
+  grid->addWidget(UnitLabel(box, prefix + "SampleUnit"), 0, 2);
+  grid->addWidget(p.measured->Label(), 1, 0);
+  grid->addWidget(p.measured, 1, 1);
+  grid->addWidget(p.unit, 1, 2);
+  grid->setColumnStretch(1, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(8);
+  buttons->addStretch(1);
+  buttons->addWidget(p.read);
+  buttons->addWidget(p.write);
+  grid->addLayout(buttons, 2, 0, 1, 3);
+  return box;
+}
+
+// --- Handlers by name ---
+
+void TAdjustmentPage::ACh1T1ReadClick() { ReadClick(Channel(1), 0); }
+void TAdjustmentPage::ACh1T2ReadClick() { ReadClick(Channel(1), 1); }
+void TAdjustmentPage::ACh2T1ReadClick() { ReadClick(Channel(2), 0); }
+void TAdjustmentPage::ACh2T2ReadClick() { ReadClick(Channel(2), 1); }
+void TAdjustmentPage::ACh1T1WriteClick() { AdjustClick(Channel(1), 0); }
+void TAdjustmentPage::ACh1T2WriteClick() { AdjustClick(Channel(1), 1); }
+void TAdjustmentPage::ACh2T1WriteClick() { AdjustClick(Channel(2), 0); }
+void TAdjustmentPage::ACh2T2WriteClick() { AdjustClick(Channel(2), 1); }
+void TAdjustmentPage::ACh1DefClick() { DefaultsClick(Channel(1)); }
+void TAdjustmentPage::ACh2DefClick() { DefaultsClick(Channel(2)); }
+
+// --- The channel's work ---
+
+bool TAdjustmentPage::ClassCheck(TDirectExchange& x, const TChannel& ch) {
+  double sensorClass = 0;
+  if (!x.ReadNumber(Cmd::Read, Param::SensorClass(ch.number).ReadData(), sensorClass)) return false;
+  if (sensorClass == 2 || sensorClass == 3) return true;
+  Refuse(QStringLiteral("Для данного типа датчика подстройка невозможна\rУстановите датчик ТС или ТП"));
+  return false;
+}
+
+void TAdjustmentPage::ReadClick(TChannel& ch, int point) {
+  if (TDirectExchange::PortBusy()) return;
+  TDirectExchange x(window_, QStringLiteral("Чтение измеренного значения"), TDirectExchange::TLocking::None);
+  double value = 0;
+  if (!x.Opened() || !ClassCheck(x, ch) || !x.ReadNumber(Cmd::ReadValue, QByteArray::number(ch.number), value))
+    return x.ReportFailure();
+  ch.points[static_cast<std::size_t>(point)].measured->SetFloatValue(value);
+}
+
+void TAdjustmentPage::AdjustClick(TChannel& ch, int point) {
+  if (TDirectExchange::PortBusy()) return;
+  TPoint& p = ch.points[static_cast<std::size_t>(point)];
+  const bool first = point == 0;
+  const QString here = first ? QStringLiteral("T1") : QStringLiteral("T2");
+  const QString other = first ? QStringLiteral("T2") : QStringLiteral("T1");
+  // An empty or unreadable reference must not go in as 0.
+  double reference = 0;
+  if (!ParseNumber(p.sample->text(), reference) || reference < kFieldMinimum || reference > kFieldMaximum) {
+    Refuse(QStringLiteral("Образцовое значение точки %1 должно быть числом от -999 до 9999").arg(here));
+    return;
+  }
+  if (!Confirmed(window_, QStringLiteral("Провести подстройку прибора?"))) return;
+
+  TDirectExchange x(window_, QStringLiteral("Запись подстроечных коэффициентов"), TDirectExchange::TLocking::Lock);
+  if (!x.Opened() || !ClassCheck(x, ch)) return x.ReportFailure();
+  // Both points and the line, in the instrument's order; the point being
+  // replaced is read as well but not used.
+  const int n = ch.number;
+  float values[6] = {};
+  const TParameter read[6] = {Param::AdjustRead1(n), Param::AdjustTrue1(n), Param::AdjustRead2(n),
+                              Param::AdjustTrue2(n), Param::AdjustOffset(n), Param::AdjustSlope(n)};
+  for (int i = 0; i < 6; ++i) {
+    double value = 0;
+    // DeviceErrorText lets only values below 10000 in magnitude through.
+    if (!x.ReadNumber(Cmd::Read, read[i].ReadData(), value)) return x.ReportFailure();
+    values[i] = static_cast<float>(value);
+  }
+  const TAdjustPoint t1{values[0], values[1]};
+  const TAdjustPoint t2{values[2], values[3]};
+  const TAdjustLine line{values[4], values[5]};
+  double reading = 0;
+  if (!x.ReadNumber(Cmd::ReadValue, QByteArray::number(n), reading)) return x.ReportFailure();
+  // The reading as the field now shows it is the one adjusted.
+  p.measured->SetFloatValue(reading);
+  const float measured = static_cast<float>(p.measured->FloatValue());
+
+  const TAdjustResult result =
+      AdjustAt(line, measured, static_cast<float>(reference), first ? t2 : t1, first);
+  switch (result.refusal) {
+    case TAdjustRefusal::None:
+      break;
+    case TAdjustRefusal::FlatLine:
+      return Refuse(QStringLiteral("Наклон подстроечной прямой в приборе равен нулю: подстройка невозможна.\r"
+                                   "Запишите в прибор значения по умолчанию."));
+    case TAdjustRefusal::SamePoint:
+      return Refuse(QStringLiteral("Измеренное значение совпадает с точкой %1: подстройка невозможна.\r"
+                                   "Проведите подстройку при другой температуре.")
+                        .arg(other));
+    case TAdjustRefusal::SameTrue:
+      return Refuse(QStringLiteral("Образцовое значение совпадает с точкой %1: подстройка невозможна.\r"
+                                   "Введите другое образцовое значение.")
+                        .arg(other));
+    case TAdjustRefusal::OutOfRange:
+      return Refuse(QStringLiteral("Подстроечные коэффициенты выходят за допустимые пределы: подстройка "
+                                   "невозможна.\rЗапишите в прибор значения по умолчанию."));
+  }
+
+  const TParameter pointReading = first ? Param::AdjustRead1(n) : Param::AdjustRead2(n);
+  const TParameter pointTrue = first ? Param::AdjustTrue1(n) : Param::AdjustTrue2(n);
+  // What was written before a failure stays written.
+  if (!x.Write(Cmd::Write, Param::AdjustOffset(n).WriteData(FloatText(result.line.offset))) ||
+      !x.Write(Cmd::Write, Param::AdjustSlope(n).WriteData(FloatText(result.line.slope))) ||
+      !x.Write(Cmd::Write, pointReading.WriteData(FloatText(result.point.reading))) ||
+      !x.Write(Cmd::Write, pointTrue.WriteData(FloatText(result.point.trueValue))))
+    return x.ReportFailure();
+}
+
+void TAdjustmentPage::DefaultsClick(TChannel& ch) {
+  if (TDirectExchange::PortBusy()) return;
+  if (!Confirmed(window_, QStringLiteral("Записать значения по умолчанию?"))) return;
+  TDirectExchange x(window_, QStringLiteral("Запись подстроечных коэффициентов по умолчанию"),
+                    TDirectExchange::TLocking::Lock);
+  if (!x.Opened() || !ClassCheck(x, ch)) return x.ReportFailure();
+  const int n = ch.number;
+  // The identity line through (0, 0) and (100, 100), in fixed texts.
+  const std::pair<TParameter, const char*> defaults[] = {
+      {Param::AdjustOffset(n), "0.0"}, {Param::AdjustSlope(n), "1.0"},  {Param::AdjustRead1(n), "0.0"},
+      {Param::AdjustTrue1(n), "0.0"},  {Param::AdjustRead2(n), "100.0"}, {Param::AdjustTrue2(n), "100.0"}};
+  for (const auto& [parameter, text] : defaults)
+    if (!x.Write(Cmd::Write, parameter.WriteData(text))) return x.ReportFailure();
+}

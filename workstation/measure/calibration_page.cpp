@@ -1,0 +1,308 @@
+#include "calibration_page.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "direct_exchange.h"
+#include "exchange/boxes.h"
+#include "exchange/error_texts.h"
+#include "exchange/number_format.h"
+#include "exchange/parameters.h"
+#include "platform/dialogs.h"
+#include "platform/spin_edit.h"
+#include "shell/main_window.h"
+#include "tab_set.h"
+
+namespace {
+
+constexpr int kChannelWidth = 470;
+
+const QString kConfirmTitle = QStringLiteral("Подтверждение");
+
+TSpinEdit* ValueField(QWidget* parent, const QString& name, const QString& caption, const QString& hint) {
+  auto* field = new TSpinEdit(TSpinMode::Float, parent);
+  field->setObjectName(name);
+  field->SetPrecision(6);
+  field->SetRange(-999, 9999);
+  field->SetIncrement(1);
+  field->SetFloatValue(0);
+  field->SetLabel(caption);
+  field->setAccessibleName(QString(caption).remove(QLatin1Char(':')));
+  field->setToolTip(hint);
+  field->setEnabled(false);
+  return field;
+}
+
+QPushButton* Button(QWidget* parent, const QString& name, const QString& caption, const QString& hint) {
+  auto* button = new QPushButton(caption, parent);
+  button->setObjectName(name);
+  button->setToolTip(hint);
+  button->setEnabled(false);
+  return button;
+}
+
+}  // namespace
+
+int TCalibrationPage::FactorIndex(int channel, int tab) {
+  if (tab == kVoltageTab) return 8;  // one voltage factor serves both channels
+  if (tab == kResistanceTab) return channel == 1 ? 0 : 4;
+  return -1;
+}
+
+TCalibrationPage::TCalibrationPage(TMainWindow* window, QWidget* parent) : QWidget(parent), window_(window) {
+  setObjectName("Calibration");
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(12, 12, 12, 12);
+  layout->setSpacing(12);
+  for (int number = 1; number <= 2; ++number) {
+    auto* box = new QGroupBox(QStringLiteral("Канал %1").arg(number), this);
+    box->setObjectName(QStringLiteral("CMChannel%1").arg(number));
+    BuildChannel(number, box);
+    // Wide windows leave the fields at a width that still reads as a form.
+    box->setMaximumWidth(kChannelWidth);
+    layout->addWidget(box, 1, Qt::AlignTop);
+  }
+  layout->addStretch(0);
+
+  CMeasurementTabs1 = channels_[0].tabs;
+  CMSampleValue1 = channels_[0].sample;
+  CMMeasuredValue1 = channels_[0].measured;
+  CMCalibFactor1 = channels_[0].factor;
+  CMRead1 = channels_[0].read;
+  CMWrite1 = channels_[0].write;
+  CMeasurementTabs2 = channels_[1].tabs;
+  CMSampleValue2 = channels_[1].sample;
+  CMMeasuredValue2 = channels_[1].measured;
+  CMCalibFactor2 = channels_[1].factor;
+  CMRead2 = channels_[1].read;
+  CMWrite2 = channels_[1].write;
+  Channel1Controls = {CMRead1, CMWrite1, CMSampleValue1, CMMeasuredValue1};
+  Channel2Controls = {CMRead2, CMWrite2, CMSampleValue2, CMMeasuredValue2};
+
+  // The handlers by their names.
+  connect(CMeasurementTabs1, &TTabSet::Picked, this, [this] { CMeasurementTabs1Change(); });
+  connect(CMeasurementTabs2, &TTabSet::Picked, this, [this] { CMeasurementTabs2Change(); });
+  connect(CMSampleValue1, &TSpinEdit::Entered, this, &TCalibrationPage::CMSampleValue1Enter);
+  connect(CMMeasuredValue1, &TSpinEdit::Entered, this, &TCalibrationPage::CMMeasuredValue1Enter);
+  connect(CMSampleValue2, &TSpinEdit::Entered, this, &TCalibrationPage::CMSampleValue2Enter);
+  connect(CMMeasuredValue2, &TSpinEdit::Entered, this, &TCalibrationPage::CMMeasuredValue2Enter);
+  connect(CMRead1, &QPushButton::clicked, this, &TCalibrationPage::CMRead1Click);
+  connect(CMRead2, &QPushButton::clicked, this, &TCalibrationPage::CMRead2Click);
+  connect(CMSampleValue1, &TSpinEdit::Changed, this, &TCalibrationPage::CMSampleValue1Change);
+  connect(CMMeasuredValue1, &TSpinEdit::Changed, this, &TCalibrationPage::CMMeasuredValue1Change);
+  connect(CMSampleValue2, &TSpinEdit::Changed, this, &TCalibrationPage::CMSampleValue2Change);
+  connect(CMMeasuredValue2, &TSpinEdit::Changed, this, &TCalibrationPage::CMMeasuredValue2Change);
+  connect(CMSampleValue1, &TSpinEdit::Exited, this, &TCalibrationPage::CMSampleValue1Exit);
+  connect(CMMeasuredValue1, &TSpinEdit::Exited, this, &TCalibrationPage::CMMeasuredValue1Exit);
+  connect(CMCalibFactor1, &TSpinEdit::Exited, this, &TCalibrationPage::CMCalibFactor1Exit);
+  connect(CMSampleValue2, &TSpinEdit::Exited, this, &TCalibrationPage::CMSampleValue2Exit);
+  connect(CMMeasuredValue2, &TSpinEdit::Exited, this, &TCalibrationPage::CMMeasuredValue2Exit);
+  connect(CMCalibFactor2, &TSpinEdit::Exited, this, &TCalibrationPage::CMCalibFactor2Exit);
+  connect(CMWrite1, &QPushButton::clicked, this, &TCalibrationPage::CMWrite1Click);
+  connect(CMWrite2, &QPushButton::clicked, this, &TCalibrationPage::CMWrite2Click);
+}
+
+void TCalibrationPage::BuildChannel(int number, QWidget* box) {
+  TChannel& ch = Channel(number);
+  ch.number = number;
+  ch.storedFactor = number == 1 ? &DeviceCalibFactor1 : &DeviceCalibFactor2;
+  const QString n = QString::number(number);
+
+  ch.tabs = new TTabSet({QStringLiteral("   Напряжение (мВ)   "), QStringLiteral("   Сопротивление (Ом)   ")}, box);
+  ch.tabs->setObjectName("CMeasurementTabs" + n);
+  ch.tabs->setAccessibleName(QStringLiteral("Калибруемая величина"));
+
+  // One set of fields under both tabs.
+  QWidget* sheet = ch.tabs->Page();
+  ch.sample = ValueField(sheet, "CMSampleValue" + n, QStringLiteral("Образцовое значение:"),
+                         QStringLiteral("Введите истинное значение измеряемой величины"));
+  ch.measured = ValueField(sheet, "CMMeasuredValue" + n, QStringLiteral("Измеренное значение:"),
+                           QStringLiteral("Введите измеренное прибором значекние или нажмите кнопку \"Считать\""));
+  ch.factor = ValueField(sheet, "CMCalibFactor" + n, QStringLiteral("Калибровочный коэффициент:"),
+                         QStringLiteral("Нажмите кнопку записать, чтобы записать этот коэффициент"));
+  ch.read = Button(sheet, "CMRead" + n, QStringLiteral("   Считать"),
+                   QStringLiteral("Считать измеренное прибором значение"));
+  ch.write = Button(sheet, "CMWrite" + n, QStringLiteral("   Записать"),
+                    QStringLiteral("Записать в прибор калибровочный коэффициент"));
+
+  // Labels above their fields leave room for a factor of 15 digits beside
+  // the other channel at 800 x 600.
+  auto* form = new QFormLayout;
+  form->setRowWrapPolicy(QFormLayout::WrapAllRows);
+  form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+  form->setVerticalSpacing(4);
+  for (TSpinEdit* field : {ch.sample, ch.measured, ch.factor}) form->addRow(field->Label(), field);
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(8);
+  buttons->addStretch(1);
+  buttons->addWidget(ch.read);
+  buttons->addWidget(ch.write);
+  auto* layout = new QVBoxLayout(sheet);
+  layout->setContentsMargins(10, 10, 10, 10);
+  layout->setSpacing(10);
+  layout->addLayout(form);
+  layout->addLayout(buttons);
+
+  auto* boxLayout = new QVBoxLayout(box);
+  boxLayout->setContentsMargins(8, 6, 8, 8);
+  boxLayout->addWidget(ch.tabs);
+}
+
+// --- Handlers by name ---
+
+void TCalibrationPage::CMeasurementTabs1Change() { TabChange(Channel(1)); }
+void TCalibrationPage::CMeasurementTabs2Change() { TabChange(Channel(2)); }
+void TCalibrationPage::CMSampleValue1Enter() { ValueEnter(Channel(1)); }
+void TCalibrationPage::CMMeasuredValue1Enter() { ValueEnter(Channel(1)); }
+void TCalibrationPage::CMSampleValue2Enter() { ValueEnter(Channel(2)); }
+void TCalibrationPage::CMMeasuredValue2Enter() { ValueEnter(Channel(2)); }
+void TCalibrationPage::CMRead1Click() { ReadClick(Channel(1)); }
+void TCalibrationPage::CMRead2Click() { ReadClick(Channel(2)); }
+void TCalibrationPage::CMSampleValue1Change() { ValueChange(Channel(1)); }
+void TCalibrationPage::CMMeasuredValue1Change() { ValueChange(Channel(1)); }
+void TCalibrationPage::CMSampleValue2Change() { ValueChange(Channel(2)); }
+void TCalibrationPage::CMMeasuredValue2Change() { ValueChange(Channel(2)); }
+void TCalibrationPage::CMSampleValue1Exit() { EmptyFieldExit(CMSampleValue1); }
+void TCalibrationPage::CMMeasuredValue1Exit() { EmptyFieldExit(CMMeasuredValue1); }
+void TCalibrationPage::CMCalibFactor1Exit() { EmptyFieldExit(CMCalibFactor1); }
+void TCalibrationPage::CMSampleValue2Exit() { EmptyFieldExit(CMSampleValue2); }
+void TCalibrationPage::CMMeasuredValue2Exit() { EmptyFieldExit(CMMeasuredValue2); }
+void TCalibrationPage::CMCalibFactor2Exit() { EmptyFieldExit(CMCalibFactor2); }
+void TCalibrationPage::CMWrite1Click() { WriteClick(Channel(1)); }
+void TCalibrationPage::CMWrite2Click() { WriteClick(Channel(2)); }
+
+// --- The channel's work ---
+
+void TCalibrationPage::SetCalibrationEnabled(TChannel& ch, bool enabled) {
+  for (QWidget* w : {static_cast<QWidget*>(ch.sample), static_cast<QWidget*>(ch.measured),
+                     static_cast<QWidget*>(ch.factor), static_cast<QWidget*>(ch.read),
+                     static_cast<QWidget*>(ch.write)})
+    w->setEnabled(enabled);
+}
+
+void TCalibrationPage::Deselect(TChannel& ch) {
+  ch.tabs->SetTabIndex(-1);
+  SetCalibrationEnabled(ch, false);
+}
+
+TCalibrationPage::TClassCheck TCalibrationPage::ClassCheck(TDirectExchange& x, TChannel& ch) {
+  double sensorClass = 0;
+  if (!x.ReadNumber(Cmd::Read, Param::SensorClass(ch.number).ReadData(), sensorClass)) return TClassCheck::Failed;
+  // Voltage needs class 0, resistance class 1.
+  const int tab = ch.tabs->TabIndex();
+  if ((tab == kVoltageTab && sensorClass == 0) || (tab == kResistanceTab && sensorClass == 1))
+    return TClassCheck::Match;
+  Deselect(ch);
+  ShowBox(QStringLiteral("Выбранный для градуровки датчик не соответсвует установленному"), kErrorTitle,
+          TBoxIcon::Warning);
+  return TClassCheck::Mismatch;
+}
+
+void TCalibrationPage::TabChange(TChannel& ch) {
+  if (ch.tabs->TabIndex() < 0) return;
+  if (TDirectExchange::PortBusy()) {
+    // The tab sets are not locked with the exchange controls; a choice made
+    // while another operation holds the port is taken back.
+    Deselect(ch);
+    if (TDirectExchange::WorkerRuns())
+      ShowBox(QStringLiteral("Идёт обмен с прибором.\rДождитесь его окончания и выберите вид величины снова."),
+              kWarningTitle, TBoxIcon::Warning);
+    return;
+  }
+  TDirectExchange x(window_, QStringLiteral("Перевод в режим измерения"), TDirectExchange::TLocking::Lock);
+  // Every failure leaves the channel without a tab, before its box.
+  const auto fail = [&] {
+    Deselect(ch);
+    x.ReportFailure();
+  };
+  if (!x.Opened()) return fail();
+  switch (ClassCheck(x, ch)) {
+    case TClassCheck::Failed: return fail();
+    case TClassCheck::Mismatch: return;
+    case TClassCheck::Match: break;
+  }
+  SetCalibrationEnabled(ch, true);
+  // The answer to the mode switch is not looked at; only the line can fail.
+  if (!x.Send(Cmd::Write, Param::ModeByte.WriteData(QByteArray::number(Param::kModeMeasuring)))) return fail();
+}
+
+void TCalibrationPage::ValueEnter(TChannel& ch) {
+  const int index = FactorIndex(ch.number, ch.tabs->TabIndex());
+  if (index < 0 || TDirectExchange::PortBusy()) return;
+  TDirectExchange x(window_, QStringLiteral("Чтение калибровочного коэффициента"), TDirectExchange::TLocking::None);
+  double factor = 0;
+  if (!x.Opened() || !x.ReadNumber(Cmd::ReadFactor, QByteArray::number(index), factor)) return x.ReportFailure();
+  *ch.storedFactor = factor;
+}
+
+void TCalibrationPage::ReadClick(TChannel& ch) {
+  if (ch.tabs->TabIndex() < 0 || TDirectExchange::PortBusy()) return;
+  TDirectExchange x(window_, QStringLiteral("Чтение калибровочного коэффициента и измеренного значения"),
+                    TDirectExchange::TLocking::Lock);
+  if (!x.Opened()) return x.ReportFailure();
+  switch (ClassCheck(x, ch)) {
+    case TClassCheck::Failed: return x.ReportFailure();
+    case TClassCheck::Mismatch: return;
+    case TClassCheck::Match: break;
+  }
+  const int index = FactorIndex(ch.number, ch.tabs->TabIndex());
+  double factor = 0;
+  if (!x.ReadNumber(Cmd::ReadFactor, QByteArray::number(index), factor)) return x.ReportFailure();
+  *ch.storedFactor = factor;
+  double value = 0;
+  if (!x.ReadNumber(Cmd::ReadValue, QByteArray::number(ch.number), value)) return x.ReportFailure();
+  ch.measured->SetFloatValue(value);
+  // The factor follows even when the measured text stayed the same.
+  ValueChange(ch);
+}
+
+void TCalibrationPage::ValueChange(TChannel& ch) {
+  QString text = QStringLiteral("0");
+  double measured = 0;
+  double sample = 0;
+  if (ParseNumber(ch.measured->text(), measured) && measured != 0 && ParseNumber(ch.sample->text(), sample)) {
+    const double factor = sample * *ch.storedFactor / measured;
+    if (std::isfinite(factor)) text = FormatNumber(factor);
+  }
+  ch.factor->setText(text);
+}
+
+void TCalibrationPage::EmptyFieldExit(TSpinEdit* field) {
+  if (field->text().isEmpty()) field->setText(QStringLiteral("0"));
+}
+
+void TCalibrationPage::WriteClick(TChannel& ch) {
+  const int index = FactorIndex(ch.number, ch.tabs->TabIndex());
+  if (index < 0 || TDirectExchange::PortBusy()) return;
+  // A zero, negative or unreadable factor would spoil the instrument's
+  // calibration: it is never sent.
+  double factor = 0;
+  if (!ParseNumber(ch.factor->text(), factor) || !std::isfinite(factor) || factor <= 0) {
+    ShowBox(QStringLiteral("Калибровочный коэффициент должен быть числом больше нуля.\rПроверьте образцовое и "
+                           "измеренное значения."),
+            kErrorTitle, TBoxIcon::Warning);
+    return;
+  }
+  if (MessageBox(window_, QStringLiteral("Записать калибровочный коэффициент в прибор?"), kConfirmTitle,
+                 TMsgIcon::Question, TMsgButtons::YesNo) != TMsgAnswer::Yes)
+    return;
+  TDirectExchange x(window_, QStringLiteral("Запись минимального значения эмулируемой величины"),
+                    TDirectExchange::TLocking::Lock);
+  if (!x.Opened()) return x.ReportFailure();
+  switch (ClassCheck(x, ch)) {
+    case TClassCheck::Failed: return x.ReportFailure();
+    case TClassCheck::Mismatch: return;
+    case TClassCheck::Match: break;
+  }
+  if (!x.Write(Cmd::Write, Param::WriteEnable.WriteData(QByteArray::number(Param::kWriteEnable))))
+    return x.ReportFailure();
+  // The factor's acknowledgement is checked like every other write: a
+  // refused factor must not pass for a written one.
+  const QByteArray factorData = QByteArray::number(index) + ';' + FormatNumber(factor).toLatin1();
+  if (!x.Write(Cmd::WriteFactor, factorData)) return x.ReportFailure();
+}
