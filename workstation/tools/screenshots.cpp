@@ -4,14 +4,23 @@
 // Usage: vks4250-screenshots OUTPUT_DIR [WIDTHxHEIGHT]
 #include <QApplication>
 #include <QDir>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 
+#include "exchange/exchange.h"
+#include "exchange/parameters.h"
+#include "measure/adjustment_page.h"
+#include "measure/calibration_page.h"
+#include "measure/tab_set.h"
+#include "platform/scripted_dialogs.h"
+#include "platform/spin_edit.h"
 #include "platform/translations.h"
 #include "shell/about_box.h"
 #include "shell/loader_window.h"
 #include "shell/main_window.h"
 #include "shell/preferences_window.h"
+#include "shell/shell_state.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -53,6 +62,32 @@ int main(int argc, char** argv) {
       main.Pages->setCurrentIndex(i);
       QApplication::processEvents();
       main.grab().save(out + "/" + names[i] + suffix);
+    }
+    // Calibration of channel 1's resistance with a reading taken (the sensor
+    // class is set to resistance first so that the tab is accepted), and the
+    // adjustment at T1 with its reading. No box may stop the pictures.
+    {
+      TScriptedDialogs quiet;
+      TDialogsScope scope(quiet);
+      const auto setClass = [&](const char* sensorClass) {
+        QByteArray answer;
+        if (OpenPort(main.PortName()) == 0)
+          ExchangeCommand(Cmd::Write, Param::SensorClass(1).WriteData(sensorClass), answer);
+        EX_CloseCOM(Shell().ComHandle);
+      };
+      setClass("1");
+      main.Pages->setCurrentIndex(1);
+      main.Calibration->CMeasurementTabs1->Pick(TCalibrationPage::kResistanceTab);
+      main.Calibration->CMSampleValue1->setText("100");
+      main.Calibration->CMRead1->click();
+      for (int i = 0; i < 5; ++i) QApplication::processEvents();
+      main.grab().save(out + "/calibration-read" + suffix);
+      setClass("2");
+      main.Pages->setCurrentIndex(2);
+      main.Adjustment->ACh1T1SampleValue->setText("22.000000");
+      main.Adjustment->ACh1T1Read->click();
+      for (int i = 0; i < 5; ++i) QApplication::processEvents();
+      main.grab().save(out + "/adjustment-read" + suffix);
     }
     preferences.show();
     QApplication::processEvents();
