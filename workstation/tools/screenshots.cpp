@@ -8,6 +8,8 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include "config/channel_editor.h"
+#include "config/configuration_page.h"
 #include "exchange/exchange.h"
 #include "exchange/parameters.h"
 #include "measure/adjustment_page.h"
@@ -89,6 +91,23 @@ int main(int argc, char** argv) {
       for (int i = 0; i < 5; ++i) QApplication::processEvents();
       main.grab().save(out + "/adjustment-read" + suffix);
     }
+    // The channel page with a user sensor: a ТП shows both polynomials.
+    main.Pages->setCurrentIndex(3);
+    TChannelEditor* channel = main.Configuration->Channel1;
+    channel->SetSensor(16);
+    channel->SetUserSensorType(1);
+    channel->SetDirectPower(5);
+    channel->SetInversePower(3);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    main.grab().save(out + "/configuration-user" + suffix);
+    // Channel 2 with a ТС: R0 beside the type, the direct polynomial alone.
+    TChannelEditor* second = main.Configuration->Channel2;
+    main.Configuration->Channal->setCurrentIndex(1);
+    second->SetSensor(16);
+    second->SetUserSensorType(0);
+    second->SetDirectPower(3);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    main.grab().save(out + "/configuration-user-rtd" + suffix);
     preferences.show();
     QApplication::processEvents();
     preferences.grab().save(out + "/preferences.png");

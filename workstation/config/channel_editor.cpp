@@ -1,0 +1,462 @@
+#include "channel_editor.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <cmath>
+
+#include "coefficient_grid.h"
+#include "configuration_page.h"
+#include "exchange/number_format.h"
+#include "platform/ini_file.h"
+#include "platform/spin_edit.h"
+#include "sensors.h"
+#include "shell/main_window.h"
+
+namespace {
+
+const QString kSection = QStringLiteral("Configuration");
+
+// The direct and the inverse polynomial group side by side when the page is
+// wide enough for both, one above the other when it is not.
+class TPolynomialPair : public QWidget {
+ public:
+  TPolynomialPair(QWidget* first, QWidget* second, QWidget* parent)
+      : QWidget(parent), first_(first), second_(second), layout_(new QBoxLayout(QBoxLayout::TopToBottom, this)) {
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->addWidget(first);
+    layout_->addWidget(second);
+  }
+
+  // Never wider than the wider group: below that the groups stack.
+  QSize minimumSizeHint() const override {
+    const QSize hint = QWidget::minimumSizeHint();
+    return {std::max(first_->minimumSizeHint().width(), second_->minimumSizeHint().width()), hint.height()};
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    const int need = first_->minimumSizeHint().width() + second_->minimumSizeHint().width() + layout_->spacing();
+    const int width = event->size().width();
+    // A margin keeps a scroll bar that comes and goes from flipping the layout.
+    const bool wide = layout_->direction() == QBoxLayout::LeftToRight;
+    if (!wide && width >= need + 24)
+      layout_->setDirection(QBoxLayout::LeftToRight);
+    else if (wide && width < need)
+      layout_->setDirection(QBoxLayout::TopToBottom);
+  }
+
+ private:
+  QWidget* first_;
+  QWidget* second_;
+  QBoxLayout* layout_;
+};
+
+TSpinEdit* IntegerField(QWidget* parent, const QString& name, int minimum, int maximum, int value) {
+  auto* field = new TSpinEdit(TSpinMode::Integer, parent);
+  field->setObjectName(name);
+  field->SetRange(minimum, maximum);
+  field->SetValue(value);
+  return field;
+}
+
+TSpinEdit* FloatField(QWidget* parent, const QString& name, double minimum, double maximum, int decimals,
+                      double value) {
+  auto* field = new TSpinEdit(TSpinMode::Float, parent);
+  field->setObjectName(name);
+  field->SetRange(minimum, maximum);
+  field->SetPrecision(decimals);
+  field->SetIncrement(1);
+  field->SetFloatValue(value);
+  return field;
+}
+
+// Room for `digits` characters and the two step buttons inside the field.
+void FitWidth(TSpinEdit* field, int digits) {
+  const int width = field->fontMetrics().horizontalAdvance(QString(digits, QLatin1Char('0'))) + 56;
+  field->setMinimumWidth(width);
+  field->setMaximumWidth(width + 16);
+}
+
+// A value read from the instrument; a value that is no finite number is
+// shown as such rather than leaving the old one in place.
+void ShowFloat(TSpinEdit* field, double value) {
+  if (std::isfinite(value))
+    field->SetFloatValue(value);
+  else
+    field->setText(FormatNumber(value));
+}
+
+}  // namespace
+
+TChannelEditor::TChannelEditor(TMainWindow* window, int channel, QWidget* parent)
+    : QWidget(parent), window_(window), channel_(channel == 2 ? 2 : 1) {
+  Build();
+  Connect();
+  // Visibility, captions and rows agree with the values from the start.
+  ChannalSensorSelect();
+  UserDirectPolinomialPowerExit();
+  UserInversePolinomialPowerExit();
+}
+
+QString TChannelEditor::Name(QString pattern) const {
+  return pattern.replace(QLatin1Char('#'), QString::number(channel_));
+}
+
+void TChannelEditor::Build() {
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  scroll_ = new QScrollArea(this);
+  scroll_->setObjectName(Name("ChannelScroll#"));
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  outer->addWidget(scroll_);
+  auto* content = new QWidget;
+  content->setObjectName(Name("ChannelContent#"));
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(8, 8, 8, 8);
+  column->setSpacing(8);
+
+  // The sensor and its three numbers.
+  auto* form = new QGridLayout;
+  form->setHorizontalSpacing(8);
+  ChannalSensor = new QComboBox(content);
+  ChannalSensor->setObjectName(Name("Channal#Sensor"));
+  ChannalSensor->addItems(Sensors::Names());
+  ChannalSensor->setMaxVisibleItems(32);
+  ChannalSensor->setCurrentIndex(Sensors::kVoltage);
+  ChannalSensor->setAccessibleName(QStringLiteral("Датчик"));
+  auto* sensorLabel = new QLabel(QStringLiteral("Датчик:"), content);
+  sensorLabel->setObjectName(Name("Channal#SensorLabel"));
+  sensorLabel->setBuddy(ChannalSensor);
+
+  ChannalSensorNumber = IntegerField(content, Name("Channal#SensorNumber"), 0, 255, channel_ == 1 ? 1 : 0);
+  ChannalPrecision = IntegerField(content, Name("Channal#Precision"), 0, 3, channel_ == 1 ? 1 : 3);
+  ChannalAveraging = IntegerField(content, Name("Channal#Averaging"), 1, 100, 1);
+  const struct {
+    TSpinEdit* field;
+    const char* caption;
+    int length;
+  } numbers[] = {{ChannalSensorNumber, "Номер датчика:", 3},
+                 {ChannalPrecision, "Точность:", 1},
+                 {ChannalAveraging, "Усреднения:", 3}};
+  for (const auto& n : numbers) {
+    const QString caption = QString::fromUtf8(n.caption);
+    n.field->SetLabel(caption);
+    n.field->setAccessibleName(caption.chopped(1));
+    FitWidth(n.field, 3);
+    // Channel 2's fields are the standard kind, with a text length limit.
+    if (channel_ == 2) n.field->setMaxLength(n.length);
+  }
+  form->addWidget(sensorLabel, 0, 0);
+  form->addWidget(ChannalSensor, 0, 1, 1, 3);
+  form->addWidget(ChannalSensorNumber->Label(), 1, 0);
+  form->addWidget(ChannalSensorNumber, 1, 1);
+  form->addWidget(ChannalAveraging->Label(), 1, 2);
+  form->addWidget(ChannalAveraging, 1, 3);
+  form->addWidget(ChannalPrecision->Label(), 2, 0);
+  form->addWidget(ChannalPrecision, 2, 1);
+  form->setColumnStretch(4, 1);
+  column->addLayout(form);
+
+  BuildUserSensorGroup();
+  UserSensorGroup->setParent(content);
+  column->addWidget(UserSensorGroup);
+  column->addStretch(1);
+  scroll_->setWidget(content);
+}
+
+void TChannelEditor::BuildUserSensorGroup() {
+  UserSensorGroup = new QGroupBox(QStringLiteral("Пользовательский датчик"));
+  UserSensorGroup->setObjectName(Name("UserSensorGroup#"));
+  auto* layout = new QVBoxLayout(UserSensorGroup);
+  layout->setContentsMargins(6, 6, 6, 6);
+
+  auto* top = new QHBoxLayout;
+  UserSensorType = new QComboBox(UserSensorGroup);
+  UserSensorType->setObjectName(Name("UserSensorType#"));
+  UserSensorType->addItems(Sensors::UserTypeNames());
+  UserSensorType->setCurrentIndex(Sensors::kUserTypeRtd);
+  UserSensorType->setAccessibleName(QStringLiteral("Тип датчика"));
+  auto* typeLabel = new QLabel(QStringLiteral("Тип датчика:"), UserSensorGroup);
+  typeLabel->setObjectName(Name("UserSensorType#Label"));
+  typeLabel->setBuddy(UserSensorType);
+  UserSensorR0 = FloatField(UserSensorGroup, Name("UserSensorR0#"), 0.001, 9999, 3, 100);
+  UserSensorR0->SetLabel(channel_ == 1 ? QStringLiteral("Ro, Ом:") : QStringLiteral("R0:"));
+  UserSensorR0->setAccessibleName(QStringLiteral("R0, Ом"));
+  FitWidth(UserSensorR0, 8);
+  top->addWidget(typeLabel);
+  top->addWidget(UserSensorType);
+  top->addSpacing(16);
+  top->addWidget(UserSensorR0->Label());
+  top->addWidget(UserSensorR0);
+  top->addStretch(1);
+  layout->addLayout(top);
+
+  QGroupBox* direct = BuildPolynomialGroup(true);
+  QGroupBox* inverse = BuildPolynomialGroup(false);
+  auto* pair = new TPolynomialPair(direct, inverse, UserSensorGroup);
+  pair->setObjectName(Name("UserPolinomials#"));
+  layout->addWidget(pair);
+}
+
+QGroupBox* TChannelEditor::BuildPolynomialGroup(bool direct) {
+  const QString which = direct ? QStringLiteral("Direct") : QStringLiteral("Inverse");
+  const QString adjective = direct ? QStringLiteral("прямого") : QStringLiteral("обратного");
+  auto* group =
+      new QGroupBox(direct ? QStringLiteral("Преобразование Ом - °C") : QStringLiteral("Преобразование °C - мВ"));
+  group->setObjectName(Name(direct ? "UserDirectPolinomGroup#" : "UserInversePolinomGroup#"));
+  auto* grid = new QGridLayout(group);
+  grid->setContentsMargins(6, 6, 6, 6);
+  grid->setHorizontalSpacing(6);
+
+  auto* power = IntegerField(group, Name(QStringLiteral("User%1PolinomialPower#").arg(which)), 1, 11, 1);
+  power->SetLabel(QStringLiteral("Степень:"));
+  power->setAccessibleName(QStringLiteral("Степень %1 полинома").arg(adjective));
+  FitWidth(power, 2);
+
+  auto* rangeLabel = new QLabel(direct ? QStringLiteral("Диап., Ом:") : QStringLiteral("Диап., мВ:"), group);
+  rangeLabel->setObjectName(direct ? (channel_ == 1 ? QStringLiteral("Label19") : QStringLiteral("Label63"))
+                                   : Name("UserInverseRangeLabel#"));
+  auto* left = FloatField(group, Name(QStringLiteral("User%1RangeLeft#").arg(which)), -999, 9999, 4, 0);
+  auto* right = FloatField(group, Name(QStringLiteral("User%1RangeRight#").arg(which)), -999, 9999, 4, 0);
+  left->setAccessibleName(QStringLiteral("Начало диапазона %1 преобразования").arg(adjective));
+  right->setAccessibleName(QStringLiteral("Конец диапазона %1 преобразования").arg(adjective));
+  FitWidth(left, 9);
+  FitWidth(right, 9);
+  rangeLabel->setBuddy(left);
+  auto* dots = new QLabel(QStringLiteral("..."), group);
+  dots->setObjectName(Name(direct ? "UserDirectRangeDots#" : "UserInverseRangeDots#"));
+
+  auto* coefficients = new TCoefficientGrid(group);
+  coefficients->setObjectName(Name(QStringLiteral("User%1PolinomialCoefficients#").arg(which)));
+  coefficients->setAccessibleName(QStringLiteral("Коэффициенты %1 полинома").arg(adjective));
+  coefficients->AppendRow(0, QStringLiteral("0"));
+  coefficients->AppendRow(1, QStringLiteral("0"));
+
+  // The range caption above its two fields keeps the group narrow enough
+  // for two groups side by side on a wide page.
+  auto* powerRow = new QHBoxLayout;
+  powerRow->addWidget(power->Label());
+  powerRow->addWidget(power);
+  powerRow->addStretch(1);
+  grid->addLayout(powerRow, 0, 0, 1, 4);
+  grid->addWidget(rangeLabel, 1, 0, 1, 4);
+  grid->addWidget(left, 2, 0);
+  grid->addWidget(dots, 2, 1);
+  grid->addWidget(right, 2, 2);
+  grid->addWidget(coefficients, 3, 0, 1, 4);
+  grid->setColumnStretch(3, 1);
+  grid->setRowStretch(4, 1);
+
+  if (direct) {
+    UserDirectPolinomGroup = group;
+    UserDirectPolinomialPower = power;
+    UserDirectRangeLabel = rangeLabel;
+    UserDirectRangeLeft = left;
+    UserDirectRangeRight = right;
+    UserDirectPolinomialCoefficients = coefficients;
+  } else {
+    UserInversePolinomGroup = group;
+    UserInversePolinomialPower = power;
+    UserInverseRangeLabel = rangeLabel;
+    UserInverseRangeLeft = left;
+    UserInverseRangeRight = right;
+    UserInversePolinomialCoefficients = coefficients;
+  }
+  return group;
+}
+
+void TChannelEditor::Connect() {
+  // Every stored field but R0 marks the project modified when it changes,
+  // whether the user or the program changes it.
+  connect(ChannalSensor, &QComboBox::currentIndexChanged, this, [this] { Changed(); });
+  connect(UserSensorType, &QComboBox::currentIndexChanged, this, [this] { Changed(); });
+  for (TSpinEdit* field :
+       {ChannalSensorNumber, ChannalPrecision, ChannalAveraging, UserDirectPolinomialPower, UserDirectRangeLeft,
+        UserDirectRangeRight, UserInversePolinomialPower, UserInverseRangeLeft, UserInverseRangeRight})
+    connect(field, &TSpinEdit::Changed, this, [this] { Changed(); });
+  for (TCoefficientGrid* grid : {UserDirectPolinomialCoefficients, UserInversePolinomialCoefficients})
+    connect(grid, &TCoefficientGrid::StringsChanged, this, [this] { Changed(); });
+
+  // The rules follow the user's choices; the program calls them itself.
+  connect(ChannalSensor, &QComboBox::activated, this, [this] { ChannalSensorSelect(); });
+  connect(UserSensorType, &QComboBox::activated, this, [this] { UserSensorTypeSelect(); });
+  connect(UserDirectPolinomialPower, &TSpinEdit::Exited, this, [this] { UserDirectPolinomialPowerExit(); });
+  connect(UserInversePolinomialPower, &TSpinEdit::Exited, this, [this] { UserInversePolinomialPowerExit(); });
+
+  if (channel_ == 2) {
+    ChannalSensorNumber->SetKeyPress([this](QChar& key) { ChannalSensorNumberKeyPress(key); });
+    ChannalPrecision->SetKeyPress([this](QChar& key) { ChannalPrecisionKeyPress(key); });
+    ChannalAveraging->SetKeyPress([this](QChar& key) { ChannalAveragingKeyPress(key); });
+  }
+}
+
+void TChannelEditor::Changed() {
+  if (window_) window_->ProjectChange();
+}
+
+void TChannelEditor::ChannalSensorSelect() {
+  if (ChannalSensor->currentIndex() == Sensors::kUser) {
+    UserSensorGroup->setVisible(true);
+    UserSensorTypeSelect();
+  } else {
+    UserSensorGroup->setVisible(false);
+  }
+}
+
+void TChannelEditor::UserSensorTypeSelect() {
+  const bool rtd = UserSensorType->currentIndex() == Sensors::kUserTypeRtd;
+  UserInversePolinomGroup->setVisible(!rtd);
+  UserDirectPolinomGroup->setTitle(rtd ? QStringLiteral("Преобразование Ом - °C")
+                                       : QStringLiteral("Преобразование мВ - °C"));
+  UserDirectRangeLabel->setText(rtd ? QStringLiteral("Диап., Ом:") : QStringLiteral("Диап., °C:"));
+  UserSensorR0->setVisible(rtd);
+}
+
+void TChannelEditor::PowerExit(TSpinEdit* power, TCoefficientGrid* grid) {
+  if (power->text().isEmpty()) power->SetValue(1);
+  const int value = power->Value();
+  if (value > UserSensorBlock::kMaxPower)
+    power->SetValue(UserSensorBlock::kMaxPower);
+  else if (value < 1)
+    power->SetValue(1);
+  const int n = power->Value();
+  if (grid->Rows() < n + 1) {
+    for (int k = 0; k <= n; ++k)
+      if (grid->FindKey(k) < 0) grid->AppendRow(k, QStringLiteral("0"));
+  } else {
+    while (grid->Rows() > n + 1) grid->RemoveLastRow();
+  }
+}
+
+void TChannelEditor::UserDirectPolinomialPowerExit() {
+  PowerExit(UserDirectPolinomialPower, UserDirectPolinomialCoefficients);
+}
+
+void TChannelEditor::UserInversePolinomialPowerExit() {
+  PowerExit(UserInversePolinomialPower, UserInversePolinomialCoefficients);
+}
+
+void TChannelEditor::NumberKeyPress(QChar& key) {
+  const char16_t c = key.unicode();
+  const bool passes = (c >= u'0' && c <= u'9') || c == 3 || c == 8 || c == 22 || c == 127;
+  if (!passes) key = QChar();
+}
+
+void TChannelEditor::SetSensor(int code) {
+  ChannalSensor->setCurrentIndex(code >= 0 && code < Sensors::kCount ? code : -1);
+  ChannalSensorSelect();
+}
+
+void TChannelEditor::SetUserSensorType(int type) {
+  UserSensorType->setCurrentIndex(type == 0 || type == 1 ? type : -1);
+  UserSensorTypeSelect();
+}
+
+void TChannelEditor::SetDirectPower(int power) {
+  UserDirectPolinomialPower->SetValue(power);
+  UserDirectPolinomialPowerExit();
+}
+
+void TChannelEditor::SetInversePower(int power) {
+  UserInversePolinomialPower->SetValue(power);
+  UserInversePolinomialPowerExit();
+}
+
+bool TChannelEditor::Coefficient(const TCoefficientGrid* grid, int key, QString* value) {
+  const int row = grid->FindKey(key);
+  if (row < 0) return false;
+  *value = grid->Value(row);
+  return true;
+}
+
+void TChannelEditor::SetUserSensor(const UserSensorBlock::TUserSensor& sensor) {
+  SetUserSensorType(sensor.type);
+  SetDirectPower(sensor.direct.power);
+  SetInversePower(sensor.inverse.power);
+  ShowFloat(UserSensorR0, sensor.r0);
+  ShowFloat(UserDirectRangeLeft, sensor.direct.left);
+  ShowFloat(UserDirectRangeRight, sensor.direct.right);
+  ShowFloat(UserInverseRangeLeft, sensor.inverse.left);
+  ShowFloat(UserInverseRangeRight, sensor.inverse.right);
+  // Every row of the degree shown, so that no coefficient of an earlier
+  // sensor stays beside the ones just read.
+  const auto fill = [](TCoefficientGrid* grid, int power, const UserSensorBlock::TPolynomial& p) {
+    for (int k = 0; k <= power && k < UserSensorBlock::kCoefficients; ++k) {
+      const int row = grid->FindKey(k);
+      if (row >= 0) grid->SetValue(row, FormatNumber(p.coefficients[static_cast<size_t>(k)]));
+    }
+  };
+  fill(UserDirectPolinomialCoefficients, UserDirectPolinomialPower->Value(), sensor.direct);
+  fill(UserInversePolinomialCoefficients, UserInversePolinomialPower->Value(), sensor.inverse);
+}
+
+void TChannelEditor::SetDefaults() {
+  SetSensor(Sensors::kVoltage);
+  ChannalSensorNumber->SetValue(0);
+  ChannalPrecision->SetValue(3);
+  ChannalAveraging->SetValue(1);
+  // The type's own rule runs when the user sensor is chosen again.
+  UserSensorType->setCurrentIndex(Sensors::kUserTypeRtd);
+  const auto reset = [this](TSpinEdit* left, TSpinEdit* right, TCoefficientGrid* grid, bool direct) {
+    direct ? SetDirectPower(1) : SetInversePower(1);
+    for (int row = 0; row < grid->Rows(); ++row) grid->SetValue(row, QStringLiteral("0"));
+    left->SetFloatValue(0);
+    right->SetFloatValue(0);
+  };
+  reset(UserDirectRangeLeft, UserDirectRangeRight, UserDirectPolinomialCoefficients, true);
+  reset(UserInverseRangeLeft, UserInverseRangeRight, UserInversePolinomialCoefficients, false);
+}
+
+void TChannelEditor::ReadSettings(const TIniFile& ini) {
+  const QString n = QString::number(channel_);
+  SetSensor(ini.ReadInteger(kSection, "Sensor" + n, Sensors::kVoltage));
+  ChannalAveraging->SetValue(ini.ReadInteger(kSection, "Averaging" + n, 1));
+  ChannalPrecision->SetValue(ini.ReadInteger(kSection, "Precision" + n, 3));
+  ChannalSensorNumber->SetValue(ini.ReadInteger(kSection, "SensorNumber" + n, 0));
+  SetUserSensorType(ini.ReadInteger(kSection, "UserSensorType" + n, Sensors::kUserTypeRtd));
+  SetDirectPower(ini.ReadInteger(kSection, "UDPP" + n, 1));
+  SetInversePower(ini.ReadInteger(kSection, "UIPP" + n, 1));
+  UserDirectRangeLeft->setText(ini.ReadString(kSection, "UDRL" + n, "0"));
+  UserDirectRangeRight->setText(ini.ReadString(kSection, "UDRR" + n, "0"));
+  UserInverseRangeLeft->setText(ini.ReadString(kSection, "UIRL" + n, "0"));
+  UserInverseRangeRight->setText(ini.ReadString(kSection, "UIRR" + n, "0"));
+  const auto fill = [&](TCoefficientGrid* grid, TSpinEdit* power, const QString& prefix) {
+    for (int k = 0; k <= power->Value(); ++k) {
+      const int row = grid->FindKey(k);
+      if (row >= 0) grid->SetValue(row, ini.ReadString(kSection, prefix + QString::number(k), "0"));
+    }
+  };
+  fill(UserDirectPolinomialCoefficients, UserDirectPolinomialPower, "UDPC" + n);
+  fill(UserInversePolinomialCoefficients, UserInversePolinomialPower, "UIPC" + n);
+}
+
+void TChannelEditor::WriteSettings(TIniFile& ini) const {
+  const QString n = QString::number(channel_);
+  ini.WriteInteger(kSection, "Sensor" + n, ChannalSensor->currentIndex());
+  ini.WriteInteger(kSection, "Averaging" + n, ChannalAveraging->Value());
+  ini.WriteInteger(kSection, "Precision" + n, ChannalPrecision->Value());
+  ini.WriteInteger(kSection, "SensorNumber" + n, ChannalSensorNumber->Value());
+  ini.WriteInteger(kSection, "UserSensorType" + n, UserSensorType->currentIndex());
+  ini.WriteInteger(kSection, "UDPP" + n, UserDirectPolinomialPower->Value());
+  ini.WriteInteger(kSection, "UIPP" + n, UserInversePolinomialPower->Value());
+  ini.WriteString(kSection, "UDRL" + n, UserDirectRangeLeft->text());
+  ini.WriteString(kSection, "UDRR" + n, UserDirectRangeRight->text());
+  ini.WriteString(kSection, "UIRL" + n, UserInverseRangeLeft->text());
+  ini.WriteString(kSection, "UIRR" + n, UserInverseRangeRight->text());
+  const auto write = [&](const TCoefficientGrid* grid, const QString& prefix) {
+    for (int row = 0; row < grid->Rows(); ++row)
+      ini.WriteString(kSection, prefix + QString::number(grid->Key(row)), grid->Value(row));
+  };
+  write(UserDirectPolinomialCoefficients, "UDPC" + n);
+  write(UserInversePolinomialCoefficients, "UIPC" + n);
+}
+
+// The defaults button acts on the channel of the front page only.
+void TConfigurationPage::SetDefaultChannalConfigurationClick() { Editor(ActiveChannel())->SetDefaults(); }

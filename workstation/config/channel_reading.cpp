@@ -1,0 +1,62 @@
+#include "channel_reading.h"
+
+#include <QComboBox>
+#include <QRegularExpression>
+
+#include "channel_editor.h"
+#include "configuration_page.h"
+#include "exchange/parameters.h"
+#include "platform/spin_edit.h"
+#include "sensors.h"
+#include "shell/main_window.h"
+#include "shell/shell_state.h"
+
+TChannalConfReceiving::TChannalConfReceiving(TMainWindow* window, int channel)
+    : TExchangeWorker(window, QStringLiteral("Чтение конфигурационных параметров из прибора")), channel_(channel) {}
+
+bool TChannalConfReceiving::ReadByte(int address, int& value) {
+  const TParameter parameter{address, ChannelMemory(channel_), TParamType::Byte};
+  QByteArray answer;
+  if (!Read(parameter.ReadData(), answer)) return false;
+  // The check lets through any text that is no large number; a value for a
+  // control must be a whole decimal number.
+  static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]{1,9}$"));
+  if (!whole.match(QString::fromLatin1(answer)).hasMatch()) return DeviceFailure(answer);
+  value = answer.toInt();
+  return true;
+}
+
+bool TChannalConfReceiving::Sequence() {
+  TChannelEditor* editor = nullptr;
+  Ui([&] { editor = Window()->Configuration->Editor(channel_); });
+
+  int value = 0;
+  if (!ReadByte(Param::SensorCode(channel_).address, value)) return false;
+  Ui([&] { editor->SetSensor(value); });
+  if (!ReadByte(Param::SensorNumber(channel_).address, value)) return false;
+  Ui([&] { editor->ChannalSensorNumber->SetValue(value); });
+  if (!ReadByte(Param::Precision(channel_).address, value)) return false;
+  Ui([&] { editor->ChannalPrecision->SetValue(value); });
+  if (!ReadByte(Param::Averaging(channel_).address, value)) return false;
+  Ui([&] { editor->ChannalAveraging->SetValue(value); });
+
+  bool user = false;
+  Ui([&] { user = editor->ChannalSensor->currentIndex() == Sensors::kUser; });
+  if (!user) return true;
+
+  for (const UserSensorBlock::TPiece& piece : UserSensorBlock::kPieces) {
+    if (!Write(Param::BlockLength.WriteData(QByteArray::number(piece.length)))) return false;
+    const TParameter block{piece.address, ChannelMemory(channel_), TParamType::Block};
+    QByteArray answer;
+    if (!ReadBlock(block.ReadData(), answer)) return false;
+    if (!UserSensorBlock::StorePieceHex(image_, piece, answer)) return DeviceFailure(answer);
+  }
+  // The fields change only once the whole block has been read.
+  const UserSensorBlock::TUserSensor sensor = UserSensorBlock::Decode(image_);
+  Ui([&] { editor->SetUserSensor(sensor); });
+  return true;
+}
+
+void TConfigurationPage::ReadChannalConfClick() {
+  StartInSlot<TChannalConfReceiving>(Shell().CurrentThread, Window(), ActiveChannel());
+}

@@ -1,0 +1,178 @@
+#include "channel_writing.h"
+
+#include <QComboBox>
+#include <cfloat>
+#include <cmath>
+
+#include "channel_editor.h"
+#include "coefficient_grid.h"
+#include "configuration_page.h"
+#include "exchange/boxes.h"
+#include "exchange/error_texts.h"
+#include "exchange/number_format.h"
+#include "exchange/parameters.h"
+#include "platform/dialogs.h"
+#include "platform/spin_edit.h"
+#include "sensors.h"
+#include "shell/main_window.h"
+#include "shell/shell_state.h"
+
+namespace {
+
+const QString kNothingWritten = QStringLiteral("В прибор ничего не записано.");
+
+// Collects the values of one page and the first problem among them.
+class TCollector {
+ public:
+  TCollector(const TChannelEditor& editor) : editor_(editor) {}
+
+  bool Failed() const { return !problem_.isEmpty(); }
+  const QString& Problem() const { return problem_; }
+
+  int Integer(const TSpinEdit* field, const QString& name) {
+    if (Failed()) return 0;
+    const int minimum = static_cast<int>(field->Minimum());
+    const int maximum = static_cast<int>(field->Maximum());
+    const int value = field->Value();
+    if (!field->HasNumber() || value < minimum || value > maximum)
+      Fail(QStringLiteral("Канал %1, %2: «%3» — нужно целое число от %4 до %5.\r%6")
+               .arg(editor_.Channel())
+               .arg(name, field->text())
+               .arg(minimum)
+               .arg(maximum)
+               .arg(kNothingWritten));
+    return value;
+  }
+
+  // A number written with "." that single precision can hold.
+  double Number(const QString& text, const QString& name) {
+    if (Failed()) return 0;
+    double value = 0;
+    if (!ParseNumber(text, value)) {
+      Fail(QStringLiteral("Канал %1, %2: «%3» — не число.\rВведите число с точкой в качестве десятичного "
+                          "разделителя (например, 0.5). %4")
+               .arg(editor_.Channel())
+               .arg(name, text, kNothingWritten));
+      return 0;
+    }
+    if (!Single(value)) TooLarge(name, text);
+    return value;
+  }
+
+  void TooLarge(const QString& name, const QString& text) {
+    Fail(QStringLiteral("Канал %1, %2: «%3» — значение слишком велико для прибора.\r%4")
+             .arg(editor_.Channel())
+             .arg(name, text, kNothingWritten));
+  }
+
+  static bool Single(double value) { return std::isfinite(value) && std::fabs(value) <= double(FLT_MAX); }
+
+  void Fail(const QString& problem) {
+    if (!Failed()) problem_ = problem;
+  }
+
+ private:
+  const TChannelEditor& editor_;
+  QString problem_;
+};
+
+void CollectPolynomial(TCollector& c, TSpinEdit* power, TSpinEdit* left, TSpinEdit* right, const TCoefficientGrid* grid,
+                       bool direct, UserSensorBlock::TPolynomial& p) {
+  const QString adjective = direct ? QStringLiteral("прямого") : QStringLiteral("обратного");
+  p.power = c.Integer(power, QStringLiteral("степень %1 полинома").arg(adjective));
+  p.left = c.Number(left->text(), QStringLiteral("начало диапазона %1 преобразования").arg(adjective));
+  p.right = c.Number(right->text(), QStringLiteral("конец диапазона %1 преобразования").arg(adjective));
+  for (int k = 0; k <= p.power && !c.Failed(); ++k) {
+    QString text;
+    TChannelEditor::Coefficient(grid, k, &text);
+    p.coefficients[static_cast<size_t>(k)] =
+        c.Number(text, QStringLiteral("коэффициент %1 %2 полинома").arg(k).arg(adjective));
+  }
+}
+
+}  // namespace
+
+TChannalConfSending::TChannalConfSending(TMainWindow* window, int channel)
+    : TExchangeWorker(window, QStringLiteral("Запись конфигурационных параметров в прибор")), channel_(channel) {}
+
+TChannalConfSending::TChannelValues TChannalConfSending::Collect(const TChannelEditor& editor) {
+  TChannelValues v;
+  TCollector c(editor);
+  v.sensor = editor.ChannalSensor->currentIndex();
+  if (v.sensor < 0)
+    c.Fail(QStringLiteral("Канал %1: не выбран датчик.\rВыберите датчик из списка. %2")
+               .arg(editor.Channel())
+               .arg(kNothingWritten));
+  v.sensorNumber = c.Integer(editor.ChannalSensorNumber, QStringLiteral("номер датчика"));
+  v.precision = c.Integer(editor.ChannalPrecision, QStringLiteral("точность"));
+  v.averaging = c.Integer(editor.ChannalAveraging, QStringLiteral("усреднения"));
+  v.user = v.sensor == Sensors::kUser;
+  const int type = editor.UserSensorType->currentIndex();
+  v.sensorClass = Sensors::ClassOf(v.sensor, type);
+  if (v.user && !c.Failed()) {
+    if (type != Sensors::kUserTypeRtd && type != Sensors::kUserTypeThermocouple)
+      c.Fail(QStringLiteral("Канал %1: не выбран тип пользовательского датчика.\rВыберите «ТС» или «ТП». %2")
+                 .arg(editor.Channel())
+                 .arg(kNothingWritten));
+    UserSensorBlock::TUserSensor sensor;
+    sensor.type = type;
+    if (type == Sensors::kUserTypeRtd && !c.Failed()) {
+      // R0 divides the direct range.
+      const TSpinEdit* r0 = editor.UserSensorR0;
+      double value = 0;
+      if (!ParseNumber(r0->text(), value) || value < r0->Minimum() || value > r0->Maximum())
+        c.Fail(QStringLiteral("Канал %1, R0: «%2» — нужно число от 0.001 до 9999.\r%3")
+                   .arg(editor.Channel())
+                   .arg(r0->text(), kNothingWritten));
+      sensor.r0 = value;
+    }
+    CollectPolynomial(c, editor.UserDirectPolinomialPower, editor.UserDirectRangeLeft, editor.UserDirectRangeRight,
+                      editor.UserDirectPolinomialCoefficients, true, sensor.direct);
+    CollectPolynomial(c, editor.UserInversePolinomialPower, editor.UserInverseRangeLeft, editor.UserInverseRangeRight,
+                      editor.UserInversePolinomialCoefficients, false, sensor.inverse);
+    if (!c.Failed() && type == Sensors::kUserTypeRtd) {
+      for (TSpinEdit* field : {editor.UserDirectRangeLeft, editor.UserDirectRangeRight}) {
+        double value = 0;
+        ParseNumber(field->text(), value);
+        if (!TCollector::Single(value / sensor.r0))
+          c.TooLarge(field == editor.UserDirectRangeLeft ? QStringLiteral("начало диапазона прямого преобразования")
+                                                         : QStringLiteral("конец диапазона прямого преобразования"),
+                     field->text());
+      }
+    }
+    if (!c.Failed()) v.block = UserSensorBlock::Encode(sensor);
+  }
+  v.problem = c.Problem();
+  return v;
+}
+
+bool TChannalConfSending::Validate() {
+  Ui([this] { values_ = Collect(*Window()->Configuration->Editor(channel_)); });
+  if (values_.problem.isEmpty()) return true;
+  ShowBox(values_.problem, kWarningTitle, TBoxIcon::Warning);
+  return false;
+}
+
+bool TChannalConfSending::Sequence() {
+  const auto byte = [](const TParameter& p, int value) { return p.WriteData(QByteArray::number(value)); };
+  if (!Write(byte(Param::SensorCode(channel_), values_.sensor)) ||
+      !Write(byte(Param::SensorNumber(channel_), values_.sensorNumber)) ||
+      !Write(byte(Param::Precision(channel_), values_.precision)) ||
+      !Write(byte(Param::Averaging(channel_), values_.averaging)) ||
+      !Write(byte(Param::SensorClass(channel_), values_.sensorClass)))
+    return false;
+  if (!values_.user) return true;
+  // The block is written directly: no length announces a write.
+  for (const UserSensorBlock::TPiece& piece : UserSensorBlock::kPieces) {
+    const TParameter block{piece.address, ChannelMemory(channel_), TParamType::Block};
+    if (!Write(block.WriteData(UserSensorBlock::PieceHex(values_.block, piece)))) return false;
+  }
+  return true;
+}
+
+void TConfigurationPage::WriteChannalConfClick() {
+  if (MessageBox(Window(), QStringLiteral("Записать конфигурацию канала?"), QStringLiteral("Подтверждение"),
+                 TMsgIcon::Question, TMsgButtons::YesNo) != TMsgAnswer::Yes)
+    return;
+  StartInSlot<TChannalConfSending>(Shell().CurrentThread, Window(), ActiveChannel());
+}
