@@ -4,7 +4,7 @@
 # Usage: source scripts/virtual-instrument.sh TARGET...
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-ninja -C build vks4250-sim "$@" >/dev/null
+ninja -C build ${JOBS:+-j "$JOBS"} vks4250-sim "$@" >/dev/null
 
 LINKWIRE_PORTS_DIR="$(mktemp -d)"
 export LINKWIRE_PORTS_DIR

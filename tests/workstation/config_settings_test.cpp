@@ -125,8 +125,8 @@ class ConfigSettingsTest : public QObject {
   void UnusableReadAnswers_data() {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("box");
-    QTest::newRow("fraction") << "12.5" << "ОШИБКА|Ошибка прибора (12.5)\r";
-    QTest::newRow("exponent") << "1e2" << "ОШИБКА|Ошибка прибора (1e2)\r";
+    QTest::newRow("fraction") << "12.5" << "ОШИБКА|Ошибка прибора (12.5)\rНеверный формат ответа прибора";
+    QTest::newRow("exponent") << "1e2" << "ОШИБКА|Ошибка прибора (1e2)\rНеверный формат ответа прибора";
     QTest::newRow("error answer") << "$10" << "ОШИБКА|Ошибка прибора ($10)\rОшибка чтения";
     QTest::newRow("$0 to a read") << "$0" << "ОШИБКА|Ошибка прибора ($0)\rНет ошибок";
   }

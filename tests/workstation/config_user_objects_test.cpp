@@ -141,8 +141,8 @@ class ConfigUserObjectsTest : public QObject {
   void UnusableBlocks_data() {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("text");
-    QTest::newRow("31 digits") << "CEC15FCFCBC75F30000000000000000" << "";
-    QTest::newRow("not hexadecimal") << "CEC15FCFCBC75F3X0000000000000000" << "";
+    QTest::newRow("31 digits") << "CEC15FCFCBC75F30000000000000000" << "Неверный формат ответа прибора";
+    QTest::newRow("not hexadecimal") << "CEC15FCFCBC75F3X0000000000000000" << "Неверный формат ответа прибора";
     QTest::newRow("error answer") << "$7" << "Данные не готовы";
   }
   void UnusableBlocks() {

@@ -20,6 +20,7 @@ bool TExchangeWorker::Exchange(uint8_t command, const QByteArray& data, TAnswerK
   if (!accepted) {
     failure_ = TFailure::Device;
     failedAnswer_ = answer;
+    failedWhy_.clear();
     return false;
   }
   return true;
@@ -30,9 +31,10 @@ bool TExchangeWorker::Write(const QByteArray& data) {
   return Exchange(11, data, TAnswerKind::Write, answer);
 }
 
-bool TExchangeWorker::DeviceFailure(const QByteArray& answer) {
+bool TExchangeWorker::DeviceFailure(const QByteArray& answer, const QString& why) {
   failure_ = TFailure::Device;
   failedAnswer_ = answer;
+  failedWhy_ = why;
   return false;
 }
 
@@ -52,7 +54,10 @@ void TExchangeWorker::Execute() {
       failure_ = TFailure::Port;
     }
     if (failure_ == TFailure::Device) {
-      ShowBox(DeviceErrorBoxText(QString::fromLatin1(failedAnswer_)), kErrorTitle, TBoxIcon::Error);
+      const QString answer = QString::fromLatin1(failedAnswer_);
+      ShowBox(failedWhy_.isEmpty() ? DeviceErrorBoxText(answer)
+                                   : QStringLiteral("Ошибка прибора (%1)\r%2").arg(answer, failedWhy_),
+              kErrorTitle, TBoxIcon::Error);
     } else if (failure_ == TFailure::Port) {
       ShowBox(PortErrorBoxText(shell.ExchangeResult), kErrorTitle, TBoxIcon::Error);
       window_->CheckLinkClick(nullptr);

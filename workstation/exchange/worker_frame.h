@@ -40,8 +40,10 @@ class TExchangeWorker : public TWorker {
   bool Write(const QByteArray& data);
   // An answer the sequence cannot use although the instrument reported no
   // error (no whole number, too few hexadecimal digits): ends the sequence
-  // with the device error box for that answer. Always returns false.
-  bool DeviceFailure(const QByteArray& answer);
+  // with the device error box for that answer, `why` on its second line.
+  // Always returns false.
+  bool DeviceFailure(const QByteArray& answer,
+                     const QString& why = QStringLiteral("Неверный формат ответа прибора"));
 
   // Hands a step to the user-interface thread and waits for it.
   static void Ui(const std::function<void()>& step) { Synchronize(step); }
@@ -55,6 +57,7 @@ class TExchangeWorker : public TWorker {
   QString action_;
   enum class TFailure { None, Port, Device } failure_ = TFailure::None;
   QByteArray failedAnswer_;
+  QString failedWhy_;  // set when the instrument reported no error itself
 };
 
 // Creates a worker held, stores it in its slot, lets the slot be cleared on

@@ -214,6 +214,10 @@ void TCalibrationPage::TabChange(TChannel& ch) {
               kWarningTitle, TBoxIcon::Warning);
     return;
   }
+  // A factor worked out under the other tab belongs to the other quantity;
+  // it must not be written as this one's. Until the fields change again the
+  // factor reads "0", which is never written.
+  ch.factor->setText(QStringLiteral("0"));
   TDirectExchange x(window_, QStringLiteral("Перевод в режим измерения"), TDirectExchange::TLocking::Lock);
   // Every failure leaves the channel without a tab, before its box.
   const auto fail = [&] {
