@@ -253,24 +253,26 @@ class ChannelExchangeTest : public QObject {
     QTest::addColumn<QString>("box");
     QTest::addColumn<int>("requests");
     QTest::addColumn<int>("sensor");
+    // An answer the instrument gave without an error of its own.
+    const QString unusable = QStringLiteral("Неверный формат ответа прибора");
     QTest::newRow("$5 to a piece") << "300;5;4"
                                    << "$5"
                                    << "Ошибка прибора ($5)\rАдрес больше допустимого" << 10 << 16;
     QTest::newRow("no whole number") << "1;5;1"
                                      << "12.5"
-                                     << "Ошибка прибора (12.5)\r" << 2 << 16;
+                                     << "Ошибка прибора (12.5)\r" + unusable << 2 << 16;
     QTest::newRow("letters") << "0;5;1"
                              << "abc"
-                             << "Ошибка прибора (abc)\r" << 1 << 5;
+                             << "Ошибка прибора (abc)\r" + unusable << 1 << 5;
     QTest::newRow("$0 to a read") << "4;5;1"
                                   << "$0"
                                   << "Ошибка прибора ($0)\rНет ошибок" << 3 << 16;
     QTest::newRow("piece too short") << "276;5;4"
                                      << "ABCD"
-                                     << "Ошибка прибора (ABCD)\r" << 8 << 16;
+                                     << "Ошибка прибора (ABCD)\r" + unusable << 8 << 16;
     QTest::newRow("piece not hex") << "372;5;4"
                                    << "0000000G"
-                                   << "Ошибка прибора (0000000G)\r" << 16 << 16;
+                                   << "Ошибка прибора (0000000G)\r" + unusable << 16 << 16;
   }
   void ReadFailures() {
     QFETCH(QString, prefix);

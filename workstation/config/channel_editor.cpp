@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <algorithm>
 #include <cmath>
 
 #include "coefficient_grid.h"
