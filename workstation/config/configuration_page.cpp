@@ -41,11 +41,11 @@ TConfigurationPage::TConfigurationPage(TMainWindow* window, QWidget* parent)
   SetDefaultChannalConfiguration->setObjectName("SetDefaultChannalConfiguration");
   PresetsArea = new QWidget(Panel1);
   PresetsArea->setObjectName("PresetsArea");
-  auto* buttons = new QVBoxLayout;
+  // One row of buttons leaves the channel pages as much height as possible.
+  auto* buttons = new QHBoxLayout;
   buttons->addWidget(ReadChannalConf);
   buttons->addWidget(WriteChannalConf);
   buttons->addWidget(SetDefaultChannalConfiguration);
-  buttons->addStretch(1);
   panel->addLayout(buttons);
   panel->addWidget(PresetsArea, 1);
 
