@@ -1,11 +1,32 @@
-// PLACEHOLDER: the page "   Измерение   "; filled by its subsystem.
+// The page "   Измерение   ": one or both channels measured over and over
+// until the operator stops (TMeasuringThread), a numbered row per cycle in
+// the table `Measurements`, a point per value on the channel's chart, five
+// statistics per channel, and the results files (".vkm") that keep the
+// table and the statistics.
+//
+// Layout (MeasurementResize): on the left the channel boxes, the start and
+// stop button and the table down to the bottom; on the right two rows that
+// share the page's height, each a channel's statistics and its chart, the
+// charts stretching to the right edge.
 #pragma once
 
+#include <QString>
 #include <QWidget>
+#include <array>
+#include <optional>
 
+#include "measurement_numbers.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
 class QPushButton;
+class QTableView;
+class TChartToolBar;
+class TChartView;
 class TIniFile;
 class TMainWindow;
+class TMeasurementsModel;
 
 class TMeasurementPage : public QWidget {
   Q_OBJECT
@@ -13,14 +34,100 @@ class TMeasurementPage : public QWidget {
  public:
   explicit TMeasurementPage(TMainWindow* window, QWidget* parent = nullptr);
 
+  // Controls, by their names.
+  QGroupBox* ParametersGroup = nullptr;  // "Параметры"
+  QCheckBox* MUseChannal1 = nullptr;
+  QCheckBox* MUseChannal2 = nullptr;
   QPushButton* StartMeasurement = nullptr;
+  QPushButton* StopMeasurement = nullptr;  // same place and size, shown during a run
+  QTableView* Measurements = nullptr;
+  TMeasurementsModel* MeasurementsModel = nullptr;
+  QGroupBox* Channal1Group = nullptr;
+  QGroupBox* Channal2Group = nullptr;
+  QLineEdit* MCurrent1 = nullptr;
+  QLineEdit* MAverage1 = nullptr;
+  QLineEdit* MMin1 = nullptr;
+  QLineEdit* MMax1 = nullptr;
+  QLineEdit* MDelta1 = nullptr;
+  QLineEdit* MCurrent2 = nullptr;
+  QLineEdit* MAverage2 = nullptr;
+  QLineEdit* MMin2 = nullptr;
+  QLineEdit* MMax2 = nullptr;
+  QLineEdit* MDelta2 = nullptr;
+  TChartView* MeasurementGraph1 = nullptr;
+  TChartView* MeasurementGraph2 = nullptr;
+  TChartToolBar* ToolBar1 = nullptr;
+  TChartToolBar* ToolBar2 = nullptr;
 
-  // Menu "Измерение": save and load results files.
+  // Buttons `StartMeasurement` and `StopMeasurement`.
+  void StartMeasurementClick();
+  void StopMeasurementClick();
+  // Results files: the chart toolbars' save buttons and the menu "Измерение".
   void MG1SaveClick();
   void MMMeasurementLoadClick();
-  // Start-up: the headers and widths of the table `Measurements`.
+  // The same without dialogs and boxes; false on any failure.
+  bool SaveResults(const QString& fileName) const;
+  bool LoadResults(const QString& fileName);
+
+  // One data row left, its cells empty, the ten statistics "0". Charts and
+  // headers stay as they are.
+  void ClearMeasurementView();
+  // Start-up: headers "№", "Канал 1", "Канал 2" and the column widths.
   void SetTableHeaders();
+  // The page's geometry from its size.
+  void MeasurementResize();
   // Section "Measurement" of the settings file.
   void ReadSettings(const TIniFile& ini);
   void WriteSettings(TIniFile& ini) const;
+
+  // --- The run's steps on the user-interface thread; TMeasuringThread hands
+  // each over and waits for it.
+  void OpeningStep();
+  void ClosingStep();
+  void SetGraphTitle(int channel, const QString& title);
+  void SetColumnHeader(int channel, const QString& header);
+  // Both charts emptied and back to automatic scaling, the view cleared, the
+  // statistics of the run reset.
+  void BeginRun();
+  // One answer of `channel` (1 or 2) in table row `row`: a value in
+  // ten-thousandths, or a gap (nullopt, the instrument had no value). The
+  // row's owner (the first channel of the cycle) makes the row. Gives the
+  // channel's running average.
+  double AddSample(int channel, int row, bool ownsRow, std::optional<qint64> units);
+
+  // The pauses of a run: before the first cycle and after every cycle. The
+  // program's are 2000 and 950 ms; tests shorten them.
+  void SetRunPauses(int startPauseMs, int periodMs);
+  int StartPause() const { return startPauseMs_; }
+  int Period() const { return periodMs_; }
+
+  // The text of a channel without a value.
+  static inline const QString kGapText = QStringLiteral("---.---");
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  struct TChannelView {
+    QLineEdit* current = nullptr;
+    QLineEdit* average = nullptr;
+    QLineEdit* minimum = nullptr;
+    QLineEdit* maximum = nullptr;
+    QLineEdit* delta = nullptr;
+    TChartView* chart = nullptr;
+    TChannelStatistics statistics;
+  };
+
+  QGroupBox* BuildStatistics(int channel);
+  TChartView* BuildChart(int channel);
+  TChannelView& Channel(int channel) { return channels_[static_cast<std::size_t>(channel == 2 ? 1 : 0)]; }
+  int TableWidth() const;
+  // Row `row` becomes the table's current row and comes into view.
+  void MakeCurrent(int row);
+
+  TMainWindow* window_;
+  std::array<TChannelView, 2> channels_;
+  int startPauseMs_ = 2000;
+  int periodMs_ = 950;
+  int currentRow_ = 0;  // the row to make current at the next pass; 0: none
 };

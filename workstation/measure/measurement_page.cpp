@@ -1,0 +1,338 @@
+#include "measurement_page.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
+
+#include "measurements_model.h"
+#include "measuring_thread.h"
+#include "platform/chart_toolbar.h"
+#include "platform/chart_view.h"
+#include "platform/ini_file.h"
+#include "shell/icons.h"
+#include "shell/main_window.h"
+#include "shell/shell_state.h"
+
+namespace {
+
+constexpr int kColumnWidths[TMeasurementsModel::kColumns] = {50, 90, 90};
+constexpr int kRowHeight = 20;
+// Page margin, room between the columns, and between the controls of the
+// left column.
+constexpr int kMargin = 4;
+constexpr int kGap = 8;
+constexpr int kSpacing = 6;
+
+QString GraphTitle(int channel) { return QStringLiteral("График измерения (канал %1)").arg(channel); }
+
+}  // namespace
+
+TMeasurementPage::TMeasurementPage(TMainWindow* window, QWidget* parent) : QWidget(parent), window_(window) {
+  setObjectName("Measurement");
+
+  ParametersGroup = new QGroupBox(QStringLiteral("Параметры"), this);
+  ParametersGroup->setObjectName("ParametersGroup");
+  auto* boxes = new QHBoxLayout(ParametersGroup);
+  MUseChannal1 = new QCheckBox(QStringLiteral("канал 1"), ParametersGroup);
+  MUseChannal1->setObjectName("MUseChannal1");
+  MUseChannal2 = new QCheckBox(QStringLiteral("канал 2"), ParametersGroup);
+  MUseChannal2->setObjectName("MUseChannal2");
+  for (QCheckBox* box : {MUseChannal1, MUseChannal2}) {
+    box->setChecked(true);
+    boxes->addWidget(box);
+  }
+  boxes->addStretch(1);
+
+  StartMeasurement = new QPushButton(QStringLiteral("   Начать измерение"), this);
+  StartMeasurement->setObjectName("StartMeasurement");
+  StartMeasurement->setDefault(true);
+  StopMeasurement = new QPushButton(QStringLiteral("   Остановить"), this);
+  StopMeasurement->setObjectName("StopMeasurement");
+  StopMeasurement->hide();
+  connect(StartMeasurement, &QPushButton::clicked, this, [this] { StartMeasurementClick(); });
+  connect(StopMeasurement, &QPushButton::clicked, this, [this] { StopMeasurementClick(); });
+
+  MeasurementsModel = new TMeasurementsModel(this);
+  MeasurementsModel->SetRowCount(2);
+  Measurements = new QTableView(this);
+  Measurements->setObjectName("Measurements");
+  Measurements->setAccessibleName(QStringLiteral("Результаты измерения"));
+  Measurements->setModel(MeasurementsModel);
+  Measurements->verticalHeader()->hide();
+  Measurements->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  Measurements->verticalHeader()->setMinimumSectionSize(kRowHeight);
+  Measurements->verticalHeader()->setDefaultSectionSize(kRowHeight);
+  Measurements->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  Measurements->horizontalHeader()->setHighlightSections(false);
+  Measurements->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Measurements->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Measurements->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  Measurements->setSelectionBehavior(QAbstractItemView::SelectRows);
+  Measurements->setSelectionMode(QAbstractItemView::SingleSelection);
+  Measurements->setWordWrap(false);
+  // The newest row is brought into view by MakeCurrent, once per pass of the
+  // event loop.
+  Measurements->setAutoScroll(false);
+  SetTableHeaders();
+
+  Channal1Group = BuildStatistics(1);
+  Channal2Group = BuildStatistics(2);
+  MeasurementGraph1 = BuildChart(1);
+  MeasurementGraph2 = BuildChart(2);
+  ToolBar1 = MeasurementGraph1->findChild<TChartToolBar*>();
+  ToolBar2 = MeasurementGraph2->findChild<TChartToolBar*>();
+
+  setTabOrder(MUseChannal1, MUseChannal2);
+  setTabOrder(MUseChannal2, StartMeasurement);
+  setTabOrder(StartMeasurement, StopMeasurement);
+  setTabOrder(StopMeasurement, Measurements);
+}
+
+QGroupBox* TMeasurementPage::BuildStatistics(int channel) {
+  auto* group = new QGroupBox(QStringLiteral("Канал %1").arg(channel), this);
+  group->setObjectName(QStringLiteral("Channal%1Group").arg(channel));
+  auto* column = new QVBoxLayout(group);
+  column->setContentsMargins(6, 4, 6, 4);
+  column->setSpacing(0);
+  TChannelView& view = Channel(channel);
+  struct Field {
+    const char* name;
+    const char* label;
+    QLineEdit** field;
+  };
+  const Field fields[] = {{"MCurrent", "Текущее:", &view.current},
+                          {"MAverage", "Среднее:", &view.average},
+                          {"MMin", "Min:", &view.minimum},
+                          {"MMax", "Max:", &view.maximum},
+                          {"MDelta", "Max - Min:", &view.delta}};
+  for (const Field& f : fields) {
+    // The label sits above its field, so the group stays narrow and the
+    // chart beside it keeps room for its toolbar.
+    auto* label = new QLabel(QString::fromUtf8(f.label), group);
+    auto* edit = new QLineEdit(QStringLiteral("0"), group);
+    edit->setObjectName(QString::fromLatin1(f.name) + QString::number(channel));
+    edit->setReadOnly(true);
+    edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Wide enough for the longest value, "-9999.9999", and a little more.
+    edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("-9999.99999")) + 12);
+    edit->setAccessibleName(QStringLiteral("Канал %1, %2").arg(channel).arg(QString::fromUtf8(f.label).chopped(1)));
+    label->setBuddy(edit);
+    column->addWidget(label);
+    column->addWidget(edit);
+    column->addSpacing(2);
+    *f.field = edit;
+  }
+  column->addStretch(1);
+  QLineEdit** named[2][5] = {{&MCurrent1, &MAverage1, &MMin1, &MMax1, &MDelta1},
+                             {&MCurrent2, &MAverage2, &MMin2, &MMax2, &MDelta2}};
+  for (std::size_t i = 0; i < 5; ++i) *named[channel - 1][i] = *fields[i].field;
+  return group;
+}
+
+TChartView* TMeasurementPage::BuildChart(int channel) {
+  auto* chart = new TChartView(this);
+  chart->setObjectName(QStringLiteral("MeasurementGraph%1").arg(channel));
+  chart->SetTitle(GraphTitle(channel));
+  chart->SetSeriesTitle(QStringLiteral("Изм. зн."));
+  Channel(channel).chart = chart;
+
+  namespace I = ToolBarImages;
+  const QString p = QStringLiteral("MG%1").arg(channel);
+  TChartToolBarSetup setup;
+  setup.name = QStringLiteral("ToolBar%1").arg(channel);
+  setup[TChartButton::ShiftLeft] = {p + "Left", I::Icon(I::ShiftLeft), {}};
+  setup[TChartButton::ShiftRight] = {p + "Right", I::Icon(I::ShiftRight), {}};
+  setup[TChartButton::ShiftUp] = {p + "Up", I::Icon(I::ShiftUp), {}};
+  setup[TChartButton::ShiftDown] = {p + "Down", I::Icon(I::ShiftDown), {}};
+  setup[TChartButton::WidenX] = {p + "ZoomXIn", I::Icon(I::WidenHorizontal), {}};
+  setup[TChartButton::NarrowX] = {p + "ZoomXOut", I::Icon(I::NarrowHorizontal), {}};
+  setup[TChartButton::WidenY] = {p + "ZoomYIn", I::Icon(I::WidenVertical), {}};
+  setup[TChartButton::NarrowY] = {p + "ZoomYOut", I::Icon(I::NarrowVertical), {}};
+  setup[TChartButton::DefaultScale] = {p + "NoZoom", I::Icon(I::DefaultScale), {}};
+  setup[TChartButton::Save] = {p + "Save", I::Icon(I::SaveResults), QStringLiteral("Сохранить результаты измерения (оба канала)")};
+  setup[TChartButton::Print] = {p + "Print", I::Icon(I::Print), {}};
+  auto* toolbar = new TChartToolBar(chart, setup);
+  // Both save buttons save both channels.
+  connect(toolbar, &TChartToolBar::SaveClicked, this, [this] { MG1SaveClick(); });
+  return chart;
+}
+
+void TMeasurementPage::SetRunPauses(int startPauseMs, int periodMs) {
+  startPauseMs_ = std::max(0, startPauseMs);
+  periodMs_ = std::clamp(periodMs, 0, 65535);
+}
+
+void TMeasurementPage::StartMeasurementClick() {
+  // Ticks are read once, here; the boxes stay disabled until the run ends.
+  auto* worker = TWorker::Create<TMeasuringThread>(window_, this);
+  std::atomic<TWorker*>& slot = Shell().MeasuringThread;
+  slot = worker;
+  worker->SetOnDone([&slot, worker] {
+    TWorker* expected = worker;
+    slot.compare_exchange_strong(expected, nullptr);
+  });
+  worker->Period = static_cast<uint16_t>(periodMs_);
+  worker->StartPause = startPauseMs_;
+  worker->Channel1Flag = MUseChannal1->isChecked() ? 0 : -1;
+  worker->Channel2Flag = MUseChannal2->isChecked() ? 0 : -1;
+  worker->Resume();
+}
+
+void TMeasurementPage::StopMeasurementClick() {
+  // The run ends at the start of its next cycle.
+  if (TWorker* worker = Shell().MeasuringThread.load()) worker->Terminate();
+}
+
+void TMeasurementPage::ClearMeasurementView() {
+  MeasurementsModel->SetRowCount(1);
+  MeasurementsModel->SetRowCount(2);
+  for (QLineEdit* field : {MCurrent1, MAverage1, MMin1, MMax1, MDelta1, MCurrent2, MAverage2, MMin2, MMax2, MDelta2})
+    field->setText(QStringLiteral("0"));
+}
+
+void TMeasurementPage::SetTableHeaders() {
+  MeasurementsModel->SetHeader(0, QStringLiteral("№"));
+  MeasurementsModel->SetHeader(1, QStringLiteral("Канал 1"));
+  MeasurementsModel->SetHeader(2, QStringLiteral("Канал 2"));
+  for (int c = 0; c < TMeasurementsModel::kColumns; ++c) Measurements->setColumnWidth(c, kColumnWidths[c]);
+}
+
+void TMeasurementPage::ReadSettings(const TIniFile& ini) {
+  MUseChannal1->setChecked(ini.ReadBool(QStringLiteral("Measurement"), QStringLiteral("UseCh1"), true));
+  MUseChannal2->setChecked(ini.ReadBool(QStringLiteral("Measurement"), QStringLiteral("UseCh2"), true));
+}
+
+void TMeasurementPage::WriteSettings(TIniFile& ini) const {
+  ini.WriteBool(QStringLiteral("Measurement"), QStringLiteral("UseCh1"), MUseChannal1->isChecked());
+  ini.WriteBool(QStringLiteral("Measurement"), QStringLiteral("UseCh2"), MUseChannal2->isChecked());
+}
+
+void TMeasurementPage::OpeningStep() {
+  window_->LockControls();
+  StartMeasurement->hide();
+  StopMeasurement->show();
+  StopMeasurement->setEnabled(true);
+  MUseChannal1->setEnabled(false);
+  MUseChannal2->setEnabled(false);
+}
+
+void TMeasurementPage::ClosingStep() {
+  window_->UnlockControls();
+  StartMeasurement->show();
+  StopMeasurement->hide();
+  MUseChannal1->setEnabled(true);
+  MUseChannal2->setEnabled(true);
+}
+
+void TMeasurementPage::SetGraphTitle(int channel, const QString& title) { Channel(channel).chart->SetTitle(title); }
+
+void TMeasurementPage::SetColumnHeader(int channel, const QString& header) {
+  MeasurementsModel->SetHeader(channel, header);
+}
+
+void TMeasurementPage::BeginRun() {
+  for (TChannelView& view : channels_) {
+    view.chart->ClearSeries();
+    view.chart->UndoZoom();
+    view.statistics.Reset();
+  }
+  ClearMeasurementView();
+}
+
+double TMeasurementPage::AddSample(int channel, int row, bool ownsRow, std::optional<qint64> units) {
+  TChannelView& view = Channel(channel);
+  const QString text = units ? ReadingText(*units) : kGapText;
+  if (ownsRow) {
+    if (row >= 2) MeasurementsModel->SetRowCount(MeasurementsModel->RowCount() + 1);
+    MeasurementsModel->SetCell(0, row, QString::number(row));
+    MeasurementsModel->SetCell(channel, row, text);
+    MeasurementsModel->SetCell(channel == 1 ? 2 : 1, row, QString());
+  } else {
+    MeasurementsModel->SetCell(channel, row, text);
+  }
+  MakeCurrent(row);
+
+  view.current->setText(text);
+  if (units) {
+    // A gap brings no value: no point, and the other statistics stay.
+    view.chart->AddPoint(row, ReadingValue(*units));
+    TChannelStatistics& s = view.statistics;
+    s.Add(*units);
+    view.average->setText(ReadingText(s.Average()));
+    view.minimum->setText(ReadingText(s.Minimum()));
+    view.maximum->setText(ReadingText(s.Maximum()));
+    view.delta->setText(ReadingText(s.Spread()));
+  }
+  return ReadingValue(view.statistics.Average());
+}
+
+void TMeasurementPage::MakeCurrent(int row) {
+  // Placing a row needs the table's row positions, which Qt recomputes over
+  // all rows after an insertion; done at once for every sample, that would
+  // make each sample slower the longer the run. Done once when the samples
+  // of this pass are in, it costs one such recomputation, as a repaint does.
+  const bool queued = currentRow_ != 0;
+  currentRow_ = row;
+  if (queued) return;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        const int current = std::exchange(currentRow_, 0);
+        if (current < 1 || current >= MeasurementsModel->RowCount()) return;
+        const QModelIndex index = MeasurementsModel->index(current - 1, 0);
+        Measurements->selectionModel()->setCurrentIndex(
+            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        Measurements->scrollTo(index);
+      },
+      Qt::QueuedConnection);
+}
+
+int TMeasurementPage::TableWidth() const {
+  int width = 2 * Measurements->frameWidth() + Measurements->verticalScrollBar()->sizeHint().width();
+  for (int c = 0; c < TMeasurementsModel::kColumns; ++c) width += Measurements->columnWidth(c);
+  return width;
+}
+
+void TMeasurementPage::MeasurementResize() {
+  const int w = width();
+  const int h = height();
+  // Left column: the channel boxes, the start/stop button in one place, the
+  // table down to the bottom.
+  const int left = TableWidth();
+  int y = kMargin;
+  const int boxesHeight = ParametersGroup->sizeHint().height();
+  ParametersGroup->setGeometry(kMargin, y, left, boxesHeight);
+  y += boxesHeight + kSpacing;
+  const QRect button(kMargin, y, left, StartMeasurement->sizeHint().height());
+  StartMeasurement->setGeometry(button);
+  StopMeasurement->setGeometry(button);
+  y += button.height() + kSpacing;
+  Measurements->setGeometry(kMargin, y, left, std::max(0, h - kMargin - y));
+
+  // Two rows share the height: H div 2 - 8 each, the second from H div 2 + 4.
+  const int rowHeight = std::max(0, h / 2 - 8);
+  const int secondTop = h / 2 + 4;
+  const int groupLeft = kMargin + left + kGap;
+  const int groupWidth = std::max(Channal1Group->sizeHint().width(), Channal2Group->sizeHint().width());
+  const int chartLeft = groupLeft + groupWidth + kGap;
+  const int chartWidth = std::max(0, w - kMargin - chartLeft);
+  Channal1Group->setGeometry(groupLeft, kMargin, groupWidth, rowHeight);
+  MeasurementGraph1->setGeometry(chartLeft, kMargin, chartWidth, rowHeight);
+  Channal2Group->setGeometry(groupLeft, secondTop, groupWidth, rowHeight);
+  MeasurementGraph2->setGeometry(chartLeft, secondTop, chartWidth, rowHeight);
+}
+
+void TMeasurementPage::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  MeasurementResize();
+}

@@ -1,0 +1,104 @@
+// Measurement results files (".vkm"): the table `Measurements` row by row
+// and the texts of the eight average, minimum, maximum and spread fields, in
+// the INI layout. The charts are rebuilt from the table when a file is read.
+//
+//   [Data]                      [1]            [2] ...
+//   Length=<rows + header>      0=1            0=2
+//   Average1=... Delta2=...     1=20.5         1=---.---
+//                               2=21.25        2=
+#include <QLineEdit>
+#include <vector>
+
+#include "exchange/error_texts.h"
+#include "exchange/number_format.h"
+#include "measurement_page.h"
+#include "measurements_model.h"
+#include "platform/chart_view.h"
+#include "platform/dialogs.h"
+#include "platform/ini_file.h"
+#include "shell/main_window.h"
+#include "shell/shell_state.h"
+
+namespace {
+
+const QString kData = QStringLiteral("Data");
+const QString kLength = QStringLiteral("Length");
+const QString kFilter = QStringLiteral("Результаты измерения (*.vkm)|*.vkm");
+const QString kExtension = QStringLiteral(".vkm");
+
+}  // namespace
+
+bool TMeasurementPage::SaveResults(const QString& fileName) const {
+  // An existing file is updated key by key, so rows of a longer earlier
+  // table stay in it; the file is replaced in one piece, so a failure leaves
+  // the old one whole.
+  TIniFile ini(fileName);
+  if (ini.ReadFailed()) return false;
+  const int rows = MeasurementsModel->RowCount();
+  bool written = ini.WriteInteger(kData, kLength, rows);
+  for (int r = 1; r < rows && written; ++r) {
+    const QString section = QString::number(r);
+    for (int c = 0; c < TMeasurementsModel::kColumns && written; ++c)
+      written = ini.WriteString(section, QString::number(c), MeasurementsModel->Cell(c, r));
+  }
+  const std::pair<const char*, const QLineEdit*> fields[] = {
+      {"Average1", MAverage1}, {"Min1", MMin1}, {"Max1", MMax1}, {"Delta1", MDelta1},
+      {"Average2", MAverage2}, {"Min2", MMin2}, {"Max2", MMax2}, {"Delta2", MDelta2}};
+  for (const auto& [key, field] : fields)
+    if (written) written = ini.WriteString(kData, QString::fromLatin1(key), field->text());
+  return written && ini.UpdateFile();
+}
+
+bool TMeasurementPage::LoadResults(const QString& fileName) {
+  const TIniFile ini(fileName);
+  if (ini.ReadFailed()) return false;
+  // A missing file or key is no failure: defaults fill the gaps.
+  const int length = ini.ReadInteger(kData, kLength, 2);
+  if (length < 1 || length - 1 > TMeasurementsModel::kMaxDataRows) return false;
+
+  std::vector<TMeasurementsModel::TRow> rows(static_cast<std::size_t>(length - 1));
+  const QString zero = QStringLiteral("0");
+  for (int r = 1; r < length; ++r) {
+    const QString section = QString::number(r);
+    for (int c = 0; c < TMeasurementsModel::kColumns; ++c)
+      rows[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c)] =
+          ini.ReadString(section, QString::number(c), zero);
+  }
+  const std::pair<const char*, QLineEdit*> fields[] = {
+      {"Average1", MAverage1}, {"Min1", MMin1}, {"Max1", MMax1}, {"Delta1", MDelta1},
+      {"Average2", MAverage2}, {"Min2", MMin2}, {"Max2", MMax2}, {"Delta2", MDelta2}};
+  for (const auto& [key, field] : fields) field->setText(ini.ReadString(kData, QString::fromLatin1(key), zero));
+
+  // The charts follow from the table; texts that are no numbers ("---.---",
+  // empty) make no point. Their zoom stays as it was.
+  for (TChartView* chart : {MeasurementGraph1, MeasurementGraph2}) chart->ClearSeries();
+  for (int r = 1; r < length; ++r) {
+    const auto& row = rows[static_cast<std::size_t>(r - 1)];
+    double value = 0;
+    if (ParseNumber(row[1], value)) MeasurementGraph1->AddPoint(r, value);
+    if (ParseNumber(row[2], value)) MeasurementGraph2->AddPoint(r, value);
+  }
+  MeasurementsModel->Assign(std::move(rows));
+  return true;
+}
+
+void TMeasurementPage::MG1SaveClick() {
+  const QString fileName = SaveFileName(window_, window_->SaveDialog(kFilter, kExtension));
+  if (fileName.isEmpty()) return;
+  if (!SaveResults(fileName))
+    MessageBox(window_, QStringLiteral("Ошибка при сохранении результатов измерения"), kErrorTitle, TMsgIcon::Error);
+}
+
+void TMeasurementPage::MMMeasurementLoadClick() {
+  // Rows loaded into a running measurement would mix with the rows it goes
+  // on adding, and its statistics would no longer match the table.
+  if (Shell().MeasuringThread.load() != nullptr) {
+    MessageBox(window_, QStringLiteral("Загрузить результаты во время измерения нельзя.\rОстановите измерение."),
+               kWarningTitle, TMsgIcon::Warning);
+    return;
+  }
+  const QString fileName = OpenFileName(window_, window_->OpenDialog(kFilter, kExtension));
+  if (fileName.isEmpty()) return;
+  if (!LoadResults(fileName))
+    MessageBox(window_, QStringLiteral("Ошибка при загрузке результатов измерения"), kErrorTitle, TMsgIcon::Error);
+}
