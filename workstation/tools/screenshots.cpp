@@ -3,9 +3,13 @@
 // start-up, and saves a picture of every page and form into a folder.
 // Usage: vks4250-screenshots OUTPUT_DIR [WIDTHxHEIGHT]
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 
 #include "config/channel_editor.h"
@@ -14,10 +18,14 @@
 #include "exchange/parameters.h"
 #include "measure/adjustment_page.h"
 #include "measure/calibration_page.h"
+#include "measure/measurement_page.h"
+#include "measure/measurements_model.h"
 #include "measure/tab_set.h"
+#include "platform/chart_view.h"
 #include "platform/scripted_dialogs.h"
 #include "platform/spin_edit.h"
 #include "platform/translations.h"
+#include "platform/worker.h"
 #include "shell/about_box.h"
 #include "shell/loader_window.h"
 #include "shell/main_window.h"
@@ -108,6 +116,33 @@ int main(int argc, char** argv) {
     second->SetDirectPower(3);
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
     main.grab().save(out + "/configuration-user-rtd" + suffix);
+    // The measurement page while both channels run (pauses shortened so that
+    // enough rows come quickly), and chart 1 as it is printed.
+    {
+      TMeasurementPage* page = main.Measurement;
+      main.Pages->setCurrentIndex(4);
+      page->MUseChannal1->setChecked(true);
+      page->MUseChannal2->setChecked(true);
+      page->SetRunPauses(200, 100);
+      page->StartMeasurement->click();
+      QElapsedTimer waited;
+      waited.start();
+      while (page->MeasurementsModel->RowCount() <= 60 && waited.elapsed() < 60000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+      }
+      QApplication::processEvents();
+      main.grab().save(out + "/measurement-run" + suffix);
+      page->StopMeasurementClick();
+      TWorker::WaitForWorkers(10000);
+      // A4 landscape at 100 dots an inch, margins of 1 percent.
+      QImage sheet(1169, 827, QImage::Format_RGB32);
+      sheet.setDotsPerMeterX(3937);
+      sheet.setDotsPerMeterY(3937);
+      sheet.fill(Qt::white);
+      page->MeasurementGraph1->Render(sheet, QRectF(sheet.rect()).adjusted(11.69, 8.27, -11.69, -8.27));
+      sheet.save(out + "/measurement-print" + suffix);
+    }
     preferences.show();
     QApplication::processEvents();
     preferences.grab().save(out + "/preferences.png");

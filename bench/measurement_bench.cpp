@@ -1,0 +1,177 @@
+// measurement_bench: the cost of one sample on the measurement page as the
+// run grows, and the repaint of a chart that holds all of them.
+//
+// 100,000 rows of both channels go through TMeasurementPage::AddSample, the
+// step the measuring worker hands to the user-interface thread for every
+// answer (table row, chart point, five statistics). The first and the last
+// 1,000 rows go through a worker and the hand-over, as in a run; the rows
+// between are fed on the user-interface thread directly. Printed: time per
+// sample (median, 99th percentile) at the start and at the end, the peak
+// memory, and the time to repaint a chart of 100,000 points. Offscreen.
+//
+// Usage: measurement_bench [ROWS]
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QTabWidget>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "measure/measurement_page.h"
+#include "platform/chart_view.h"
+#include "platform/worker.h"
+#include "shell/main_window.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Microseconds(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+// A reading of the kind the instrument gives: a slow swing and some noise,
+// in ten-thousandths.
+qint64 Reading(int channel, int row) {
+  const double swing = std::sin(row / 150.0 + channel);
+  const double noise = std::sin(row * 12.9898 + channel * 78.233) * 0.03;
+  return std::llround((22.4 + channel * 0.7 + 0.6 * swing + noise) * 10000.0);
+}
+
+struct TTimes {
+  std::vector<double> step;    // the user-interface step alone
+  std::vector<double> handed;  // the worker's whole wait for it
+};
+
+double Percentile(std::vector<double> values, double p) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t at = std::min(values.size() - 1, static_cast<std::size_t>(p * static_cast<double>(values.size())));
+  return values[at];
+}
+
+void Feed(TMeasurementPage* page, int row, std::vector<double>& step) {
+  for (int channel = 1; channel <= 2; ++channel) {
+    const auto start = Clock::now();
+    page->AddSample(channel, row, channel == 1, Reading(channel, row));
+    step.push_back(Microseconds(Clock::now() - start));
+  }
+}
+
+// Rows fed from a worker through the hand-over, as the measuring worker does.
+class TFeedingWorker : public TWorker {
+ public:
+  TFeedingWorker(TMeasurementPage* page, int from, int to, TTimes* times)
+      : page_(page), from_(from), to_(to), times_(times) {}
+
+ protected:
+  void Execute() override {
+    for (int row = from_; row <= to_; ++row)
+      for (int channel = 1; channel <= 2; ++channel) {
+        const auto start = Clock::now();
+        Synchronize([&] {
+          const auto inner = Clock::now();
+          page_->AddSample(channel, row, channel == 1, Reading(channel, row));
+          times_->step.push_back(Microseconds(Clock::now() - inner));
+        });
+        times_->handed.push_back(Microseconds(Clock::now() - start));
+      }
+  }
+
+ private:
+  TMeasurementPage* page_;
+  int from_, to_;
+  TTimes* times_;
+};
+
+long PeakMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024;
+}
+
+void Print(const char* what, const TTimes& t) {
+  std::printf("%-6s step %7.1f us median %7.1f us p99 | through the hand-over %7.1f us median %7.1f us p99\n", what,
+              Percentile(t.step, 0.5), Percentile(t.step, 0.99), Percentile(t.handed, 0.5),
+              Percentile(t.handed, 0.99));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const int rows = argc > 1 ? std::max(3000, std::atoi(argv[1])) : 100000;
+  constexpr int kEdge = 1000;
+
+  TMainWindow window;
+  window.resize(1280, 900);
+  window.show();
+  window.Pages->setCurrentWidget(window.Measurement);
+  QApplication::processEvents();
+  TMeasurementPage* page = window.Measurement;
+  page->BeginRun();
+  const long before = PeakMegabytes();
+
+  TTimes first, middle, last;
+  TWorker::Start<TFeedingWorker>(page, 1, kEdge, &first);
+  TWorker::WaitForWorkers();
+  for (int row = kEdge + 1; row <= rows - kEdge; ++row) {
+    Feed(page, row, middle.step);
+    // The event loop runs between cycles: queued repaints happen.
+    if (row % 1000 == 0) QApplication::processEvents();
+  }
+  TWorker::Start<TFeedingWorker>(page, rows - kEdge + 1, rows, &last);
+  TWorker::WaitForWorkers();
+  QApplication::processEvents();
+
+  std::printf("measurement page, %d rows of two channels (%d samples)\n", rows, 2 * rows);
+  std::printf("time per sample (table row, chart point, five statistics):\n");
+  Print("start", first);
+  Print("end", last);
+  std::printf("peak memory %ld MB (%ld MB before the samples)\n", PeakMegabytes(), before);
+
+  // The repaint of one chart holding every point, as the screen sees it.
+  TChartView* chart = page->MeasurementGraph1;
+  std::vector<double> repaint;
+  for (int i = 0; i < 30; ++i) {
+    const auto start = Clock::now();
+    chart->RepaintNow();
+    repaint.push_back(Microseconds(Clock::now() - start) / 1000.0);
+  }
+  std::printf("repaint of a chart of %d points (%dx%d): %.2f ms median, %.2f ms max\n", chart->PointCount(),
+              chart->width(), chart->height(), Percentile(repaint, 0.5), Percentile(repaint, 1.0));
+
+  // The same points on a chart the size it has in a 1280 x 900 window.
+  TChartView large;
+  large.resize(870, 420);
+  large.show();
+  for (int i = 0; i < chart->PointCount(); ++i) large.AddPoint(chart->Point(i).x(), chart->Point(i).y());
+  QApplication::processEvents();
+  repaint.clear();
+  for (int i = 0; i < 30; ++i) {
+    const auto start = Clock::now();
+    large.RepaintNow();
+    repaint.push_back(Microseconds(Clock::now() - start) / 1000.0);
+  }
+  std::printf("repaint of a chart of %d points (%dx%d): %.2f ms median, %.2f ms max\n", large.PointCount(),
+              large.width(), large.height(), Percentile(repaint, 0.5), Percentile(repaint, 1.0));
+  large.hide();
+
+  // What a cycle costs the user-interface thread at this size: its two
+  // samples, then the pass of the event loop that shows them (current row
+  // and scrolling, both charts and the table repainted).
+  std::vector<double> cycle;
+  for (int row = rows + 1; row <= rows + 30; ++row) {
+    const auto start = Clock::now();
+    std::vector<double> ignored;
+    Feed(page, row, ignored);
+    QApplication::processEvents();
+    page->repaint();
+    cycle.push_back(Microseconds(Clock::now() - start) / 1000.0);
+  }
+  std::printf("one cycle shown on the page (%dx%d): %.2f ms median, %.2f ms max\n", page->width(), page->height(),
+              Percentile(cycle, 0.5), Percentile(cycle, 1.0));
+  return 0;
+}
