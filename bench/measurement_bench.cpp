@@ -4,8 +4,10 @@
 // 100,000 rows of both channels go through TMeasurementPage::AddSample, the
 // step the measuring worker hands to the user-interface thread for every
 // answer (table row, chart point, five statistics). The first and the last
-// 1,000 rows go through a worker and the hand-over, as in a run; the rows
-// between are fed on the user-interface thread directly. Printed: time per
+// 1,000 rows go through a worker and the hand-over, as in a run, with a
+// short pause after each row in which the window repaints; the rows between
+// are fed on the user-interface thread directly, the event loop running
+// every 1,000 rows. Printed: time per
 // sample (median, 99th percentile) at the start and at the end, the peak
 // memory, and the time to repaint a chart of 100,000 points. Offscreen.
 //
@@ -18,6 +20,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "measure/measurement_page.h"
@@ -28,6 +31,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr int kCyclePauseMs = 5;
 
 double Microseconds(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
@@ -67,7 +71,7 @@ class TFeedingWorker : public TWorker {
 
  protected:
   void Execute() override {
-    for (int row = from_; row <= to_; ++row)
+    for (int row = from_; row <= to_; ++row) {
       for (int channel = 1; channel <= 2; ++channel) {
         const auto start = Clock::now();
         Synchronize([&] {
@@ -77,6 +81,10 @@ class TFeedingWorker : public TWorker {
         });
         times_->handed.push_back(Microseconds(Clock::now() - start));
       }
+      // A run pauses between cycles, and the window repaints meanwhile; a
+      // short pause keeps the repaint out of the next hand-over, as there.
+      std::this_thread::sleep_for(std::chrono::milliseconds(kCyclePauseMs));
+    }
   }
 
  private:
