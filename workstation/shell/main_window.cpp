@@ -30,12 +30,12 @@ TMainWindow* theMainWindow = nullptr;
 
 const QString kTitle = QStringLiteral("АРМ ВКС-4250");
 
-struct PageSpec {
+struct TPageCaption {
   const char* name;
   const char* caption;
 };
 // The order fixes the page index stored as "Page" in the settings file.
-constexpr PageSpec kPages[] = {
+constexpr TPageCaption kPages[] = {
     {"Connection", "   Настройка связи   "}, {"Calibration", "   Градуировка   "},
     {"Adjustment", "   Подстройка   "},      {"Configuration", "   Конфигурирование   "},
     {"Measurement", "   Измерение   "},       {"Archive", "   Архив   "},
