@@ -7,19 +7,21 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 jobs="$(nproc)"
+# Most tests wait on the line rather than the processor, so they run three
+# to a core.
 export QT_QPA_PLATFORM=offscreen
 
 echo "== build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 ninja -C build -j "$jobs"
 echo "== tests"
-ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
+ctest --test-dir build --output-on-failure -j "$((jobs * 3))" --timeout 300
 
 echo "== tests under ASan+UBSan"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVKS_SANITIZE=ON -DVKS_BENCH=OFF >/dev/null
 ninja -C build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600
+  ctest --test-dir build-asan --output-on-failure -j "$((jobs * 3))" --timeout 900
 
 echo "== fuzzing smoke"
 bash scripts/fuzz-smoke.sh "${FUZZ_SECONDS:-30}"
