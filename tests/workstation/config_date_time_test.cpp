@@ -19,13 +19,6 @@ class ConfigDateTimeTest : public QObject {
 
   TDateTimeGroup& G() { return *f.window->Configuration->DateTime; }
 
-  void Press(const char* name) {
-    auto* button = f.window->findChild<QPushButton*>(QString::fromLatin1(name));
-    QVERIFY(button);
-    QVERIFY(button->isEnabled());
-    button->click();
-    QVERIFY(TWorker::WaitForWorkers(20000));
-  }
 
   // Registers 0..6 (standing still: 0x80 in the control register) and 16.
   void StoreClock(const Bytes& registers, uint8_t year) {
@@ -106,7 +99,7 @@ class ConfigDateTimeTest : public QObject {
   void ReadShowsTheClock() {
     StoreClock({0x80, 0, 0x30, 0x07, 0x14, 0x09, 0x05}, 24);
     Shell().ProjectModified = false;
-    Press("ReadDT");
+    f.Press("ReadDT");
     QCOMPARE(f.Requests(), kReads);
     QVERIFY(f.Boxes().isEmpty());
     QCOMPARE(G().DatePicker->date(), QDate(2024, 5, 9));
@@ -133,7 +126,7 @@ class ConfigDateTimeTest : public QObject {
     G().DatePicker->setDate(date);
     G().TimePicker->setTime(time);
     StoreClock(registers, static_cast<uint8_t>(year));
-    Press("ReadDT");
+    f.Press("ReadDT");
     QCOMPARE(f.Requests(), kReads);
     QCOMPARE(f.Boxes(), QStringList{kFormatWarning});
     QCOMPARE(f.dialogs.Messages().value(0).icon, TMsgIcon::Warning);
@@ -163,7 +156,7 @@ class ConfigDateTimeTest : public QObject {
     StoreClock({0x80, 0, 0x30, 0x07, 0x14, 0x09, 0x05}, 24);
     const QDate date = G().DatePicker->date();
     f.simulator().AddOverride(command.toInt(), request.toStdString(), answer.toStdString());
-    Press("ReadDT");
+    f.Press("ReadDT");
     QCOMPARE(f.Requests(), kReads.mid(0, sent));
     const QStringList boxes = f.Boxes();
     QCOMPARE(boxes.size(), 1);
@@ -190,7 +183,7 @@ class ConfigDateTimeTest : public QObject {
     G().DatePicker->setDate(date);
     G().TimePicker->setTime(QTime(14, 7, 30));
     f.dialogs.QueueAnswer(TMsgAnswer::Yes);
-    Press("WriteDT");
+    f.Press("WriteDT");
     QCOMPARE(f.Requests(), QStringList({"11:0;2;4;" + block, "11:0;2;1;0"}));
     const auto messages = f.dialogs.Messages();
     QCOMPARE(messages.size(), 1);
@@ -213,7 +206,7 @@ class ConfigDateTimeTest : public QObject {
   void WriteTheSystemsDateAndTime() {
     f.dialogs.QueueAnswer(TMsgAnswer::Yes);
     const QDateTime before = QDateTime::currentDateTime().addMSecs(-1000);
-    Press("WriteSystemDT");
+    f.Press("WriteSystemDT");
     const QDateTime after = QDateTime::currentDateTime();
     QCOMPARE(f.Boxes(), QStringList{"Подтверждение|Записать текущие дату и время?"});
     const QStringList requests = f.Requests();
@@ -234,7 +227,7 @@ class ConfigDateTimeTest : public QObject {
     f.dialogs.QueueAnswer(TMsgAnswer::Yes);
     G().DatePicker->setDate(QDate(2024, 5, 9));
     G().TimePicker->setTime(QTime(14, 7, 30));
-    Press("WriteDT");
+    f.Press("WriteDT");
     QCOMPARE(f.Requests(), QStringList{"11:0;2;4;8000300714090500000000000000000018"});
     QCOMPARE(f.Boxes().value(1), QStringLiteral("ОШИБКА|Ошибка прибора ($5)\rАдрес больше допустимого"));
     ExpectEndedCleanly();

@@ -20,14 +20,6 @@ class ConfigSettingsTest : public QObject {
 
   TSettingsGroup& G() { return *f.window->Configuration->Settings; }
 
-  // Presses a button found by its name and waits for the worker it starts.
-  void Press(const char* name) {
-    auto* button = f.window->findChild<QPushButton*>(QString::fromLatin1(name));
-    QVERIFY(button);
-    QVERIFY(button->isEnabled());
-    button->click();
-    QVERIFY(TWorker::WaitForWorkers(20000));
-  }
 
   void ShowValues(int number, int period, int contrast, int autoOff, int indication) {
     G().DeviceNumber->SetValue(number);
@@ -79,7 +71,7 @@ class ConfigSettingsTest : public QObject {
     f.simulator().SetDeviceNumber(4321);
     f.simulator().SetMemory(2, 17, {30, 4, 0, 0, 23});
     Shell().ProjectModified = false;
-    Press("ReadConf");
+    f.Press("ReadConf");
     QCOMPARE(f.Requests(), kReads);
     QVERIFY(f.Boxes().isEmpty());
     QCOMPARE(G().DeviceNumber->text(), QStringLiteral("4321"));
@@ -111,7 +103,7 @@ class ConfigSettingsTest : public QObject {
     QFETCH(int, stored);
     QFETCH(int, shown);
     f.simulator().SetMemory(2, address, {static_cast<uint8_t>(stored)});
-    Press("ReadConf");
+    f.Press("ReadConf");
     QCOMPARE(f.Requests(), kReads);
     QVERIFY(f.Boxes().isEmpty());
     const int value = address == 18   ? G().Contrast->value()
@@ -136,7 +128,7 @@ class ConfigSettingsTest : public QObject {
     f.simulator().SetDeviceNumber(4321);
     f.simulator().AddOverride(10, "17;2;1", answer.toStdString());
     G().ArchivationPeriod->SetValue(7);
-    Press("ReadConf");
+    f.Press("ReadConf");
     QCOMPARE(f.Requests(), kReads.mid(0, 2));
     QCOMPARE(f.Boxes(), QStringList{box});
     QCOMPARE(G().DeviceNumber->text(), QStringLiteral("4321"));
@@ -146,7 +138,7 @@ class ConfigSettingsTest : public QObject {
 
   void DeviceNumberOf10000IsNotRead() {
     f.simulator().SetDeviceNumber(10000);
-    Press("ReadConf");
+    f.Press("ReadConf");
     QCOMPARE(f.Requests(), QStringList{"10:12;3;2"});
     QCOMPARE(f.Boxes(), QStringList{"ОШИБКА|Ошибка прибора (10000)\rСбой системы: значение вне допустимых "
                                     "пределов"});
@@ -158,7 +150,7 @@ class ConfigSettingsTest : public QObject {
     // A device number of 10000 and more cannot be read back, but is written.
     ShowValues(12345, 30, 4, 0, 3);
     f.dialogs.QueueAnswer(TMsgAnswer::Yes);
-    Press("WriteConf");
+    f.Press("WriteConf");
     QCOMPARE(f.Requests(), QStringList({"11:262;0;1;197", "11:12;3;2;12345", "11:17;2;1;30", "11:18;2;1;4",
                                         "11:20;2;1;0", "11:21;2;1;23", "11:263;0;1;49"}));
     const auto messages = f.dialogs.Messages();
@@ -189,7 +181,7 @@ class ConfigSettingsTest : public QObject {
     f.simulator().AddOverride(11, refused.toStdString(), "$9");
     ShowValues(12345, 30, 4, 0, 3);
     f.dialogs.QueueAnswer(TMsgAnswer::Yes);
-    Press("WriteConf");
+    f.Press("WriteConf");
     const QStringList all = {"11:262;0;1;197", "11:12;3;2;12345", "11:17;2;1;30", "11:18;2;1;4", "11:20;2;1;0"};
     QCOMPARE(f.Requests(), all.mid(0, sent));
     QCOMPARE(f.Boxes(), QStringList({"Подтверждение|Записать настройки прибора?",
@@ -241,7 +233,7 @@ class ConfigSettingsTest : public QObject {
     // Not even a lost link is rechecked.
     f.window->SetPanel(0, "Нет связи!");
     f.dialogs.QueueAnswer(TMsgAnswer::Yes);
-    Press("WriteConf");
+    f.Press("WriteConf");
     QVERIFY(f.Requests().isEmpty());
     QCOMPARE(f.Boxes().value(1), box);
     QCOMPARE(f.dialogs.Messages().value(1).icon, TMsgIcon::Warning);
@@ -253,7 +245,7 @@ class ConfigSettingsTest : public QObject {
     ShowValues(77, 200, 4, 0, 4);
     G().Buzzer->setCurrentIndex(0);
     Shell().ProjectModified = false;
-    Press("SetDefaultConfiguration");
+    f.Press("SetDefaultConfiguration");
     QVERIFY(f.Requests().isEmpty());
     QCOMPARE(G().DeviceNumber->text(), QStringLiteral("1"));
     QCOMPARE(G().ArchivationPeriod->text(), QStringLiteral("0"));

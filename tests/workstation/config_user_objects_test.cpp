@@ -31,13 +31,6 @@ class ConfigUserObjectsTest : public QObject {
 
   TUserObjectsGroup& G() { return *f.window->Configuration->UserObjects; }
 
-  void Press(const char* name) {
-    auto* button = f.window->findChild<QPushButton*>(QString::fromLatin1(name));
-    QVERIFY(button);
-    QVERIFY(button->isEnabled());
-    button->click();
-    QVERIFY(TWorker::WaitForWorkers(20000));
-  }
 
   void Show(const QStringList& names) {
     for (int n = 1; n <= 10; ++n) G().UserObjectsNames->item(n - 1, 1)->setText(names[n - 1]);
@@ -102,7 +95,7 @@ class ConfigUserObjectsTest : public QObject {
     const QStringList names = Names({{2, "АБВГДЕЖЗИ"}, {3, "Тяга@"}, {4, ""}, {5, "Печь №2"}});
     Show(names);
     f.dialogs.QueueAnswer(TMsgAnswer::Yes);
-    Press("WriteUserObjects");
+    f.Press("WriteUserObjects");
     const QStringList blocks = {"CEC15FCFCBC75F300000000000000000", "C0C1C2C3C4C5C6C7C800000000000000",
                                 "D240E3E0400000000000000000000000", "00000000000000000000000000000000",
                                 "CFE5F7FC20B932000000000000000000", "CEC15FCFCBC75F350000000000000000",
@@ -129,7 +122,7 @@ class ConfigUserObjectsTest : public QObject {
                                     0x39, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47});
     Show(Names({{1, "старое"}}));
     Shell().ProjectModified = false;
-    Press("ReadUserObjects");
+    f.Press("ReadUserObjects");
     QCOMPARE(f.Requests(), Reads(10));
     QVERIFY(f.Boxes().isEmpty());
     QCOMPARE(Shown(), Names({{2, "Тяга"}, {3, "Aя B"}, {4, ""}, {5, "123456789"}}));
@@ -152,7 +145,7 @@ class ConfigUserObjectsTest : public QObject {
     f.simulator().AddOverride(10, "80;3;4", answer.toStdString());
     const QStringList before = Names({{1, "старое"}, {4, "четыре"}});
     Show(before);
-    Press("ReadUserObjects");
+    f.Press("ReadUserObjects");
     QCOMPARE(f.Requests(), Reads(4));
     QCOMPARE(f.Boxes(), QStringList{"ОШИБКА|Ошибка прибора (" + answer + ")\r" + text});
     QStringList expected = before;
@@ -165,7 +158,7 @@ class ConfigUserObjectsTest : public QObject {
     f.simulator().AddOverride(11, "64;3;4;", "$8");
     Show(Names({{1, "один"}, {2, "два"}, {3, "три"}}));
     f.dialogs.QueueAnswer(TMsgAnswer::Yes);
-    Press("WriteUserObjects");
+    f.Press("WriteUserObjects");
     QCOMPARE(f.Requests().size(), 6);
     QCOMPARE(f.Boxes().value(1), QStringLiteral("ОШИБКА|Ошибка прибора ($8)\rЗапись запрещена"));
     QCOMPARE(QString::fromStdString(f.simulator().ObjectName(2)), QStringLiteral("два"));
@@ -192,7 +185,7 @@ class ConfigUserObjectsTest : public QObject {
     Show(Names({{row, name}}));
     f.window->SetPanel(0, "Нет связи!");
     f.dialogs.QueueAnswer(TMsgAnswer::Yes);
-    Press("WriteUserObjects");
+    f.Press("WriteUserObjects");
     QVERIFY(f.Requests().isEmpty());
     QCOMPARE(f.Boxes().value(1), box);
     QCOMPARE(f.dialogs.Messages().value(1).icon, TMsgIcon::Warning);
@@ -224,7 +217,7 @@ class ConfigUserObjectsTest : public QObject {
     }
     Show(Names({{1, "x"}, {10, "y"}}));
     Shell().ProjectModified = false;
-    Press("SetDefaultUserObjects");
+    f.Press("SetDefaultUserObjects");
     QVERIFY(f.Requests().isEmpty());
     QCOMPARE(Shown(), Names({}));
     QVERIFY(Shell().ProjectModified);

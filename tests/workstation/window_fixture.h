@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <QComboBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -66,6 +67,15 @@ struct TWindowFixture {
     portsDir.reset();
     programDir.reset();
     unsetenv("LINKWIRE_PORTS_DIR");
+  }
+
+  // Presses a button found by its name and waits for the worker it starts.
+  void Press(const char* name) {
+    auto* button = window->findChild<QPushButton*>(QString::fromLatin1(name));
+    QVERIFY(button);
+    QVERIFY(button->isEnabled());
+    button->click();
+    QVERIFY(TWorker::WaitForWorkers(20000));
   }
 
   // The boxes shown so far as "title|text".
