@@ -9,5 +9,5 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "or take pictures of every page: bash scripts/screenshots.sh"
   exit 1
 fi
-SIM_OPTIONS=" " source scripts/virtual-instrument.sh VKS4250ARM
+SIM_OPTIONS=" " source scripts/virtual-instrument.sh all
 build/workstation/VKS4250ARM
