@@ -203,6 +203,23 @@ TCalibrationPage::TClassCheck TCalibrationPage::ClassCheck(TDirectExchange& x, T
   return TClassCheck::Mismatch;
 }
 
+bool TCalibrationPage::OpenedForChannel(TDirectExchange& x, TChannel& ch) {
+  if (!x.Opened()) {
+    x.ReportFailure();
+    return false;
+  }
+  switch (ClassCheck(x, ch)) {
+    case TClassCheck::Failed:
+      x.ReportFailure();
+      return false;
+    case TClassCheck::Mismatch:
+      return false;
+    case TClassCheck::Match:
+      break;
+  }
+  return true;
+}
+
 void TCalibrationPage::TabChange(TChannel& ch) {
   if (ch.tabs->TabIndex() < 0) return;
   if (TDirectExchange::PortBusy()) {
@@ -248,12 +265,7 @@ void TCalibrationPage::ReadClick(TChannel& ch) {
   if (ch.tabs->TabIndex() < 0 || TDirectExchange::PortBusy()) return;
   TDirectExchange x(window_, QStringLiteral("Чтение калибровочного коэффициента и измеренного значения"),
                     TDirectExchange::TLocking::Lock);
-  if (!x.Opened()) return x.ReportFailure();
-  switch (ClassCheck(x, ch)) {
-    case TClassCheck::Failed: return x.ReportFailure();
-    case TClassCheck::Mismatch: return;
-    case TClassCheck::Match: break;
-  }
+  if (!OpenedForChannel(x, ch)) return;
   const int index = FactorIndex(ch.number, ch.tabs->TabIndex());
   double factor = 0;
   if (!x.ReadNumber(Cmd::ReadFactor, QByteArray::number(index), factor)) return x.ReportFailure();
@@ -297,12 +309,7 @@ void TCalibrationPage::WriteClick(TChannel& ch) {
     return;
   TDirectExchange x(window_, QStringLiteral("Запись минимального значения эмулируемой величины"),
                     TDirectExchange::TLocking::Lock);
-  if (!x.Opened()) return x.ReportFailure();
-  switch (ClassCheck(x, ch)) {
-    case TClassCheck::Failed: return x.ReportFailure();
-    case TClassCheck::Mismatch: return;
-    case TClassCheck::Match: break;
-  }
+  if (!OpenedForChannel(x, ch)) return;
   if (!x.Write(Cmd::Write, Param::WriteEnable.WriteData(QByteArray::number(Param::kWriteEnable))))
     return x.ReportFailure();
   // The factor's acknowledgement is checked like every other write: a

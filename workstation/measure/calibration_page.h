@@ -109,6 +109,9 @@ class TCalibrationPage : public QWidget {
   void WriteClick(TChannel& ch);
 
   TClassCheck ClassCheck(TDirectExchange& x, TChannel& ch);
+  // Port opened and sensor class matching: true. Otherwise the failure is
+  // reported (or the mismatch shown) and the handler ends.
+  bool OpenedForChannel(TDirectExchange& x, TChannel& ch);
   // No tab selected and the five calibration controls disabled.
   void Deselect(TChannel& ch);
   void SetCalibrationEnabled(TChannel& ch, bool enabled);
