@@ -3,7 +3,6 @@
 // boxes appear (none without a sender).
 #include <QProgressBar>
 #include <QPushButton>
-#include <vector>
 
 #include "boxes.h"
 #include "error_texts.h"
@@ -16,10 +15,6 @@
 void TMainWindow::CheckLinkClick(QObject* sender) {
   TShellState& shell = Shell();
   LW_HANDLE h = shell.ComHandle;
-  std::vector<char> parcel(LW_TEXT_BUFFER_SIZE, '\0');
-  std::vector<char> answer(LW_TEXT_BUFFER_SIZE, '\0');
-  char* parcelText = parcel.data();
-  char* answerText = answer.data();
   const bool byButton = sender != nullptr && sender == CheckLink;
 
   SetPanel(1, QStringLiteral("Идёт обмен"));
@@ -31,26 +26,19 @@ void TMainWindow::CheckLinkClick(QObject* sender) {
     if (byButton)
       ShowBox(LinkPortErrorBoxText(shell.ExchangeResult), kErrorTitle, TBoxIcon::Error);
   };
-  auto store = [&](int32_t code) {
-    shell.ExchangeResult = code;
-    return code == LW_OK;
-  };
-
   [&] {
     if (OpenPort(PortName()) != LW_OK) return fail();
-    if (!store(EX_CreateRequestParcel(0, 1, Cmd::Identify, "", &parcelText)) ||
-        !store(EX_TransmitParcel(h, parcelText)))
-      return fail();
-    if (!store(EX_ReceiveParcel(h, &parcelText))) {
+    QByteArray model;
+    TIdentifyStep step = TIdentifyStep::Done;
+    Identify(model, step);
+    if (step == TIdentifyStep::NoAnswer) {
       SetPanel(0, QStringLiteral("Нет связи!"));
       if (sender)
         ShowBox(LinkWarningBoxText(shell.ExchangeResult), kWarningTitle, TBoxIcon::Warning);
       return;
     }
-    uint8_t address = 0;
-    // The answering address is not compared here.
-    if (!store(EX_AnalysisAnswerParcel(parcelText, &address, &answerText))) return fail();
-    if (QByteArray(answerText) != kModelCode) {
+    if (step != TIdentifyStep::Done) return fail();
+    if (model != kModelCode) {
       SetPanel(0, QStringLiteral("Нет связи!"));
       if (sender)
         ShowBox(QStringLiteral("Ответивший прибор не является ВКС-4250"), kWarningTitle,

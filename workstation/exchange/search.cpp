@@ -3,9 +3,9 @@
 #include <QComboBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <vector>
 
 #include "boxes.h"
+#include "exchange.h"
 #include "error_texts.h"
 #include "parameters.h"
 #include "worker_frame.h"
@@ -36,18 +36,10 @@ void TSearchingThread::Execute() {
     last = w->SearchCOMFinish->currentIndex();
     for (int i = 0; i < w->SearchCOMStart->count(); ++i) names << w->SearchCOMStart->itemText(i);
   });
-  std::vector<char> parcel(LW_TEXT_BUFFER_SIZE, '\0');
-  std::vector<char> answer(LW_TEXT_BUFFER_SIZE, '\0');
-  char* parcelText = parcel.data();
-  char* answerText = answer.data();
 
   w->SetPanel(1, QStringLiteral("Идёт обмен"));
   w->SetPanel(2, QStringLiteral("Поиск подключенных ВКС-4250"));
 
-  auto store = [&](int32_t code) {
-    shell.ExchangeResult = code;
-    return code == LW_OK;
-  };
   auto gauge = [w](int value) {
     Synchronize([w, value] {
       w->Progress->setValue(value);
@@ -57,7 +49,7 @@ void TSearchingThread::Execute() {
 
   // false: a failure that ends the search with the port error box.
   const bool completed = [&] {
-    if (!store(EX_SetBaudRate(h, 9600)) || !store(EX_SetTimeout(h, 1000))) return false;
+    if (!Stored(EX_SetBaudRate(h, 9600)) || !Stored(EX_SetTimeout(h, 1000))) return false;
     const bool upwards = first <= last;
     Synchronize([&] {
       w->Progress->setRange(upwards ? first : last, upwards ? last : first);
@@ -68,22 +60,21 @@ void TSearchingThread::Execute() {
       if (Terminated()) return true;
       // An empty list or no selection leaves nothing to try.
       if (p < 0 || p >= names.size()) break;
-      if (!store(EX_OpenCOM(h, ToCp1251(names[p]).constData()))) return false;
-      if (!store(EX_CreateRequestParcel(0, 1, Cmd::Identify, "", &parcelText)) ||
-          !store(EX_TransmitParcel(h, parcelText)))
-        return false;
+      if (!Stored(EX_OpenCOM(h, ToCp1251(names[p]).constData()))) return false;
+      QByteArray model;
+      TIdentifyStep step = TIdentifyStep::Done;
+      Identify(model, step);
       // No answer: no instrument on this port.
-      if (store(EX_ReceiveParcel(h, &parcelText))) {
-        uint8_t address = 0;
-        if (!store(EX_AnalysisAnswerParcel(parcelText, &address, &answerText))) return false;
-        if (QByteArray(answerText) == kModelCode) {
+      if (step == TIdentifyStep::Request || step == TIdentifyStep::Answer) return false;
+      if (step == TIdentifyStep::Done) {
+        if (model == kModelCode) {
           ++found;
           Synchronize([w, name = names[p]] {
             if (w->Devices->findText(name, Qt::MatchExactly) < 0) w->Devices->addItem(name);
           });
         }
       }
-      if (!store(EX_CloseCOM(h))) return false;
+      if (!Stored(EX_CloseCOM(h))) return false;
       gauge(upwards ? p : first + last - p);
       if (p == last) break;
     }
