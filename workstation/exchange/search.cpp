@@ -66,13 +66,11 @@ void TSearchingThread::Execute() {
       Identify(model, step);
       // No answer: no instrument on this port.
       if (step == TIdentifyStep::Request || step == TIdentifyStep::Answer) return false;
-      if (step == TIdentifyStep::Done) {
-        if (model == kModelCode) {
-          ++found;
-          Synchronize([w, name = names[p]] {
-            if (w->Devices->findText(name, Qt::MatchExactly) < 0) w->Devices->addItem(name);
-          });
-        }
+      if (step == TIdentifyStep::Done && model == kModelCode) {
+        ++found;
+        Synchronize([w, name = names[p]] {
+          if (w->Devices->findText(name, Qt::MatchExactly) < 0) w->Devices->addItem(name);
+        });
       }
       if (!Stored(EX_CloseCOM(h))) return false;
       gauge(upwards ? p : first + last - p);
