@@ -18,16 +18,12 @@ std::string Request(uint16_t type, uint8_t address, uint8_t command, const std::
   return parcel;
 }
 
-// An answer parcel with a correct checksum around the given body ("1;53;").
-std::string Answer(const std::string& body) {
-  std::string crc;
-  EXPECT_EQ(ChecksumText("!" + body, crc), LW_OK);
-  return "!" + body + crc + "\r";
-}
-
 }  // namespace
 
+// Expected parcels carry checksums worked out apart from this code (the
+// CRC-16/MODBUS check value of "123456789" is 0x4B37).
 TEST(Checksum, WorkedExamples) {
+  EXPECT_EQ(Crc16("123456789"), 0x4B37);
   EXPECT_EQ(Crc16("1;0;"), 50730);
   EXPECT_EQ(Crc16("1;53;"), 52497);
   std::string crc;
@@ -66,12 +62,11 @@ TEST(Request, BuildsByRequestMode) {
 
   EXPECT_EQ(Request(0, 1, 1, "", &r), "");
   EXPECT_EQ(r, LW_E_PARAMETERS);  // command 1 requires data
-  EXPECT_EQ(Request(0, 1, 1, "2", &r), "\xFF:1;1;2;" + std::to_string(Crc16("1;1;2;")) + "\r");
+  EXPECT_EQ(Request(0, 1, 1, "2", &r), "\xFF:1;1;2;32202\r");
 
   // Commands 2..255 always carry the data piece, empty or not.
-  EXPECT_EQ(Request(0, 1, 11, "", &r), "\xFF:1;11;;" + std::to_string(Crc16("1;11;;")) + "\r");
-  EXPECT_EQ(Request(0, 255, 10, "263;0;1", &r),
-            "\xFF:255;10;263;0;1;" + std::to_string(Crc16("255;10;263;0;1;")) + "\r");
+  EXPECT_EQ(Request(0, 1, 11, "", &r), "\xFF:1;11;;12268\r");
+  EXPECT_EQ(Request(0, 255, 10, "263;0;1", &r), "\xFF:255;10;263;0;1;34285\r");
 
   EXPECT_EQ(Request(14, 1, 0, "", &r), "");
   EXPECT_EQ(r, LW_E_UNKNOWN_TYPE);
@@ -97,11 +92,11 @@ TEST(Analysis, TakesAnswersApart) {
       {"!1;53;52497\r", LW_OK, 1, "53"},
       {"xyz!1;53;52497\rtail", LW_OK, 1, "53"},
       {"!1;53;0052497\r", LW_OK, 1, "53"},  // leading zeros in the checksum
-      {":1;53;" + std::to_string(Crc16("1;53;")) + "\r", LW_OK, 1, "53"},
-      {Answer("2;10;20;"), LW_OK, 2, "10;20;"},  // several fields keep their ";"
-      {Answer("7;$5;"), LW_OK, 7, "$5"},
-      {Answer("257;1;"), LW_OK, 1, "1"},          // the address keeps its low 8 bits
-      {Answer("1;"), LW_OK, 1, ""},               // no data field: no data
+      {":1;53;52497\r", LW_OK, 1, "53"},
+      {"!2;10;20;6389\r", LW_OK, 2, "10;20;"},  // several fields keep their ";"
+      {"!7;$5;26826\r", LW_OK, 7, "$5"},
+      {"!257;1;63395\r", LW_OK, 1, "1"},        // the address keeps its low 8 bits
+      {"!1;62293\r", LW_OK, 1, ""},             // no data field: no data
       {"!1;53;52498\r", LW_E_CHECKSUM, 0, ""},
       {"!1;53;5249x\r", LW_E_CHECKSUM, 0, ""},     // a checksum that is no number
       {"!1;53;\r", LW_E_CHECKSUM, 0, ""},
@@ -109,7 +104,7 @@ TEST(Analysis, TakesAnswersApart) {
       {"1;53;52497\r", LW_E_STRUCTURE, 0, ""},     // no start character
       {"!x\r", LW_E_LENGTH, 0, ""},
       {"!\r", LW_E_LENGTH, 0, ""},
-      {Answer("a;53;"), LW_E_STRUCTURE, 0, ""},    // the address is no number
+      {"!a;53;49617\r", LW_E_STRUCTURE, 0, ""},   // the address is no number
   };
   for (const auto& c : cases) {
     uint8_t address = 99;

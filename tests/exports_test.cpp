@@ -1,12 +1,69 @@
-// The exported surface: handles, output texts, settings, names, lists.
+// The exported surface: handles, output texts, settings, names, lists, and
+// the boundary that no exception crosses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "linkwire.h"
 #include "string_list.h"
+
+// Allocation failures on demand. This executable replaces the global
+// allocation functions, and the shared library's own allocations resolve to
+// them too, so a test can make the k-th allocation of the calling thread
+// throw std::bad_alloc in the middle of an export. Off unless armed.
+namespace allocation {
+
+thread_local long countdown = -1;  // allocations left before the failing one; -1: off
+thread_local long made = 0;        // allocations counted while not paused
+thread_local bool failed = false;  // whether the armed failure happened
+thread_local int paused = 0;
+
+void* Allocate(std::size_t size) {
+  if (paused == 0) {
+    ++made;
+    if (countdown >= 0 && countdown-- == 0) {
+      failed = true;
+      throw std::bad_alloc();
+    }
+  }
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+
+// Allocations of the test's own callbacks neither count nor fail.
+struct Paused {
+  Paused() { ++paused; }
+  ~Paused() { --paused; }
+  Paused(const Paused&) = delete;
+  Paused& operator=(const Paused&) = delete;
+};
+
+}  // namespace allocation
+
+void* operator new(std::size_t size) { return allocation::Allocate(size); }
+void* operator new[](std::size_t size) { return allocation::Allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return allocation::Allocate(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+  return operator new(size, tag);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -253,4 +310,142 @@ TEST(BlockChecksumExports, AppendAndLimits) {
   EXPECT_EQ(sum, 217);
   EXPECT_EQ(three, 3);
   EXPECT_EQ(EX_ArrayCRCWord(buffer, nullptr, &crc), LW_E_PARAMETERS);
+}
+
+namespace {
+
+// A string list whose operations allocate outside the failures.
+struct QuietList : TestStringList {
+  QuietList() { list = {this, &QuietClear, &QuietAdd, &QuietSetText}; }
+  static void LW_CALL QuietClear(void* self) {
+    allocation::Paused p;
+    Clear(self);
+  }
+  static void LW_CALL QuietAdd(void* self, const char* item) {
+    allocation::Paused p;
+    Add(self, item);
+  }
+  static void LW_CALL QuietSetText(void* self, const char* text) {
+    allocation::Paused p;
+    SetText(self, text);
+  }
+};
+
+}  // namespace
+
+// Every export, with every allocation it makes failing in turn, answers
+// LW_E_ERROR (EX_CreateCOM: NULL) and lets nothing escape; the call that
+// meets no failure answers as usual.
+TEST(Boundary, AllocationFailureIsAResultNotAnException) {
+  LW_HANDLE h = EX_CreateCOM();
+  ASSERT_NE(h, nullptr);
+  Buffer out, in("0;1;4");
+  char* none = nullptr;
+  uint16_t w = 0, len = 3;
+  uint32_t d = 0;
+  uint8_t b = 0, bytes[16] = {'a', 'b', 'c'};
+  double v = 0;
+  QuietList list, other;
+  const std::string longText(300, ';');  // texts beyond the small-string size
+  struct Export {
+    const char* name;
+    std::function<int32_t()> call;
+  };
+  const Export exports[] = {
+      {"EX_CreateCOM",
+       [] {
+         LW_HANDLE x = EX_CreateCOM();
+         if (!x) return int32_t{LW_E_ERROR};
+         allocation::Paused p;
+         return EX_FreeCOM(&x);
+       }},
+      {"EX_FreeCOM",
+       [] {
+         LW_HANDLE x = nullptr;
+         {
+           allocation::Paused p;
+           x = EX_CreateCOM();
+         }
+         const int32_t r = EX_FreeCOM(&x);
+         allocation::Paused p;
+         if (x) EX_FreeCOM(&x);
+         return r;
+       }},
+      {"EX_SetBaudRate", [&] { return EX_SetBaudRate(h, 9600); }},
+      {"EX_GetBaudRate", [&] { return EX_GetBaudRate(h, &w); }},
+      {"EX_SetTimeout", [&] { return EX_SetTimeout(h, 100); }},
+      {"EX_GetTimeout", [&] { return EX_GetTimeout(h, &w); }},
+      {"EX_OpenCOM", [&] { return EX_OpenCOM(h, "COM256"); }},
+      {"EX_CloseCOM", [&] { return EX_CloseCOM(h); }},
+      {"EX_GetDeviceData", [&] { return EX_GetDeviceData(h, 0, 1, 1, &v); }},
+      {"EX_Exchange", [&] { return EX_Exchange(h, 0, 1, 10, &in.p); }},
+      {"EX_ASCIICRCWord", [&] { return EX_ASCIICRCWord(":1;0;", &out.p); }},
+      {"EX_ArrayCRCWord",
+       [&] {
+         uint16_t n = 3;
+         return EX_ArrayCRCWord(bytes, &n, &w);
+       }},
+      {"EX_ArrayCRCByte", [&] { return EX_ArrayCRCByte(bytes, &len, &b); }},
+      {"EX_CreateRequestParcel",
+       [&] { return EX_CreateRequestParcel(0, 1, 11, "264;0;1;32", &out.p); }},
+      {"EX_AnalysisAnswerParcel",
+       [&] { return EX_AnalysisAnswerParcel("!1;53;52497\r", &b, &out.p); }},
+      {"EX_AutoConfigTimeout", [&] { return EX_AutoConfigTimeout(h, 0); }},
+      {"EX_TransmitParcel", [&] { return EX_TransmitParcel(h, longText.c_str()); }},
+      {"EX_ReceiveParcel", [&] { return EX_ReceiveParcel(h, &out.p); }},
+      {"EX_TransmitBlock", [&] { return EX_TransmitBlock(h, bytes, 3); }},
+      {"EX_ReceiveBlock", [&] { return EX_ReceiveBlock(h, bytes, &len); }},
+      {"EX_SearchAvailableCOMPorts",
+       [&] { return EX_SearchAvailableCOMPorts(h, 0, 0, &out.p); }},
+      {"EX_ExtractAvailableCOMPorts",
+       [&] { return EX_ExtractAvailableCOMPorts("COM1;COM2;", &list.list); }},
+      {"EX_GetDeviceInfoByType", [&] { return EX_GetDeviceInfoByType(0, &out.p, &w, &w, &none); }},
+      {"EX_GetDeviceInfoByName",
+       [&] { return EX_GetDeviceInfoByName("Unknown device", &w, &w, &w, &out.p); }},
+      {"EX_GetAllDevicesNames", [&] { return EX_GetAllDevicesNames(&out.p); }},
+      {"EX_ExtractAllDevicesNames",
+       [&] { return EX_ExtractAllDevicesNames(longText.c_str(), &list.list); }},
+      {"EX_SearchAvailableDevices",
+       [&] { return EX_SearchAvailableDevices(h, 0, 0, 0, 1, 2, &out.p); }},
+      {"EX_StopSearchAvailableDevices", [&] { return EX_StopSearchAvailableDevices(h); }},
+      {"EX_ExtractAvailableDevices",
+       [&] { return EX_ExtractAvailableDevices("(1,53)(5,53)", &list.list, &other.list); }},
+      {"EX_ConvertDeviceError", [&] { return EX_ConvertDeviceError("$12"); }},
+      {"EX_GetExtendedErrorInfo", [&] { return EX_GetExtendedErrorInfo(0, -16, &out.p); }},
+      {"EX_Split", [&] { return EX_Split(longText.c_str(), ";", "ab", &out.p); }},
+      {"EX_GetName", [&] { return EX_GetName(h, &out.p); }},
+      {"EX_SetBaudRateAdv", [&] { return EX_SetBaudRateAdv(h, 115200); }},
+      {"EX_GetBaudRateAdv", [&] { return EX_GetBaudRateAdv(h, &d); }},
+  };
+  std::vector<std::string> failing;  // the exports that met a failure
+  for (const Export& e : exports) {
+    SCOPED_TRACE(e.name);
+    allocation::made = 0;
+    const int32_t usual = e.call();
+    const long allocations = allocation::made;
+    // Each allocation in turn, or 64 spread over them when there are more.
+    const long step = allocations > 64 ? allocations / 64 : 1;
+    for (long k = 0; k < allocations; k += step) {
+      allocation::failed = false;
+      allocation::countdown = k;
+      int32_t r = 0;
+      bool escaped = false;
+      try {
+        r = e.call();
+      } catch (...) {
+        escaped = true;
+      }
+      allocation::countdown = -1;
+      EXPECT_FALSE(escaped) << "allocation " << k;
+      EXPECT_EQ(r, allocation::failed ? int32_t{LW_E_ERROR} : usual) << "allocation " << k;
+      if (allocation::failed && (failing.empty() || failing.back() != e.name))
+        failing.push_back(e.name);
+    }
+  }
+  EX_FreeCOM(&h);
+  // The failures did reach the library: these exports build texts.
+  for (const char* name : {"EX_CreateCOM", "EX_Exchange", "EX_CreateRequestParcel",
+                           "EX_AnalysisAnswerParcel", "EX_SearchAvailableCOMPorts",
+                           "EX_GetExtendedErrorInfo", "EX_Split", "EX_ExtractAvailableDevices"})
+    EXPECT_NE(std::find(failing.begin(), failing.end(), name), failing.end()) << name;
 }

@@ -32,34 +32,44 @@ struct ResultText {
 };
 
 constexpr ResultText kResultTexts[] = {
-    {0, "Ok"},
-    {-1, "Error"},
-    {-2, "Ошибка в параметрах вызываемой функции"},
-    {-3, "COM-порт уже открыт"},
-    {-4, "COM-порт отсутствует"},
-    {-5, "COM-порт занят другой программой"},
-    {-6, "COM-порт недоступен"},
-    {-7, "Невозможно определить настройки COM-порта"},
-    {-8, "Невозможно установить настройки COM-порта"},
-    {-9, "COM-порт не был открыт"},
-    {-10, "Невозможно закрыть COM-порт"},
-    {-11, "Невозможно передать данные в COM-порт"},
-    {-12, "Ошибка при передаче данных в COM-порт"},
-    {-13, "Невозможно принять данные из COM-порта"},
-    {-14, "Ошибка при приеме данных из COM-порта"},
-    {-15, "Неверная длина посылки"},
-    {-16, "Неверная структура посылки (остутствует признак начала посылки (символ \":\" или "
-          "\"!\") или нет данных после этих символов)"},
-    {-17, "Неизвестный тип прибора"},
-    {-18, "Неверная команда (прибор ее не воспринимает)"},
-    {-19, "Ошибка контрольной суммы прибора"},
-    {-20, "Неверный адрес прибора в ответе"},
-    {-21, "Ошибочные полезные данные от прибора"},
-    {-22, "Прибор сообщает об ошибке"},
-    {-99, "Ошибка DLL - Handle неопределен"},
+    {LW_OK, "Ok"},
+    {LW_E_ERROR, "Error"},
+    {LW_E_PARAMETERS, "Ошибка в параметрах вызываемой функции"},
+    {LW_E_ALREADY_OPEN, "COM-порт уже открыт"},
+    {LW_E_PORT_MISSING, "COM-порт отсутствует"},
+    {LW_E_PORT_BUSY, "COM-порт занят другой программой"},
+    {LW_E_PORT_UNAVAILABLE, "COM-порт недоступен"},
+    {LW_E_GET_SETTINGS, "Невозможно определить настройки COM-порта"},
+    {LW_E_SET_SETTINGS, "Невозможно установить настройки COM-порта"},
+    {LW_E_NOT_OPEN, "COM-порт не был открыт"},
+    {LW_E_CLOSE, "Невозможно закрыть COM-порт"},
+    {LW_E_WRITE, "Невозможно передать данные в COM-порт"},
+    {LW_E_WRITE_SHORT, "Ошибка при передаче данных в COM-порт"},
+    {LW_E_READ, "Невозможно принять данные из COM-порта"},
+    {LW_E_RECEIVE, "Ошибка при приеме данных из COM-порта"},
+    {LW_E_LENGTH, "Неверная длина посылки"},
+    {LW_E_STRUCTURE,
+     "Неверная структура посылки (остутствует признак начала посылки (символ \":\" или \"!\") "
+     "или нет данных после этих символов)"},
+    {LW_E_UNKNOWN_TYPE, "Неизвестный тип прибора"},
+    {LW_E_COMMAND, "Неверная команда (прибор ее не воспринимает)"},
+    {LW_E_CHECKSUM, "Ошибка контрольной суммы прибора"},
+    {LW_E_ADDRESS, "Неверный адрес прибора в ответе"},
+    {LW_E_DATA, "Ошибочные полезные данные от прибора"},
+    {LW_E_DEVICE, "Прибор сообщает об ошибке"},
+    {LW_E_HANDLE, "Ошибка DLL - Handle неопределен"},
 };
 constexpr const char* kUnknownDeviceError = "Поступила неизвестная ошибка от прибора";
 constexpr const char* kUnknownError = "Неизвестная ошибка";
+// Instrument errors "$0" to "$225" have texts in a type's record.
+constexpr int kLastDeviceError = 225;
+
+// The table's text of a code, or nullptr.
+const char* TableText(int32_t code) {
+  for (const auto& t : kResultTexts)
+    if (t.code == code) return t.utf8;
+  return nullptr;
+}
 
 // The position of the start character: the first ":", else the first "!".
 std::size_t FindStart(std::string_view text) {
@@ -102,15 +112,14 @@ std::string AllDevicesNames() {
 }
 
 std::string ErrorText(uint16_t type, int32_t code) {
-  for (const auto& t : kResultTexts)
-    if (t.code == code) return Utf8ToCp1251(t.utf8);
-  if (code <= LW_E_DEVICE_BASE && code >= LW_E_DEVICE_BASE - 225) {
+  if (const char* text = TableText(code)) return Utf8ToCp1251(text);
+  if (code <= LW_E_DEVICE_BASE && code >= LW_E_DEVICE_BASE - kLastDeviceError) {
     const int n = LW_E_DEVICE_BASE - code;
     for (const auto& d : DeviceTable())
       if (d.DeviceType == type)
         return d.KnownErrors.test(static_cast<std::size_t>(n)) ? d.ErrorTexts[n]
                                                                 : Utf8ToCp1251(kUnknownDeviceError);
-    return Utf8ToCp1251("Неизвестный тип прибора");
+    return Utf8ToCp1251(TableText(LW_E_UNKNOWN_TYPE));
   }
   return Utf8ToCp1251(kUnknownError);
 }
@@ -272,7 +281,7 @@ int32_t CheckAnswer(uint16_t type, uint8_t askedAddress, uint8_t answerAddress,
 
 int32_t ArrayCrcWord(uint8_t* buffer, uint16_t& length, uint16_t& checksum) {
   checksum = 0;
-  if (length == 0 || length > 4093) return LW_E_LENGTH;
+  if (length == 0 || length > kMaxBlockLength) return LW_E_LENGTH;
   checksum = Crc16(buffer, length);
   buffer[length] = static_cast<uint8_t>(checksum & 0xFF);
   buffer[length + 1] = static_cast<uint8_t>(checksum >> 8);
@@ -282,7 +291,7 @@ int32_t ArrayCrcWord(uint8_t* buffer, uint16_t& length, uint16_t& checksum) {
 
 int32_t ArrayCrcByte(const uint8_t* buffer, uint16_t length, uint8_t& checksum) {
   checksum = 0;
-  if (length == 0 || length > 4093) return LW_E_LENGTH;
+  if (length == 0 || length > kMaxBlockLength) return LW_E_LENGTH;
   unsigned sum = 0;
   for (uint16_t i = 0; i < length; ++i) sum += buffer[i];
   checksum = static_cast<uint8_t>(255 - (sum & 0xFF));

@@ -64,6 +64,9 @@ int32_t AnalysisAnswerParcel(std::string_view parcel, uint8_t& address, std::str
 int32_t CheckAnswer(uint16_t type, uint8_t askedAddress, uint8_t answerAddress,
                     std::string_view data, uint8_t command);
 
+// The longest byte block the block checksums take.
+inline constexpr uint16_t kMaxBlockLength = 4093;
+
 // CRC-16 of a block of 1..4093 bytes; the checksum's low and high bytes are
 // appended at buffer[length], buffer[length + 1] and length grows by 2.
 int32_t ArrayCrcWord(uint8_t* buffer, uint16_t& length, uint16_t& checksum);
