@@ -3,6 +3,7 @@
 // (pseudo-terminal, serving thread, published links).
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -37,6 +38,9 @@ struct VirtualInstrument::Impl {
   std::vector<Override> overrides;
   std::optional<std::string> raw;
   unsigned baud = 0;
+  std::chrono::milliseconds answerDelay{0};
+  int closeAfterArchiveWrites = 0;  // 0: off
+  int archiveWrites = 0;            // counted since the fault was set
   std::vector<LoggedRequest> log;
   Observer observer;
   std::string slavePath;
@@ -45,14 +49,19 @@ struct VirtualInstrument::Impl {
   detail::SteadyTime Now() const { return std::chrono::steady_clock::now() + elapsed; }
   // Logs one request parcel and gives the bytes answered (empty: silence).
   // `request` receives the parsed request; false when the parcel is garbage.
-  std::string Handle(const std::string& parcel, LoggedRequest& request, bool& parsed);
+  // `closeLine` tells whether the line is to close after this answer.
+  std::string Handle(const std::string& parcel, LoggedRequest& request, bool& parsed,
+                     bool& closeLine);
 
   // --- The line. Lifecycle calls hold lifeMu; the serving thread uses the
   // descriptors only between its start and its join.
   std::mutex lifeMu;
-  int master = -1;
-  int slave = -1;  // held open so the master never sees a hang-up
+  // The descriptors are atomic because the serving thread closes them
+  // itself when a fault cuts the line; whoever takes one closes it.
+  std::atomic<int> master{-1};
+  std::atomic<int> slave{-1};  // held open so the master never sees a hang-up
   std::thread server;
+  std::atomic<bool> serving{false};  // the serving thread has not ended
   std::mutex wakeMu;
   std::condition_variable wake;
   bool stopping = false;  // under wakeMu
@@ -65,7 +74,11 @@ struct VirtualInstrument::Impl {
   bool OpenLine(std::string* error);  // lifeMu held
   void ShutLine();                    // lifeMu held
   void Serve();                       // the serving thread's body
-  void Respond(const std::string& parcel);
+  // Answers one parcel; true when the line is to close now.
+  bool Respond(const std::string& parcel);
+  // The serving thread's end after a fault: waits (a second at most) until
+  // the port has read what was sent, then closes both descriptors.
+  void CutLine();
   void Send(const std::string& bytes, unsigned pacingBaud);
   // Waits until `until` or a stop request; false on a stop request.
   bool Pause(detail::SteadyTime until);

@@ -54,21 +54,85 @@ struct Lcg {
   }
 };
 
-// The readings of the factory run: channel 1 a resistance thermometer in
-// a room, channel 2 a thermocouple in a furnace that heats, holds and cools.
-double RoomTemperature(int i, Lcg& noise) {
+// The factory archive: three runs of readings, one record a minute (the
+// factory archiving period), each run later than the one before. The
+// README's table of records is the contract tests rely on.
+struct ArchiveChannel {
+  uint8_t number;  // sensor number
+  uint8_t code;    // sensor code
+  uint8_t unit;    // the sensor's class, the state's low nibble
+};
+
+struct ArchiveRun {
+  int first, last;  // record numbers, 1-based
+  CivilTime start;
+  ArchiveChannel channel[2];
+  double (*reading[2])(int i, Lcg& noise);  // i counts from the run's first record
+};
+
+// Records whose channel holds no value: state high nibble 8 (switched off)
+// or another one (a measurement error); the value is stored as 0.
+struct ArchiveGap {
+  int first, last;
+  int channel;  // 1 or 2
+  uint8_t high;
+};
+
+// Run 1: a Pt100 in a room and a type K thermocouple in a furnace that
+// heats to 420 °C, holds and cools.
+double Room(int i, Lcg& noise) {
   return 21.0 + 1.2 * std::sin(2 * std::numbers::pi * i / 512.0) + 0.05 * noise.Next();
 }
 
-double FurnaceTemperature(int i, Lcg& noise) {
+double Furnace(int i, Lcg& noise) {
   double t;
-  if (i < 240)
-    t = 24.0 + 396.0 * std::sqrt(i / 240.0);
-  else if (i < 600)
+  if (i < 120)
+    t = 24.0 + 396.0 * std::sqrt(i / 120.0);
+  else if (i < 300)
     t = 420.0 + 1.5 * std::sin(i / 9.0);
   else
-    t = 60.0 + 360.0 * std::exp(-(i - 600) / 110.0);
+    t = 60.0 + 360.0 * std::exp(-(i - 300) / 60.0);
   return t + 0.3 * noise.Next();
+}
+
+// Run 2: a resistance in ohms and a voltage in millivolts.
+double Ohms(int i, Lcg& noise) {
+  return 108.9 + 0.08 * std::sin(2 * std::numbers::pi * i / 64.0) + 0.01 * noise.Next();
+}
+
+double Millivolts(int i, Lcg& noise) {
+  return 0.92 + 0.02 * std::sin(2 * std::numbers::pi * i / 48.0) + 0.002 * noise.Next();
+}
+
+// Run 3, over the new year: a type J thermocouple in a freezer whose
+// compressor cycles, and a 100П resistance thermometer in a cold room.
+double Freezer(int i, Lcg& noise) {
+  return -18.0 + 0.8 * std::sin(2 * std::numbers::pi * i / 24.0) + 0.1 * noise.Next();
+}
+
+double ColdRoom(int i, Lcg& noise) {
+  return 4.0 + 0.5 * std::sin(2 * std::numbers::pi * i / 200.0) + 0.05 * noise.Next();
+}
+
+constexpr ArchiveRun kRuns[] = {
+    {1, 512, {2024, 3, 11, 8, 0, 0}, {{1, 6, 2}, {2, 7, 3}}, {Room, Furnace}},
+    {513, 640, {2025, 9, 2, 10, 0, 0}, {{5, 17, 1}, {6, 18, 0}}, {Ohms, Millivolts}},
+    {641, 1024, {2025, 12, 31, 23, 40, 30}, {{3, 8, 3}, {4, 5, 2}}, {Freezer, ColdRoom}},
+};
+
+constexpr ArchiveGap kGaps[] = {
+    {301, 308, 2, 0x10},   // the furnace's thermocouple broke for a while
+    {577, 592, 1, 0x80},   // the resistance channel switched off
+    {701, 704, 1, 0x40},   // the freezer's thermocouple out of range
+    {1009, 1024, 2, 0x80}, // the cold room's channel switched off
+};
+
+// The factory object (1..10) a record names: 1 and 2 for the halves of run
+// 1, 3 for run 2, 4 for run 3.
+int ArchiveObject(int record) {
+  if (record <= 256) return 1;
+  if (record <= 512) return 2;
+  return record <= 640 ? 3 : 4;
 }
 
 std::string FactoryObjectName(int n) {  // n = 1..10
@@ -176,38 +240,35 @@ Memories::Memories(const CivilTime& localNow, SteadyTime now) : clockAnchor_(now
 void Memories::FillArchive() {
   auto& archive = images_[kArchive];
   Lcg noise{4250};
-  const sys_seconds start = ToSys(CivilTime{2024, 3, 11, 8, 0, 0});
-  for (int i = 0; i < kRecordCount; ++i) {
-    const std::size_t at = static_cast<std::size_t>(i) * kRecordSize;
-    uint8_t* r = archive.data() + at;
-    std::fill_n(r, kRecordSize, uint8_t{0});
-    r[0] = 1;     // channel 1 sensor number
-    r[1] = 2;     // channel 2 sensor number
-    r[2] = 6;     // Pt100
-    r[3] = 7;     // type K
-    r[4] = 0x02;  // valid, degrees
-    r[5] = 0x03;  // valid, degrees
-    const float v1 = static_cast<float>(RoomTemperature(i, noise));
-    float v2 = static_cast<float>(FurnaceTemperature(i, noise));
-    if (i >= 780 && i < 788) {  // the thermocouple broke for a while
-      r[5] = 0x13;
-      v2 = 0.0f;
-    } else if (i >= 900 && i < 916) {  // channel 2 switched off
-      r[5] = 0x83;
-      v2 = 0.0f;
+  for (const ArchiveRun& run : kRuns) {
+    const sys_seconds start = ToSys(run.start);
+    for (int n = run.first; n <= run.last; ++n) {
+      const int i = n - run.first;
+      const std::size_t at = static_cast<std::size_t>(n - 1) * kRecordSize;
+      uint8_t* r = archive.data() + at;
+      std::fill_n(r, kRecordSize, uint8_t{0});
+      for (int c = 0; c < 2; ++c) {
+        const ArchiveChannel& ch = run.channel[c];
+        r[c] = ch.number;
+        r[2 + c] = ch.code;
+        uint8_t high = 0;
+        for (const ArchiveGap& gap : kGaps)
+          if (gap.channel == c + 1 && n >= gap.first && n <= gap.last) high = gap.high;
+        r[4 + c] = static_cast<uint8_t>(high | ch.unit);
+        const float value = static_cast<float>(run.reading[c](i, noise));
+        PutFloat(archive, at + 6 + 4 * static_cast<std::size_t>(c), high == 0 ? value : 0.0f);
+      }
+      const CivilTime t = FromSys(start + seconds{60 * i});
+      r[14] = static_cast<uint8_t>(t.day);
+      r[15] = static_cast<uint8_t>(t.month);
+      r[16] = static_cast<uint8_t>(t.year % 100);
+      r[17] = static_cast<uint8_t>(t.hour);
+      r[18] = static_cast<uint8_t>(t.minute);
+      r[19] = static_cast<uint8_t>(t.second);
+      const std::string name = FactoryObjectName(ArchiveObject(n));
+      std::copy(name.begin(), name.end(), r + 20);
+      SealRecord(r);
     }
-    PutFloat(archive, at + 6, v1);
-    PutFloat(archive, at + 10, v2);
-    const CivilTime t = FromSys(start + seconds{60 * i});
-    r[14] = static_cast<uint8_t>(t.day);
-    r[15] = static_cast<uint8_t>(t.month);
-    r[16] = static_cast<uint8_t>(t.year % 100);
-    r[17] = static_cast<uint8_t>(t.hour);
-    r[18] = static_cast<uint8_t>(t.minute);
-    r[19] = static_cast<uint8_t>(t.second);
-    const std::string name = FactoryObjectName(i / 256 + 1);
-    std::copy(name.begin(), name.end(), r + 20);
-    SealRecord(r);
   }
 }
 

@@ -97,6 +97,7 @@ bool VirtualInstrument::Impl::OpenLine(std::string* error) {
     std::lock_guard lock(wakeMu);
     stopping = false;
   }
+  serving = true;
   server = std::thread(&Impl::Serve, this);
   return true;
 }
@@ -110,9 +111,9 @@ void VirtualInstrument::Impl::ShutLine() {
     wake.notify_all();
     server.join();
   }
-  if (slave >= 0) ::close(slave);
-  if (master >= 0) ::close(master);
-  slave = master = -1;
+  // A cut line has closed them already.
+  if (const int s = slave.exchange(-1); s >= 0) ::close(s);
+  if (const int m = master.exchange(-1); m >= 0) ::close(m);
 }
 
 bool VirtualInstrument::Impl::Pause(detail::SteadyTime until) {
@@ -125,7 +126,7 @@ void VirtualInstrument::Impl::Serve() {
   bool collecting = false;
   char buf[256];
   while (Pause(steady_clock::now())) {
-    pollfd p{master, POLLIN, 0};
+    pollfd p{master.load(), POLLIN, 0};
     const int r = ::poll(&p, 1, kPollMs);
     if (r == 0 || (r < 0 && errno == EINTR)) continue;
     const auto idle = [this] { Pause(steady_clock::now() + std::chrono::milliseconds(kPollMs)); };
@@ -134,7 +135,7 @@ void VirtualInstrument::Impl::Serve() {
       idle();
       continue;
     }
-    const ssize_t n = ::read(master, buf, sizeof buf);
+    const ssize_t n = ::read(master.load(), buf, sizeof buf);
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
     if (n <= 0) {
       idle();
@@ -152,8 +153,11 @@ void VirtualInstrument::Impl::Serve() {
       if (!collecting) continue;
       parcel += c;
       if (c == '\r') {
-        Respond(parcel);
         collecting = false;
+        if (Respond(parcel)) {
+          CutLine();
+          return;
+        }
       } else if (parcel.size() > kLongestParcel) {
         collecting = false;
       }
@@ -161,22 +165,44 @@ void VirtualInstrument::Impl::Serve() {
   }
 }
 
-void VirtualInstrument::Impl::Respond(const std::string& parcel) {
+bool VirtualInstrument::Impl::Respond(const std::string& parcel) {
   LoggedRequest request;
-  bool parsed = false;
-  const std::string answer = Handle(parcel, request, parsed);
-  if (!parsed) return;
+  bool parsed = false, closeLine = false;
+  const std::string answer = Handle(parcel, request, parsed, closeLine);
+  if (!parsed) return false;
   unsigned pacing = 0;
+  std::chrono::milliseconds delay{0};
   Observer notify;
   {
     std::lock_guard lock(mu);
     pacing = baud;
+    delay = answerDelay;
     notify = observer;
   }
   // The request took its wire time to arrive.
-  if (pacing && !Pause(steady_clock::now() + WireTime(parcel.size(), pacing))) return;
-  if (!answer.empty()) Send(answer, pacing);
+  if (pacing && !Pause(steady_clock::now() + WireTime(parcel.size(), pacing))) return false;
+  if (!answer.empty()) {
+    if (delay.count() > 0 && !Pause(steady_clock::now() + delay)) return false;
+    Send(answer, pacing);
+  }
   if (notify) notify(request, answer);
+  return closeLine;
+}
+
+void VirtualInstrument::Impl::CutLine() {
+  // Closing the master flushes what the slave has not delivered, so the
+  // answer just sent must have been read first. Polling the slave also
+  // moves bytes still on their way into its queue.
+  const auto giveUp = steady_clock::now() + std::chrono::seconds(1);
+  while (steady_clock::now() < giveUp) {
+    pollfd p{slave.load(), POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) break;
+    if (!Pause(steady_clock::now() + std::chrono::milliseconds(2))) break;
+  }
+  // Not running any more before the port can see the line gone.
+  serving = false;
+  if (const int s = slave.exchange(-1); s >= 0) ::close(s);
+  if (const int m = master.exchange(-1); m >= 0) ::close(m);
 }
 
 void VirtualInstrument::Impl::Send(const std::string& bytes, unsigned pacingBaud) {
@@ -190,7 +216,7 @@ void VirtualInstrument::Impl::Send(const std::string& bytes, unsigned pacingBaud
       due += WireTime(1, pacingBaud);
       if (!Pause(due)) return;
     }
-    const ssize_t n = ::write(master, bytes.data() + sent, chunk);
+    const ssize_t n = ::write(master.load(), bytes.data() + sent, chunk);
     if (n > 0) {
       sent += static_cast<std::size_t>(n);
       stalls = 0;
@@ -200,7 +226,7 @@ void VirtualInstrument::Impl::Send(const std::string& bytes, unsigned pacingBaud
     // Nobody reads the slave and its queue is full: wait a little, then
     // drop the rest as a real line would.
     if (n < 0 && errno == EAGAIN && ++stalls < 20) {
-      pollfd p{master, POLLOUT, 0};
+      pollfd p{master.load(), POLLOUT, 0};
       ::poll(&p, 1, kPollMs);
       if (!Pause(steady_clock::now())) return;
       continue;
@@ -211,7 +237,8 @@ void VirtualInstrument::Impl::Send(const std::string& bytes, unsigned pacingBaud
 
 bool VirtualInstrument::Start(std::string* error) {
   std::lock_guard lock(impl_->lifeMu);
-  if (impl_->server.joinable()) return true;
+  if (impl_->server.joinable() && impl_->serving) return true;
+  impl_->ShutLine();  // what a cut line left
   return impl_->OpenLine(error);
 }
 
@@ -239,7 +266,7 @@ bool VirtualInstrument::Reopen(std::string* error) {
 
 bool VirtualInstrument::Running() const {
   std::lock_guard lock(impl_->lifeMu);
-  return impl_->server.joinable();
+  return impl_->server.joinable() && impl_->serving;
 }
 
 std::string VirtualInstrument::SlavePath() const {

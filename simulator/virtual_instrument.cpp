@@ -1,5 +1,6 @@
 // The answers of the virtual instrument: request parcels, faults, and the
 // accessors of its memories. The line and the thread are serving_line.cpp.
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <limits>
@@ -67,6 +68,23 @@ std::string AnswerParcel(int address, const std::string& data, bool badChecksum,
   return "!" + body + std::to_string(crc) + (cut ? "" : "\r");
 }
 
+// A block write to the archive: command 11 with memory 1 and type 4.
+bool ArchiveBlockWrite(const Request& r) {
+  if (r.command != 11) return false;
+  // address;memory;type;value
+  std::string_view rest = r.data;
+  std::string_view fields[3];
+  for (auto& field : fields) {
+    const std::size_t semi = rest.find(';');
+    if (semi == std::string_view::npos) return false;
+    field = rest.substr(0, semi);
+    rest.remove_prefix(semi + 1);
+  }
+  long long memory = 0, type = 0;
+  return linkwire::ParseInteger(fields[1], memory) && linkwire::ParseInteger(fields[2], type) &&
+         memory == kArchive && type == 4;
+}
+
 bool ValidChannel(int channel) { return channel == 1 || channel == 2; }
 
 int ChannelMemory(int channel) { return kChannel1 + channel - 1; }
@@ -87,7 +105,8 @@ bool InMemory(int memory, int address, std::size_t length) {
 VirtualInstrument::Impl::Impl() : core(LocalNow(), std::chrono::steady_clock::now()) {}
 
 std::string VirtualInstrument::Impl::Handle(const std::string& parcel, LoggedRequest& request,
-                                            bool& parsed) {
+                                            bool& parsed, bool& closeLine) {
+  closeLine = false;
   Request r;
   parsed = ParseRequest(parcel, r);
   if (!parsed) return {};
@@ -111,6 +130,11 @@ std::string VirtualInstrument::Impl::Handle(const std::string& parcel, LoggedReq
     }
     // An overridden request is answered, not carried out.
     if (!overridden) data = core.Execute(r.command, r.data, Now());
+    if (closeAfterArchiveWrites > 0 && ArchiveBlockWrite(r) &&
+        ++archiveWrites == closeAfterArchiveWrites) {
+      closeAfterArchiveWrites = 0;
+      closeLine = true;
+    }
   }
   if (raw) {
     std::string bytes = std::move(*raw);
@@ -124,8 +148,8 @@ VirtualInstrument::VirtualInstrument() : impl_(std::make_unique<Impl>()) {}
 
 std::string VirtualInstrument::Answer(const std::string& requestParcel) {
   LoggedRequest request;
-  bool parsed = false;
-  return impl_->Handle(requestParcel, request, parsed);
+  bool parsed = false, closeLine = false;
+  return impl_->Handle(requestParcel, request, parsed, closeLine);
 }
 
 std::vector<LoggedRequest> VirtualInstrument::Requests() const {
@@ -193,6 +217,17 @@ void VirtualInstrument::SetRawAnswer(const std::string& bytes) {
 void VirtualInstrument::SetPacing(unsigned baud) {
   std::lock_guard lock(impl_->mu);
   impl_->baud = baud;
+}
+
+void VirtualInstrument::CloseLineAfterArchiveWrites(int n) {
+  std::lock_guard lock(impl_->mu);
+  impl_->closeAfterArchiveWrites = n > 0 ? n : 0;
+  impl_->archiveWrites = 0;
+}
+
+void VirtualInstrument::SetAnswerDelay(std::chrono::milliseconds delay) {
+  std::lock_guard lock(impl_->mu);
+  impl_->answerDelay = std::max(delay, std::chrono::milliseconds{0});
 }
 
 void VirtualInstrument::SetObserver(Observer observer) {

@@ -53,6 +53,8 @@ class VirtualInstrument {
   void SetCutAnswer(bool cut);                    // answers stop before the carriage return
   // Answers `answer` as data ("$5", "XXX") to requests of `command` whose data
   // begins with `dataPrefix` ("" matches any), `times` times (-1: always).
+  // A prefix that ends with the ";" after the address ("32;1;4") matches
+  // that address alone, never "320;1;4".
   void AddOverride(int command, const std::string& dataPrefix, const std::string& answer,
                    int times = -1);
   void ClearOverrides();
@@ -63,6 +65,15 @@ class VirtualInstrument {
   void SetPacing(unsigned baud);
   // The line closes: the port sees its reads fail until Reopen().
   void CloseLine();
+  // The line closes as by CloseLine() once the n-th block write to the
+  // archive (command 11, memory 1, type 4) counted from this call has been
+  // answered and the port has read the answer. Fires once; n <= 0 switches
+  // it off. Needs the serving line (Answer() alone closes nothing).
+  void CloseLineAfterArchiveWrites(int n);
+  // Every answer leaves this much later than it otherwise would (0: no
+  // delay), so that it can be made just slower or faster than the port's
+  // time-out. Applies on the line, not to Answer().
+  void SetAnswerDelay(std::chrono::milliseconds delay);
 
   // A new pseudo-terminal after CloseLine() (or Stop()), served again, with
   // every link published before pointing to it. False and a reason on failure.

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -18,6 +19,7 @@
 
 #include "ascii_u.h"
 #include "com_u.h"
+#include "cp1251.h"
 #include "virtual_instrument.h"
 
 namespace {
@@ -63,6 +65,16 @@ std::vector<uint8_t> FromHex(const std::string& hex) {
 }
 
 int FromBcd(uint8_t b) { return (b >> 4) * 10 + (b & 15); }
+
+// Waits for a condition that another thread brings about; false after 5 s.
+bool WaitFor(const std::function<bool()>& condition) {
+  const auto giveUp = std::chrono::steady_clock::now() + 5s;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > giveUp) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
 
 class Instrument : public ::testing::Test {
  protected:
@@ -274,27 +286,141 @@ TEST_F(Instrument, ClockCountsThroughTheCalendar) {
   EXPECT_EQ(ReadClock(vi), (VirtualInstrument::ClockTime{2024, 5, 9, 14, 7, 40}));
 }
 
-TEST_F(Instrument, ClockRunsInRealTime) {
+TEST_F(Instrument, ClockRunsWithTheInstrumentsTime) {
   vi.SetClock({2025, 3, 1, 12, 0, 0});
-  std::this_thread::sleep_for(1100ms);
+  vi.Elapse(1100ms);
   VirtualInstrument::ClockTime t;
   ASSERT_TRUE(vi.Clock(t));
   EXPECT_GE(t.second, 1);
   EXPECT_EQ(t.minute, 0);
 }
 
-TEST_F(Instrument, ArchiveRecordsAreSealedAndInTimeOrder) {
-  ASSERT_EQ(Data(11, "264;0;1;32"), "$0");
-  long previous = -1;
-  for (int n = 1; n <= 1024; ++n) {
-    const auto r = FromHex(Data(10, std::to_string((n - 1) * 32) + ";1;4"));
-    ASSERT_EQ(r.size(), 32u) << n;
-    const uint16_t crc = linkwire::Crc16(r.data(), 30);
-    ASSERT_EQ(r[30] | r[31] << 8, crc) << "record " << n;
-    const long stamp = ((((r[16] * 13L + r[15]) * 32 + r[14]) * 24 + r[17]) * 60 + r[18]) * 60 + r[19];
-    ASSERT_GT(stamp, previous) << "record " << n;
-    previous = stamp;
+// Archive record fields, decoded as the workstation decodes them.
+struct Record {
+  explicit Record(const std::vector<uint8_t>& bytes) : b(bytes) {}
+  int State(int channel) const { return b[3 + channel]; }
+  float Value(int channel) const {
+    const std::size_t at = channel == 1 ? 6 : 10;
+    const uint32_t bits = b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
   }
+  std::string Object() const {
+    std::string name;
+    for (std::size_t i = 20; i < 30 && b[i] != 0; ++i) name += static_cast<char>(b[i]);
+    return linkwire::Cp1251ToUtf8(name);
+  }
+  std::chrono::sys_seconds Stamp() const {
+    using namespace std::chrono;
+    const sys_days d{year{2000 + b[16]} / b[15] / b[14]};
+    return d + hours{b[17]} + minutes{b[18]} + seconds{b[19]};
+  }
+  std::vector<uint8_t> b;
+};
+
+// The factory archive as simulator/README.md lays it out: three runs of one
+// record a minute; the records at every boundary and every gap.
+TEST_F(Instrument, FactoryArchiveLayout) {
+  struct Row {
+    int record;
+    const char* object;
+    int day, month, year, hour, minute, second;
+    int state1, state2;
+    int code1, code2, number1, number2;
+  };
+  const Row rows[] = {
+      {1, "ОБ_ПЛЗ_0", 11, 3, 24, 8, 0, 0, 0x02, 0x03, 6, 7, 1, 2},
+      {257, "ОБ_ПЛЗ_1", 11, 3, 24, 12, 16, 0, 0x02, 0x03, 6, 7, 1, 2},
+      {301, "ОБ_ПЛЗ_1", 11, 3, 24, 13, 0, 0, 0x02, 0x13, 6, 7, 1, 2},
+      {308, "ОБ_ПЛЗ_1", 11, 3, 24, 13, 7, 0, 0x02, 0x13, 6, 7, 1, 2},
+      {309, "ОБ_ПЛЗ_1", 11, 3, 24, 13, 8, 0, 0x02, 0x03, 6, 7, 1, 2},
+      {512, "ОБ_ПЛЗ_1", 11, 3, 24, 16, 31, 0, 0x02, 0x03, 6, 7, 1, 2},
+      {513, "ОБ_ПЛЗ_2", 2, 9, 25, 10, 0, 0, 0x01, 0x00, 17, 18, 5, 6},
+      {577, "ОБ_ПЛЗ_2", 2, 9, 25, 11, 4, 0, 0x81, 0x00, 17, 18, 5, 6},
+      {592, "ОБ_ПЛЗ_2", 2, 9, 25, 11, 19, 0, 0x81, 0x00, 17, 18, 5, 6},
+      {593, "ОБ_ПЛЗ_2", 2, 9, 25, 11, 20, 0, 0x01, 0x00, 17, 18, 5, 6},
+      {640, "ОБ_ПЛЗ_2", 2, 9, 25, 12, 7, 0, 0x01, 0x00, 17, 18, 5, 6},
+      {641, "ОБ_ПЛЗ_3", 31, 12, 25, 23, 40, 30, 0x03, 0x02, 8, 5, 3, 4},
+      {660, "ОБ_ПЛЗ_3", 31, 12, 25, 23, 59, 30, 0x03, 0x02, 8, 5, 3, 4},
+      {661, "ОБ_ПЛЗ_3", 1, 1, 26, 0, 0, 30, 0x03, 0x02, 8, 5, 3, 4},
+      {701, "ОБ_ПЛЗ_3", 1, 1, 26, 0, 40, 30, 0x43, 0x02, 8, 5, 3, 4},
+      {704, "ОБ_ПЛЗ_3", 1, 1, 26, 0, 43, 30, 0x43, 0x02, 8, 5, 3, 4},
+      {705, "ОБ_ПЛЗ_3", 1, 1, 26, 0, 44, 30, 0x03, 0x02, 8, 5, 3, 4},
+      {1008, "ОБ_ПЛЗ_3", 1, 1, 26, 5, 47, 30, 0x03, 0x02, 8, 5, 3, 4},
+      {1009, "ОБ_ПЛЗ_3", 1, 1, 26, 5, 48, 30, 0x03, 0x82, 8, 5, 3, 4},
+      {1024, "ОБ_ПЛЗ_3", 1, 1, 26, 6, 3, 30, 0x03, 0x82, 8, 5, 3, 4},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE("record " + std::to_string(row.record));
+    const Record r(vi.ArchiveRecord(row.record));
+    EXPECT_EQ(r.Object(), row.object);
+    EXPECT_EQ(std::vector<int>(r.b.begin() + 14, r.b.begin() + 20),
+              (std::vector<int>{row.day, row.month, row.year, row.hour, row.minute, row.second}));
+    EXPECT_EQ(std::vector<int>(r.b.begin(), r.b.begin() + 6),
+              (std::vector<int>{row.number1, row.number2, row.code1, row.code2, row.state1,
+                                row.state2}));
+  }
+}
+
+// Every factory record is sealed, later than the one before and a minute
+// after it within a run, and holds a plausible value of its run when its
+// channel is valid, 0 otherwise.
+TEST_F(Instrument, FactoryArchiveRecords) {
+  struct Run {
+    int first, last;
+    float low1, high1, low2, high2;
+  };
+  const Run runs[] = {{1, 512, 19, 23, 20, 425},
+                      {513, 640, 108.7f, 109.1f, 0.89f, 0.95f},
+                      {641, 1024, -19, -17, 3.4f, 4.6f}};
+  ASSERT_EQ(Data(11, "264;0;1;32"), "$0");
+  std::chrono::sys_seconds previous{};
+  for (const Run& run : runs)
+    for (int n = run.first; n <= run.last; ++n) {
+      SCOPED_TRACE("record " + std::to_string(n));
+      const Record r(FromHex(Data(10, std::to_string((n - 1) * 32) + ";1;4")));
+      ASSERT_EQ(r.b.size(), 32u);
+      ASSERT_EQ(r.b[30] | r.b[31] << 8, linkwire::Crc16(r.b.data(), 30));
+      if (n == run.first) {
+        ASSERT_GT(r.Stamp(), previous);
+      } else {
+        ASSERT_EQ(r.Stamp() - previous, std::chrono::seconds(60));
+      }
+      previous = r.Stamp();
+      const float low[] = {run.low1, run.low2}, high[] = {run.high1, run.high2};
+      for (int channel : {1, 2}) {
+        const float v = r.Value(channel);
+        if (r.State(channel) >> 4 == 0) {
+          ASSERT_GE(v, low[channel - 1]) << "channel " << channel;
+          ASSERT_LE(v, high[channel - 1]) << "channel " << channel;
+        } else {
+          ASSERT_EQ(v, 0.0f) << "channel " << channel;
+        }
+      }
+    }
+}
+
+// A reading and a clearing of the archive as the workstation sends them: the
+// log holds their data strings exactly, and the block writes are stored
+// without any write enable.
+TEST_F(Instrument, ArchiveReadAndClearedAsSent) {
+  const std::string blank = "00000000808000000000000000000101080000002A2A2A2A2A2A2A2A2A0015B3";
+  ASSERT_EQ(Data(11, "264;0;1;32"), "$0");
+  EXPECT_EQ(Data(10, "0;1;4").size(), 64u);
+  for (int n = 1; n <= 1024; ++n)
+    ASSERT_EQ(Data(11, std::to_string((n - 1) * 32) + ";1;4;" + blank), "$0") << n;
+  EXPECT_FALSE(vi.WriteEnabled());
+  for (int n : {1, 2, 1024}) EXPECT_EQ(vi.ArchiveRecord(n), FromHex(blank)) << n;
+  const auto log = vi.Requests();
+  ASSERT_EQ(log.size(), 2u + 1024u);
+  const std::pair<int, std::string> expected[] = {
+      {11, "264;0;1;32"}, {10, "0;1;4"}, {11, "0;1;4;" + blank}, {11, "32;1;4;" + blank}};
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(log[i].command, expected[i].first) << i;
+    EXPECT_EQ(log[i].data, expected[i].second) << i;
+  }
+  EXPECT_EQ(log.back().data, "32736;1;4;" + blank);
 }
 
 TEST_F(Instrument, ClearedArchiveHoldsTheBlankRecord) {
@@ -421,6 +547,15 @@ TEST_F(Instrument, OverridesAnswerInsteadForTheirCount) {
   vi.ClearOverrides();
   double value = 0;
   EXPECT_TRUE(ParseNumber(Data(1, "1"), value));
+
+  // A prefix through the ";" after the address is that address alone.
+  vi.ClearOverrides();
+  ASSERT_EQ(Data(11, "264;0;1;32"), "$0");
+  vi.AddOverride(10, "32;1;4", "$5");
+  EXPECT_EQ(Data(10, "32;1;4"), "$5");
+  for (const char* other : {"320;1;4", "3200;1;4", "0;1;4"})
+    EXPECT_EQ(Data(10, other).size(), 64u) << other;
+  vi.ClearOverrides();
 
   // An overridden write is answered, not carried out.
   vi.AddOverride(11, "0;4;1", "$0", 1);
@@ -595,11 +730,56 @@ TEST_F(Line, StopInterruptsAPacedAnswer) {
   std::string request;
   ASSERT_EQ(linkwire::CreateRequestParcel(0, 1, 0, "", request), LW_OK);
   ASSERT_EQ(port.TransmitParcel(request), LW_OK);
-  std::this_thread::sleep_for(100ms);
+  // Logged: the answer is under way.
+  ASSERT_TRUE(WaitFor([&] { return vi.Requests().size() == 1; }));
   const auto start = std::chrono::steady_clock::now();
   vi.Stop();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
   EXPECT_FALSE(vi.Running());
+}
+
+TEST_F(Line, ClosesAfterTheNthArchiveWrite) {
+  const std::string blank = "00000000808000000000000000000101080000002A2A2A2A2A2A2A2A2A0015B3";
+  vi.CloseLineAfterArchiveWrites(2);
+  // Neither other writes nor byte writes to the archive count.
+  for (const char* other : {"264;0;1;32", "0;1;1;5"}) {
+    std::string data = other;
+    ASSERT_EQ(Exchange(11, data), LW_OK) << other;
+  }
+  for (int n = 1; n <= 2; ++n) {
+    std::string data = std::to_string((n - 1) * 32) + ";1;4;" + blank;
+    ASSERT_EQ(Exchange(11, data), LW_OK) << n;
+    EXPECT_EQ(data, "$0") << n;
+  }
+  std::string data = "64;1;4;" + blank;
+  const int32_t r = Exchange(11, data);
+  EXPECT_TRUE(r == LW_E_WRITE || r == LW_E_READ) << r;
+  EXPECT_FALSE(vi.Running());
+  EXPECT_EQ(vi.ArchiveRecord(2), FromHex(blank));
+  EXPECT_NE(vi.ArchiveRecord(3), FromHex(blank));
+  // The fault fired once: the reopened line takes further writes.
+  EXPECT_EQ(port.Close(), LW_OK);
+  ASSERT_TRUE(vi.Reopen());
+  ASSERT_EQ(port.Open("COM7"), LW_OK);
+  for (int n = 3; n <= 5; ++n) {
+    data = std::to_string((n - 1) * 32) + ";1;4;" + blank;
+    ASSERT_EQ(Exchange(11, data), LW_OK) << n;
+  }
+  EXPECT_TRUE(vi.Running());
+}
+
+TEST_F(Line, AnswerDelayAgainstThePortsTimeout) {
+  // The port waits 500 ms for each byte.
+  vi.SetAnswerDelay(150ms);
+  std::string data;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(Exchange(0, data), LW_OK);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 150ms);
+  EXPECT_EQ(data, "53");
+  vi.SetAnswerDelay(900ms);
+  data.clear();
+  EXPECT_EQ(Exchange(0, data), LW_E_RECEIVE);
+  EXPECT_EQ(vi.Requests().size(), 2u);  // heard, answered too late
 }
 
 TEST(Publishing, LinksLiveAsLongAsTheInstrument) {

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,9 @@ bool IsRealUart(const std::string& name) {
 
 std::vector<std::string> DevicesWithPrefix(const std::string& prefix) {
   std::vector<std::pair<long, std::string>> found;
-  if (DIR* d = opendir("/dev")) {
+  // Closed however the scan ends, also when a name cannot be stored.
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir("/dev"), &closedir);
+  if (DIR* d = dir.get()) {
     while (const dirent* e = readdir(d)) {
       const std::string name = e->d_name;
       if (name.rfind(prefix, 0) != 0 || name.size() == prefix.size()) continue;
@@ -52,7 +55,6 @@ std::vector<std::string> DevicesWithPrefix(const std::string& prefix) {
       if (prefix == "ttyS" && !IsRealUart(name)) continue;
       found.emplace_back(std::stol(digits), "/dev/" + name);
     }
-    closedir(d);
   }
   std::sort(found.begin(), found.end());
   std::vector<std::string> paths;
