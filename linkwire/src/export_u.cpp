@@ -2,12 +2,13 @@
 // codec (ascii_u) and the port object (com_u). Every handle is tested first;
 // output texts follow one rule (CopyOut); every body runs inside Guarded, so
 // no exception crosses the C boundary.
-#include <cxxabi.h>
-
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
+#if defined(__GLIBCXX__)
+#include <cxxabi.h>  // abi::__forced_unwind
+#endif
 
 #include "ascii_u.h"
 #include "com_u.h"
@@ -25,8 +26,10 @@ template <class Result, class Body>
 Result Shielded(Result failure, Body&& body) {
   try {
     return body();
+#if defined(__GLIBCXX__)
   } catch (abi::__forced_unwind&) {
     throw;
+#endif
   } catch (...) {
     return failure;
   }
