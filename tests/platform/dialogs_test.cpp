@@ -172,9 +172,9 @@ class DialogsTest : public QObject {
       }
       TMsgAnswer* answer_;
     };
-    TWorker* slot = nullptr;
-    TWorker::StartIn<TAsk>(&slot, &answer);
-    QVERIFY(TWorker::WaitFor(slot, 10000));
+    std::atomic<TWorker*> slot{nullptr};
+    TWorker::StartIn<TAsk>(slot, &answer);
+    QVERIFY(TWorker::WaitFor(slot.load(), 10000));
     QVERIFY(boxOnUi);
     QCOMPARE(answer, TMsgAnswer::Yes);
   }

@@ -49,8 +49,8 @@ class WorkerTest : public QObject {
     bool stepOnUi = false;
     int seenAfter = -1;
     bool waitedForStep = false;
-    TWorker* slot = nullptr;
-    TWorker::StartIn<TFunctionWorker>(&slot, [&](TFunctionWorker&) {
+    std::atomic<TWorker*> slot{nullptr};
+    TWorker::StartIn<TFunctionWorker>(slot, [&](TFunctionWorker&) {
       QElapsedTimer timer;
       timer.start();
       const bool ran = TWorker::Synchronize([&] {
@@ -61,8 +61,8 @@ class WorkerTest : public QObject {
       waitedForStep = ran && timer.elapsed() >= 50;
       seenAfter = value;
     });
-    QVERIFY(TWorker::WaitFor(slot, 10000));
-    QVERIFY(slot == nullptr);
+    QVERIFY(TWorker::WaitFor(slot.load(), 10000));
+    QVERIFY(slot.load() == nullptr);
     QVERIFY(stepOnUi);
     QVERIFY(waitedForStep);
     QCOMPARE(seenAfter, 42);
@@ -76,16 +76,29 @@ class WorkerTest : public QObject {
     QVERIFY(ran);
 
     QString caught;
-    TWorker* slot = nullptr;
-    TWorker::StartIn<TFunctionWorker>(&slot, [&](TFunctionWorker&) {
+    std::atomic<TWorker*> slot{nullptr};
+    TWorker::StartIn<TFunctionWorker>(slot, [&](TFunctionWorker&) {
       try {
         TWorker::Synchronize([] { throw std::runtime_error("no control"); });
       } catch (const std::runtime_error& e) {
         caught = QString::fromLatin1(e.what());
       }
     });
-    QVERIFY(TWorker::WaitFor(slot, 10000));
+    QVERIFY(TWorker::WaitFor(slot.load(), 10000));
     QCOMPARE(caught, QString("no control"));
+  }
+
+  // A held worker has no thread until it is resumed: nothing of it runs and
+  // waiting for it gives up at once.
+  void heldUntilResumed() {
+    std::atomic<int> passes{0};
+    auto* worker = TWorker::Create<TFunctionWorker>([&](TFunctionWorker&) { ++passes; });
+    QCOMPARE(TWorker::RunningCount(), 0);     // no thread was started
+    QVERIFY(!TWorker::WaitFor(worker, 10000));  // a held worker is not waited for
+    QCOMPARE(passes.load(), 0);
+    worker->Resume();
+    QVERIFY(TWorker::WaitFor(worker, 10000));
+    QCOMPARE(passes.load(), 1);
   }
 
   // A looping worker sees the stop request and ends; it is then released:
@@ -96,8 +109,9 @@ class WorkerTest : public QObject {
     bool destroyed = false;
     bool doneOnUi = false;
     bool slotClearedBeforeDone = false;
-    TWorker* slot = nullptr;
-    auto* worker = TWorker::Create<TFunctionWorker>(
+    std::atomic<TWorker*> slot{nullptr};
+    auto* worker = TWorker::StartIn<TFunctionWorker>(
+        slot,
         [&](TFunctionWorker& self) {
           while (!self.Terminated()) {
             ++passes;
@@ -105,25 +119,51 @@ class WorkerTest : public QObject {
           }
         },
         &destroyed);
-    slot = worker;
-    worker->SetSlot(&slot);
     worker->SetOnDone([&] {
       doneOnUi = OnUiThread();
-      slotClearedBeforeDone = slot == nullptr;
+      slotClearedBeforeDone = slot.load() == nullptr;
     });
-    std::this_thread::sleep_for(20ms);
-    QCOMPARE(passes.load(), 0);                     // held until resumed
-    QVERIFY(!TWorker::WaitFor(worker, 10000));      // a held worker is not waited for
-    worker->Resume();
     QTRY_VERIFY_WITH_TIMEOUT(passes.load() > 0, 10000);
     QVERIFY(!TWorker::WaitFor(worker, 30));  // still looping
-    QVERIFY(slot == worker);
+    QVERIFY(slot.load() == worker);
     worker->Terminate();
     QVERIFY(TWorker::WaitFor(worker, 10000));
-    QVERIFY(slot == nullptr);
+    QVERIFY(slot.load() == nullptr);
     QVERIFY(destroyed);
     QVERIFY(doneOnUi);
     QVERIFY(slotClearedBeforeDone);
+  }
+
+  // A worker that leaves its slot before it ends frees the slot at once; a
+  // slot that already holds the next worker is not cleared by the last.
+  void leaveSlotClearsOnlyItsOwn() {
+    std::atomic<TWorker*> slot{nullptr};
+    std::atomic<bool> left{false};
+    std::atomic<bool> go{false};
+    class TLeaving : public TWorker {
+     public:
+      TLeaving(std::atomic<bool>* left, std::atomic<bool>* go) : left_(left), go_(go) {}
+      void Execute() override {
+        LeaveSlot();
+        *left_ = true;
+        while (!*go_ && !Terminated()) std::this_thread::sleep_for(1ms);
+      }
+      std::atomic<bool>* left_;
+      std::atomic<bool>* go_;
+    };
+    auto* first = TWorker::StartIn<TLeaving>(slot, &left, &go);
+    QTRY_VERIFY_WITH_TIMEOUT(left.load(), 10000);
+    QVERIFY(slot.load() == nullptr);  // left, though still running
+    std::atomic<TWorker*> next{nullptr};
+    auto* second = TWorker::StartIn<TFunctionWorker>(next, [](TFunctionWorker& self) {
+      while (!self.Terminated()) std::this_thread::sleep_for(1ms);
+    });
+    slot.store(second);  // the slot now holds another worker
+    go = true;
+    QVERIFY(TWorker::WaitFor(first, 10000));
+    QVERIFY(slot.load() == second);
+    second->Terminate();
+    QVERIFY(TWorker::WaitFor(second, 10000));
   }
 
   // Shutdown: waiting for all workers while they keep handing steps over
@@ -148,12 +188,12 @@ class WorkerTest : public QObject {
   // An exception escaping Execute ends the worker; it is still released.
   void exceptionInExecuteStillReleases() {
     bool destroyed = false;
-    TWorker* slot = nullptr;
+    std::atomic<TWorker*> slot{nullptr};
     QTest::ignoreMessage(QtWarningMsg, "Worker ended by an exception: port gone");
-    TWorker::StartIn<TFunctionWorker>(&slot, [](TFunctionWorker&) { throw std::runtime_error("port gone"); },
+    TWorker::StartIn<TFunctionWorker>(slot, [](TFunctionWorker&) { throw std::runtime_error("port gone"); },
                                       &destroyed);
-    QVERIFY(TWorker::WaitFor(slot, 10000));
-    QVERIFY(slot == nullptr);
+    QVERIFY(TWorker::WaitFor(slot.load(), 10000));
+    QVERIFY(slot.load() == nullptr);
     QVERIFY(destroyed);
   }
 };

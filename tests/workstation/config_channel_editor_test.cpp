@@ -18,7 +18,7 @@
 #include "platform/scripted_dialogs.h"
 #include "platform/spin_edit.h"
 #include "shell/main_window.h"
-#include "shell/shell_state.h"
+#include "exchange/shell_state.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "config/channel_editor.h"
 #include "config/coefficient_grid.h"
 #include "config/configuration_page.h"
-#include "exchange/number_format.h"
+#include "instrument/number_format.h"
 #include "platform/spin_edit.h"
 #include "window_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QTimeEdit>
 
-#include "config/clock_block.h"
+#include "instrument/clock_block.h"
 #include "config/configuration_page.h"
 #include "config/date_time_group.h"
 #include "platform/ini_file.h"

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QSlider>
 
-#include "config/answer_data.h"
+#include "instrument/answer_data.h"
 #include "config/configuration_page.h"
 #include "config/settings_group.h"
 #include "platform/ini_file.h"
@@ -231,7 +231,7 @@ class ConfigSettingsTest : public QObject {
     else
       G().findChild<QComboBox*>(field)->setCurrentIndex(-1);
     // Not even a lost link is rechecked.
-    f.window->SetPanel(0, "Нет связи!");
+    f.window->SetLinkUp(false);
     f.dialogs.QueueAnswer(TMsgAnswer::Yes);
     f.Press("WriteConf");
     QVERIFY(f.Requests().isEmpty());

@@ -5,7 +5,7 @@
 #include <QTableWidget>
 
 #include "config/configuration_page.h"
-#include "config/object_names.h"
+#include "instrument/object_names.h"
 #include "config/user_objects_group.h"
 #include "platform/ini_file.h"
 #include "window_fixture.h"
@@ -183,7 +183,7 @@ class ConfigUserObjectsTest : public QObject {
     QFETCH(QString, name);
     QFETCH(QString, box);
     Show(Names({{row, name}}));
-    f.window->SetPanel(0, "Нет связи!");
+    f.window->SetLinkUp(false);
     f.dialogs.QueueAnswer(TMsgAnswer::Yes);
     f.Press("WriteUserObjects");
     QVERIFY(f.Requests().isEmpty());

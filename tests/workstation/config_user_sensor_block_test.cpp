@@ -2,7 +2,7 @@
 // the degrees and the hex pieces it travels in.
 #include <QTest>
 
-#include "config/user_sensor_block.h"
+#include "instrument/user_sensor_block.h"
 
 using namespace UserSensorBlock;
 

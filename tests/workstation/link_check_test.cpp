@@ -5,7 +5,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 
-#include "shell/icons.h"
+#include "exchange/icons.h"
 #include "window_fixture.h"
 
 class LinkCheckTest : public QObject {
@@ -36,7 +36,7 @@ class LinkCheckTest : public QObject {
     for (int i = 0; i < ToolBarImages::Count; ++i) QVERIFY(!ToolBarImages::Icon(i).isNull());
     // A change of a stored field marks the project and leaves the caption.
     Shell().ProjectModified = false;
-    w.COM->setCurrentIndex(-1);
+    w.Connection->COM->setCurrentIndex(-1);
     QVERIFY(Shell().ProjectModified);
     QCOMPARE(w.windowTitle(), QStringLiteral("АРМ ВКС-4250"));
   }
@@ -68,12 +68,12 @@ class LinkCheckTest : public QObject {
     if (fault == "model54") f.simulator().SetModelCode("54");
     if (fault == "address2") f.simulator().SetAnswerAddress(2);
     if (fault == "missing") {
-      w.COM->addItem("COM200");
-      w.COM->setCurrentIndex(w.COM->count() - 1);
-      w.SetPanel(0, "Есть связь");
+      w.Connection->COM->addItem("COM200");
+      w.Connection->COM->setCurrentIndex(w.Connection->COM->count() - 1);
+      w.SetLinkUp(true);
     }
     const QString before = w.Panel(0);
-    w.CheckLinkClick(w.CheckLink);
+    w.CheckLinkClick(w.Connection->CheckLink);
     QCOMPARE(int(Shell().ExchangeResult), result);
     QCOMPARE(w.Panel(0), panel == "unchanged" ? before : panel);
     QCOMPARE(f.Boxes(), QStringList{box});

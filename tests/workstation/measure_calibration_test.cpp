@@ -308,7 +308,7 @@ class CalibrationTest : public QObject {
   // request of the handler goes out.
   void LostLinkIsRecheckedFirst() {
     Select(1, kVoltage);
-    f.window->SetPanel(0, "Нет связи!");
+    f.window->SetLinkUp(false);
     f.simulator().SetSilent(true);
     Page()->DeviceCalibFactor1 = 3;
     Page()->CMSampleValue1Enter();

@@ -3,7 +3,7 @@
 // and the statistics of a channel.
 #include <QTest>
 
-#include "measure/measurement_numbers.h"
+#include "instrument/measurement_numbers.h"
 
 class MeasureNumbersTest : public QObject {
   Q_OBJECT

@@ -104,7 +104,7 @@ class MeasureRunTest : public QObject {
     QVERIFY(!Page()->StopMeasurement->isHidden());
     QVERIFY(Page()->StopMeasurement->isEnabled());
     QVERIFY(!Page()->MUseChannal1->isEnabled());
-    QVERIFY(!f.window->CheckLink->isEnabled());
+    QVERIFY(!f.window->Connection->CheckLink->isEnabled());
     QVERIFY(Shell().MeasuringThread.load() != nullptr);
     QCOMPARE(f.window->Panel(2), QStringLiteral("Чтение результатов измерения из прибора"));
     Page()->StopMeasurement->click();

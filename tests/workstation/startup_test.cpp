@@ -21,8 +21,8 @@ class StartupTest : public QObject {
     // No settings file: the defaults.
     QCOMPARE(w.size(), QSize(800, 600));
     QCOMPARE(w.Pages->currentIndex(), 0);
-    QCOMPARE(w.COM->currentText(), QStringLiteral("COM1"));
-    QCOMPARE(w.SearchCOMStart->currentIndex(), 0);
+    QCOMPARE(w.Connection->COM->currentText(), QStringLiteral("COM1"));
+    QCOMPARE(w.Connection->SearchCOMStart->currentIndex(), 0);
     QCOMPARE(w.Panel(0), QStringLiteral("Есть связь"));
     QVERIFY(f.Boxes().isEmpty());
     QVERIFY(!Shell().ProjectModified);
@@ -48,11 +48,11 @@ class StartupTest : public QObject {
     setenv("LINKWIRE_PORTS_DIR", empty.path().toLocal8Bit().constData(), 1);
     TMainWindow& w = *f.window;
     w.FormShow();
-    QCOMPARE(w.SearchCOMStart->count(), w.COM->count());
-    QCOMPARE(w.SearchCOMFinish->count(), w.COM->count());
-    if (w.COM->count() == 0) {
-      QCOMPARE(w.COM->currentIndex(), -1);
-      QCOMPARE(w.SearchCOMStart->currentIndex(), -1);
+    QCOMPARE(w.Connection->SearchCOMStart->count(), w.Connection->COM->count());
+    QCOMPARE(w.Connection->SearchCOMFinish->count(), w.Connection->COM->count());
+    if (w.Connection->COM->count() == 0) {
+      QCOMPARE(w.Connection->COM->currentIndex(), -1);
+      QCOMPARE(w.Connection->SearchCOMStart->currentIndex(), -1);
     }
     QCOMPARE(w.Panel(0), QStringLiteral("Нет связи!"));
     QVERIFY(f.Boxes().isEmpty());
@@ -79,7 +79,7 @@ class StartupTest : public QObject {
     QCOMPARE(w.Pages->currentIndex(), 5);
     QCOMPARE(w.width(), 1000);
     QCOMPARE(Shell().LastDir, QStringLiteral("/tmp/results"));
-    QCOMPARE(w.COM->currentIndex(), -1);
+    QCOMPARE(w.Connection->COM->currentIndex(), -1);
     QVERIFY(!f.preferences->ReadArchive->isChecked());
     QVERIFY(f.preferences->RecoverArchive->isChecked());
     QVERIFY(!f.preferences->RecoverArchive->isEnabled());
@@ -110,7 +110,7 @@ class StartupTest : public QObject {
     w.FormShow();
     // A search on a silent instrument is under way when the program closes.
     f.simulator().SetSilent(true);
-    w.StartSearchClick();
+    w.Connection->StartSearchClick();
     QVERIFY(Shell().SearchThread.load() != nullptr);
     QVERIFY(w.FormCloseQuery());
     QCOMPARE(Shell().SearchThread.load(), nullptr);

@@ -2,9 +2,9 @@
 // the number format.
 #include <QTest>
 
-#include "exchange/error_texts.h"
-#include "exchange/exchange.h"
-#include "exchange/number_format.h"
+#include "instrument/error_texts.h"
+#include "instrument/protocol.h"
+#include "instrument/number_format.h"
 
 class TextsTest : public QObject {
   Q_OBJECT
@@ -64,6 +64,18 @@ class TextsTest : public QObject {
     QCOMPARE(int(BcdToByte(0x99)), 99);
     QCOMPARE(int(BcdToByte(0x07)), 7);
     QCOMPARE(int(BcdToByte(ByteToBcd(123))), 23);  // only the last two digits fit
+  }
+
+  // The port list as the library writes it, and text it never writes.
+  void PortList() {
+    QStringList list{"old"};
+    QCOMPARE(SplitList("COM1;COM3;", &list), 0);
+    QCOMPARE(list, QStringList({"COM1", "COM3"}));
+    QCOMPARE(SplitList("", &list), 0);
+    QVERIFY(list.isEmpty());
+    QCOMPARE(SplitList("COM1;;tail", &list), 0);
+    QCOMPARE(list, QStringList({"COM1", "", "tail"}));
+    QCOMPARE(SplitList("COM1;", nullptr), 254);
   }
 
   void NumberFormat() {

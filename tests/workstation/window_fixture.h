@@ -11,12 +11,13 @@
 #include <QTest>
 #include <memory>
 
+#include "exchange/connection_page.h"
 #include "exchange/worker_frame.h"
 #include "platform/scripted_dialogs.h"
 #include "platform/worker.h"
 #include "shell/main_window.h"
 #include "shell/preferences_window.h"
-#include "shell/shell_state.h"
+#include "exchange/shell_state.h"
 #include "virtual_instrument.h"
 
 struct TWindowFixture {

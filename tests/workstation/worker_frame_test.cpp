@@ -1,6 +1,7 @@
 // The frame every device worker shares, with a worker that reads the device
 // number.
-#include "exchange/parameters.h"
+#include "instrument/parameters.h"
+#include "measure/calibration_page.h"
 #include "measure/tab_set.h"
 #include "window_fixture.h"
 
@@ -8,7 +9,7 @@ namespace {
 
 class TProbeReading : public TExchangeWorker {
  public:
-  TProbeReading(TMainWindow* w, QByteArray* value) : TExchangeWorker(w, "Чтение номера"), value_(value) {}
+  TProbeReading(TStation& station, QByteArray* value) : TExchangeWorker(station, "Чтение номера"), value_(value) {}
 
  protected:
   bool Sequence() override {
@@ -30,7 +31,7 @@ class WorkerFrameTest : public QObject {
 
   QByteArray Run() {
     QByteArray value;
-    StartInSlot<TProbeReading>(Shell().CurrentThread, f.window.get(), &value);
+    TWorker::StartIn<TProbeReading>(Shell().CurrentThread, *f.window, &value);
     [&] { QVERIFY(TWorker::WaitForWorkers(20000)); }();
     return value;
   }
@@ -50,7 +51,7 @@ class WorkerFrameTest : public QObject {
   }
 
   void LostLinkIsRecheckedFirst() {
-    f.window->SetPanel(0, "Нет связи!");
+    f.window->SetLinkUp(false);
     f.simulator().SetSilent(true);
     QCOMPARE(Run(), QByteArray());
     QCOMPARE(f.Boxes(), QStringList{"ОШИБКА|Ошибка при работе с COM-портом (-14)\rОшибка при приеме данных "
@@ -62,7 +63,7 @@ class WorkerFrameTest : public QObject {
   }
 
   void EarlierFailureOpensNoPort() {
-    f.window->SetPanel(0, "Есть связь");
+    f.window->SetLinkUp(true);
     Shell().ExchangeResult = -5;
     Run();
     QCOMPARE(f.Boxes(), QStringList{"ОШИБКА|Ошибка при работе с COM-портом (-5)\rCOM-порт занят другой "
@@ -95,7 +96,7 @@ class WorkerFrameTest : public QObject {
   void LineFailures() {
     QFETCH(QString, fault);
     QFETCH(QString, box);
-    f.window->SetPanel(0, "Есть связь");
+    f.window->SetLinkUp(true);
     if (fault == "garbage") f.simulator().SetRawAnswer("!zz\r");
     if (fault == "silent") f.simulator().SetSilent(true);
     if (fault == "closed") f.simulator().CloseLine();
@@ -115,7 +116,7 @@ class WorkerFrameTest : public QObject {
   }
 
   void CalibrationControlsFollowTheirTabs() {
-    f.window->CMeasurementTabs2->SetTabIndex(1);
+    f.window->Calibration->CMeasurementTabs2->SetTabIndex(1);
     Run();
     QVERIFY(f.AllUnlocked(false, true));
   }

@@ -12,11 +12,11 @@
 
 #include "coefficient_grid.h"
 #include "configuration_page.h"
-#include "exchange/number_format.h"
+#include "instrument/number_format.h"
 #include "platform/ini_file.h"
 #include "platform/spin_edit.h"
-#include "sensors.h"
-#include "shell/main_window.h"
+#include "instrument/sensors.h"
+#include "exchange/station.h"
 
 namespace {
 
@@ -95,8 +95,8 @@ void ShowFloat(TSpinEdit* field, double value) {
 
 }  // namespace
 
-TChannelEditor::TChannelEditor(TMainWindow* window, int channel, QWidget* parent)
-    : QWidget(parent), window_(window), channel_(channel == 2 ? 2 : 1) {
+TChannelEditor::TChannelEditor(TStation* station, int channel, QWidget* parent)
+    : QWidget(parent), station_(station), channel_(channel == 2 ? 2 : 1) {
   Build();
   Connect();
   // Visibility, captions and rows agree with the values from the start.
@@ -299,7 +299,7 @@ void TChannelEditor::Connect() {
 }
 
 void TChannelEditor::Changed() {
-  if (window_) window_->ProjectChange();
+  if (station_) station_->ProjectChange();
 }
 
 void TChannelEditor::ChannalSensorSelect() {

@@ -17,7 +17,7 @@
 
 #include <QWidget>
 
-#include "user_sensor_block.h"
+#include "instrument/user_sensor_block.h"
 
 class QComboBox;
 class QGroupBox;
@@ -25,14 +25,14 @@ class QLabel;
 class QScrollArea;
 class TCoefficientGrid;
 class TIniFile;
-class TMainWindow;
+class TStation;
 class TSpinEdit;
 
 class TChannelEditor : public QWidget {
   Q_OBJECT
 
  public:
-  TChannelEditor(TMainWindow* window, int channel, QWidget* parent = nullptr);
+  TChannelEditor(TStation* station, int channel, QWidget* parent = nullptr);
 
   int Channel() const { return channel_; }
 
@@ -110,7 +110,7 @@ class TChannelEditor : public QWidget {
   // The object name for this channel: "#" becomes the channel digit.
   QString Name(QString pattern) const;
 
-  TMainWindow* window_;
+  TStation* station_;
   int channel_;
   QScrollArea* scroll_ = nullptr;
 };

@@ -5,14 +5,16 @@
 
 #include "channel_editor.h"
 #include "configuration_page.h"
-#include "exchange/parameters.h"
+#include "instrument/parameters.h"
 #include "platform/spin_edit.h"
-#include "sensors.h"
-#include "shell/main_window.h"
-#include "shell/shell_state.h"
+#include "instrument/sensors.h"
+#include "exchange/station.h"
+#include "exchange/shell_state.h"
 
-TChannalConfReceiving::TChannalConfReceiving(TMainWindow* window, int channel)
-    : TExchangeWorker(window, QStringLiteral("Чтение конфигурационных параметров из прибора")), channel_(channel) {}
+TChannalConfReceiving::TChannalConfReceiving(TStation& station, TChannelEditor* editor)
+    : TExchangeWorker(station, QStringLiteral("Чтение конфигурационных параметров из прибора")),
+      editor_(editor),
+      channel_(editor->Channel()) {}
 
 bool TChannalConfReceiving::ReadByte(int address, int& value) {
   const TParameter parameter{address, ChannelMemory(channel_), TParamType::Byte};
@@ -21,14 +23,13 @@ bool TChannalConfReceiving::ReadByte(int address, int& value) {
   // The check lets through any text that is no large number; a value for a
   // control must be a whole decimal number.
   static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]{1,9}$"));
-  if (!whole.match(QString::fromLatin1(answer)).hasMatch()) return DeviceFailure(answer);
+  if (!whole.match(QString::fromLatin1(answer)).hasMatch()) return UnusableAnswer(answer);
   value = answer.toInt();
   return true;
 }
 
 bool TChannalConfReceiving::Sequence() {
-  TChannelEditor* editor = nullptr;
-  Ui([&] { editor = Window()->Configuration->Editor(channel_); });
+  TChannelEditor* editor = editor_;
 
   int value = 0;
   if (!ReadByte(Param::SensorCode(channel_).address, value)) return false;
@@ -49,7 +50,7 @@ bool TChannalConfReceiving::Sequence() {
     const TParameter block{piece.address, ChannelMemory(channel_), TParamType::Block};
     QByteArray answer;
     if (!ReadBlock(block.ReadData(), answer)) return false;
-    if (!UserSensorBlock::StorePieceHex(image_, piece, answer)) return DeviceFailure(answer);
+    if (!UserSensorBlock::StorePieceHex(image_, piece, answer)) return UnusableAnswer(answer);
   }
   // The fields change only once the whole block has been read.
   const UserSensorBlock::TUserSensor sensor = UserSensorBlock::Decode(image_);
@@ -58,5 +59,5 @@ bool TChannalConfReceiving::Sequence() {
 }
 
 void TConfigurationPage::ReadChannalConfClick() {
-  StartInSlot<TChannalConfReceiving>(Shell().CurrentThread, Window(), ActiveChannel());
+  TWorker::StartIn<TChannalConfReceiving>(Shell().CurrentThread, station_, Editor(ActiveChannel()));
 }

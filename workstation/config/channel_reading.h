@@ -4,13 +4,15 @@
 #pragma once
 
 #include "exchange/worker_frame.h"
-#include "user_sensor_block.h"
+#include "instrument/user_sensor_block.h"
+
+class TChannelEditor;
 
 class TChannalConfReceiving : public TExchangeWorker {
  public:
-  // `channel` is fixed for the whole operation, whatever page comes to the
-  // front meanwhile.
-  TChannalConfReceiving(TMainWindow* window, int channel);
+  // The page of the channel is fixed for the whole operation, whatever page
+  // comes to the front meanwhile.
+  TChannalConfReceiving(TStation& station, TChannelEditor* editor);
 
  protected:
   bool Sequence() override;
@@ -19,6 +21,7 @@ class TChannalConfReceiving : public TExchangeWorker {
   // One byte parameter of the channel as a whole decimal number.
   bool ReadByte(int address, int& value);
 
+  TChannelEditor* editor_;
   int channel_;
   UserSensorBlock::TImage image_{};
 };

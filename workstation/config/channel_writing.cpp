@@ -8,14 +8,14 @@
 #include "coefficient_grid.h"
 #include "configuration_page.h"
 #include "exchange/boxes.h"
-#include "exchange/error_texts.h"
-#include "exchange/number_format.h"
-#include "exchange/parameters.h"
+#include "instrument/error_texts.h"
+#include "instrument/number_format.h"
+#include "instrument/parameters.h"
 #include "platform/dialogs.h"
 #include "platform/spin_edit.h"
-#include "sensors.h"
-#include "shell/main_window.h"
-#include "shell/shell_state.h"
+#include "instrument/sensors.h"
+#include "exchange/station.h"
+#include "exchange/shell_state.h"
 
 namespace {
 
@@ -92,8 +92,10 @@ void CollectPolynomial(TCollector& c, TSpinEdit* power, TSpinEdit* left, TSpinEd
 
 }  // namespace
 
-TChannalConfSending::TChannalConfSending(TMainWindow* window, int channel)
-    : TExchangeWorker(window, QStringLiteral("Запись конфигурационных параметров в прибор")), channel_(channel) {}
+TChannalConfSending::TChannalConfSending(TStation& station, TChannelEditor* editor)
+    : TExchangeWorker(station, QStringLiteral("Запись конфигурационных параметров в прибор")),
+      editor_(editor),
+      channel_(editor->Channel()) {}
 
 TChannalConfSending::TChannelValues TChannalConfSending::Collect(const TChannelEditor& editor) {
   TChannelValues v;
@@ -147,7 +149,7 @@ TChannalConfSending::TChannelValues TChannalConfSending::Collect(const TChannelE
 }
 
 bool TChannalConfSending::Validate() {
-  Ui([this] { values_ = Collect(*Window()->Configuration->Editor(channel_)); });
+  Ui([this] { values_ = Collect(*editor_); });
   if (values_.problem.isEmpty()) return true;
   ShowBox(values_.problem, kWarningTitle, TBoxIcon::Warning);
   return false;
@@ -171,8 +173,6 @@ bool TChannalConfSending::Sequence() {
 }
 
 void TConfigurationPage::WriteChannalConfClick() {
-  if (MessageBox(Window(), QStringLiteral("Записать конфигурацию канала?"), QStringLiteral("Подтверждение"),
-                 TMsgIcon::Question, TMsgButtons::YesNo) != TMsgAnswer::Yes)
-    return;
-  StartInSlot<TChannalConfSending>(Shell().CurrentThread, Window(), ActiveChannel());
+  if (!Confirmed(QStringLiteral("Записать конфигурацию канала?"))) return;
+  TWorker::StartIn<TChannalConfSending>(Shell().CurrentThread, station_, Editor(ActiveChannel()));
 }

@@ -6,15 +6,15 @@
 #include <QString>
 
 #include "exchange/worker_frame.h"
-#include "user_sensor_block.h"
+#include "instrument/user_sensor_block.h"
 
 class TChannelEditor;
 
 class TChannalConfSending : public TExchangeWorker {
  public:
-  // `channel` is fixed for the whole operation, whatever page comes to the
+  // The page of the channel is fixed for the whole operation, whatever page comes to the
   // front meanwhile.
-  TChannalConfSending(TMainWindow* window, int channel);
+  TChannalConfSending(TStation& station, TChannelEditor* editor);
 
   // What the page would write. `problem` is empty when every field holds a
   // value the instrument can take; otherwise it names the first field that
@@ -39,6 +39,7 @@ class TChannalConfSending : public TExchangeWorker {
   bool Sequence() override;
 
  private:
+  TChannelEditor* editor_;
   int channel_;
   TChannelValues values_;
 };

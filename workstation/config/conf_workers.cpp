@@ -5,23 +5,23 @@
 #include <QComboBox>
 #include <QSlider>
 
-#include "answer_data.h"
+#include "instrument/answer_data.h"
 #include "exchange/boxes.h"
-#include "exchange/error_texts.h"
-#include "exchange/parameters.h"
+#include "instrument/error_texts.h"
+#include "instrument/parameters.h"
 #include "exchange/worker_frame.h"
 #include "platform/dialogs.h"
 #include "platform/spin_edit.h"
 #include "settings_group.h"
-#include "shell/main_window.h"
-#include "shell/shell_state.h"
+#include "exchange/station.h"
+#include "exchange/shell_state.h"
 
 namespace {
 
 class TConfReceiving : public TExchangeWorker {
  public:
-  TConfReceiving(TMainWindow* window, TSettingsGroup* group)
-      : TExchangeWorker(window, QStringLiteral("Чтение конфигурационных параметров из прибора")),
+  TConfReceiving(TStation& station, TSettingsGroup* group)
+      : TExchangeWorker(station, QStringLiteral("Чтение конфигурационных параметров из прибора")),
         group_(group) {}
 
  protected:
@@ -42,7 +42,7 @@ class TConfReceiving : public TExchangeWorker {
   bool Step(const TParameter& parameter, F set) {
     if (!Read(parameter.ReadData(), answer_)) return false;
     int value = 0;
-    if (!WholeNumberAnswer(answer_, &value)) return DeviceFailure(answer_);
+    if (!WholeNumberAnswer(answer_, &value)) return UnusableAnswer(answer_);
     Ui([&set, value] { set(value); });
     return true;
   }
@@ -62,8 +62,8 @@ struct TConfValues {
 
 class TConfSending : public TExchangeWorker {
  public:
-  TConfSending(TMainWindow* window, TSettingsGroup* group)
-      : TExchangeWorker(window, QStringLiteral("Запись конфигурационных параметров в прибор")), group_(group) {}
+  TConfSending(TStation& station, TSettingsGroup* group)
+      : TExchangeWorker(station, QStringLiteral("Запись конфигурационных параметров в прибор")), group_(group) {}
 
  protected:
   // An emptied number field or a list without a choice would send a value
@@ -121,11 +121,10 @@ class TConfSending : public TExchangeWorker {
 
 }  // namespace
 
-void TSettingsGroup::ReadConfClick() { StartInSlot<TConfReceiving>(Shell().CurrentThread, window_, this); }
+void TSettingsGroup::ReadConfClick() { TWorker::StartIn<TConfReceiving>(Shell().CurrentThread, station_, this); }
 
 void TSettingsGroup::WriteConfClick() {
-  if (MessageBox(window_, QStringLiteral("Записать настройки прибора?"), QStringLiteral("Подтверждение"),
-                 TMsgIcon::Question, TMsgButtons::YesNo) != TMsgAnswer::Yes)
+  if (!Confirmed(QStringLiteral("Записать настройки прибора?")))
     return;
-  StartInSlot<TConfSending>(Shell().CurrentThread, window_, this);
+  TWorker::StartIn<TConfSending>(Shell().CurrentThread, station_, this);
 }

@@ -10,21 +10,21 @@
 #include "date_time_group.h"
 #include "platform/ini_file.h"
 #include "settings_group.h"
-#include "shell/main_window.h"
+#include "exchange/station.h"
 #include "user_objects_group.h"
 
-TConfigurationPage::TConfigurationPage(TMainWindow* window, QWidget* parent)
-    : QWidget(parent), window_(window) {
+TConfigurationPage::TConfigurationPage(TStation& station, QWidget* parent)
+    : QWidget(parent), station_(station) {
   setObjectName("Configuration");
-  Settings = new TSettingsGroup(window, this);
-  DateTime = new TDateTimeGroup(window, this);
-  UserObjects = new TUserObjectsGroup(window, this);
+  Settings = new TSettingsGroup(station, this);
+  DateTime = new TDateTimeGroup(station, this);
+  UserObjects = new TUserObjectsGroup(station, this);
 
   Channal = new QTabWidget(this);
   Channal->setObjectName("Channal");
-  Channel1 = new TChannelEditor(window, 1);
+  Channel1 = new TChannelEditor(&station, 1);
   Channel1->setObjectName("TabSheet1");
-  Channel2 = new TChannelEditor(window, 2);
+  Channel2 = new TChannelEditor(&station, 2);
   Channel2->setObjectName("TabSheet2");
   Channal->addTab(Channel1, QStringLiteral("   Канал 1   "));
   Channal->addTab(Channel2, QStringLiteral("   Канал 2   "));
@@ -64,6 +64,10 @@ TConfigurationPage::TConfigurationPage(TMainWindow* window, QWidget* parent)
   grid->addLayout(right, 0, 1);
   grid->setColumnStretch(0, 2);
   grid->setColumnStretch(1, 3);
+
+  for (QWidget* button : {static_cast<QWidget*>(ReadChannalConf), static_cast<QWidget*>(WriteChannalConf),
+                          static_cast<QWidget*>(SetDefaultChannalConfiguration)})
+    station.AddExchangeControl(button);
 
   connect(ReadChannalConf, &QPushButton::clicked, this, [this] { ReadChannalConfClick(); });
   connect(WriteChannalConf, &QPushButton::clicked, this, [this] { WriteChannalConfClick(); });

@@ -9,7 +9,7 @@
 class QPushButton;
 class QTabWidget;
 class TIniFile;
-class TMainWindow;
+class TStation;
 class TSettingsGroup;
 class TDateTimeGroup;
 class TUserObjectsGroup;
@@ -19,7 +19,7 @@ class TConfigurationPage : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TConfigurationPage(TMainWindow* window, QWidget* parent = nullptr);
+  explicit TConfigurationPage(TStation& station, QWidget* parent = nullptr);
 
   TSettingsGroup* Settings = nullptr;        // "Настройки прибора"
   TDateTimeGroup* DateTime = nullptr;        // "Дата и время"
@@ -53,8 +53,6 @@ class TConfigurationPage : public QWidget {
   void ReadSettings(const TIniFile& ini);
   void WriteSettings(TIniFile& ini) const;
 
-  TMainWindow* Window() const { return window_; }
-
  private:
-  TMainWindow* window_;
+  TStation& station_;
 };

@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QTimeEdit>
 
-#include "clock_block.h"
+#include "instrument/clock_block.h"
 #include "platform/ini_file.h"
-#include "shell/main_window.h"
+#include "exchange/station.h"
 
 namespace {
 
@@ -18,8 +18,8 @@ const QString kSection = QStringLiteral("Configuration");
 
 }  // namespace
 
-TDateTimeGroup::TDateTimeGroup(TMainWindow* window, QWidget* parent)
-    : QGroupBox(QStringLiteral("Дата и время"), parent), window_(window) {
+TDateTimeGroup::TDateTimeGroup(TStation& station, QWidget* parent)
+    : QGroupBox(QStringLiteral("Дата и время"), parent), station_(station) {
   setObjectName("DateTimeGroup");
   const QLocale russian(QLocale::Russian, QLocale::Russia);
 
@@ -69,9 +69,13 @@ TDateTimeGroup::TDateTimeGroup(TMainWindow* window, QWidget* parent)
   grid->addWidget(WriteSystemDT, 2, 0, 1, 3);
   grid->setColumnStretch(1, 1);
 
-  const auto changed = [this] { window_->ProjectChange(); };
+  const auto changed = [this] { station_.ProjectChange(); };
   connect(DatePicker, &QDateEdit::dateChanged, this, changed);
   connect(TimePicker, &QTimeEdit::timeChanged, this, changed);
+
+  for (QWidget* button : {static_cast<QWidget*>(ReadDT), static_cast<QWidget*>(WriteDT),
+                          static_cast<QWidget*>(WriteSystemDT)})
+    station_.AddExchangeControl(button);
 
   connect(ReadDT, &QPushButton::clicked, this, [this] { ReadDTClick(); });
   connect(WriteDT, &QPushButton::clicked, this, [this] { WriteDTClick(); });

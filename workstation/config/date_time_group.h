@@ -12,13 +12,13 @@ class QDateEdit;
 class QPushButton;
 class QTimeEdit;
 class TIniFile;
-class TMainWindow;
+class TStation;
 
 class TDateTimeGroup : public QGroupBox {
   Q_OBJECT
 
  public:
-  TDateTimeGroup(TMainWindow* window, QWidget* parent = nullptr);
+  TDateTimeGroup(TStation& station, QWidget* parent = nullptr);
 
   QDateEdit* DatePicker = nullptr;  // 2008-01-01 .. 2099-12-31
   QTimeEdit* TimePicker = nullptr;
@@ -46,8 +46,6 @@ class TDateTimeGroup : public QGroupBox {
   static QDate ParseDateText(const QString& text);
   static QTime ParseTimeText(const QString& text);
 
-  TMainWindow* Window() const { return window_; }
-
  private:
-  TMainWindow* window_;
+  TStation& station_;
 };

@@ -6,33 +6,33 @@
 #include <QDateTime>
 #include <QTimeEdit>
 
-#include "answer_data.h"
-#include "clock_block.h"
+#include "instrument/answer_data.h"
+#include "instrument/clock_block.h"
 #include "date_time_group.h"
 #include "exchange/boxes.h"
-#include "exchange/error_texts.h"
-#include "exchange/parameters.h"
+#include "instrument/error_texts.h"
+#include "instrument/parameters.h"
 #include "exchange/worker_frame.h"
 #include "platform/dialogs.h"
-#include "shell/main_window.h"
-#include "shell/shell_state.h"
+#include "exchange/station.h"
+#include "exchange/shell_state.h"
 
 namespace {
 
 class TDateTimeReceiving : public TExchangeWorker {
  public:
-  TDateTimeReceiving(TMainWindow* window, TDateTimeGroup* group)
-      : TExchangeWorker(window, QStringLiteral("Чтение даты и времени из прибора")), group_(group) {}
+  TDateTimeReceiving(TStation& station, TDateTimeGroup* group)
+      : TExchangeWorker(station, QStringLiteral("Чтение даты и времени из прибора")), group_(group) {}
 
  protected:
   bool Sequence() override {
     if (!Write(Param::BlockLength.WriteData(QByteArray::number(kClockReadSize)))) return false;
     if (!ReadBlock(Param::ClockBlock.ReadData(), answer_)) return false;
     QByteArray registers;
-    if (!HexBlockAnswer(answer_, kClockReadSize, &registers)) return DeviceFailure(answer_);
+    if (!HexBlockAnswer(answer_, kClockReadSize, &registers)) return UnusableAnswer(answer_);
     if (!Read(Param::Year.ReadData(), answer_)) return false;
     int year = 0;
-    if (!WholeNumberAnswer(answer_, &year)) return DeviceFailure(answer_);
+    if (!WholeNumberAnswer(answer_, &year)) return UnusableAnswer(answer_);
 
     const TClockReading clock = DecodeClock(registers, year);
     bool shown = false;
@@ -61,7 +61,7 @@ class TDateTimeReceiving : public TExchangeWorker {
 // lets the clock run.
 class TClockWriting : public TExchangeWorker {
  protected:
-  TClockWriting(TMainWindow* window, QString action) : TExchangeWorker(window, std::move(action)) {}
+  TClockWriting(TStation& station, QString action) : TExchangeWorker(station, std::move(action)) {}
   // A date and a time apart: the instrument knows no time zones, so a
   // time that a summer-time switch skips is still written as it stands.
   struct TMoment {
@@ -86,8 +86,8 @@ class TClockWriting : public TExchangeWorker {
 
 class TDateTimeSending : public TClockWriting {
  public:
-  TDateTimeSending(TMainWindow* window, TDateTimeGroup* group)
-      : TClockWriting(window, QStringLiteral("Запись даты и времени в прибор")), group_(group) {}
+  TDateTimeSending(TStation& station, TDateTimeGroup* group)
+      : TClockWriting(station, QStringLiteral("Запись даты и времени в прибор")), group_(group) {}
 
  protected:
   TMoment TakeDateTime() override {
@@ -102,8 +102,8 @@ class TDateTimeSending : public TClockWriting {
 
 class TSystemDateTimeSending : public TClockWriting {
  public:
-  explicit TSystemDateTimeSending(TMainWindow* window)
-      : TClockWriting(window, QStringLiteral("Запись даты и времени системы в прибор")) {}
+  explicit TSystemDateTimeSending(TStation& station)
+      : TClockWriting(station, QStringLiteral("Запись даты и времени системы в прибор")) {}
 
  protected:
   // The computer's local date and time, read once.
@@ -113,21 +113,16 @@ class TSystemDateTimeSending : public TClockWriting {
   }
 };
 
-bool Confirmed(TMainWindow* window, const QString& question) {
-  return MessageBox(window, question, QStringLiteral("Подтверждение"), TMsgIcon::Question, TMsgButtons::YesNo) ==
-         TMsgAnswer::Yes;
-}
-
 }  // namespace
 
-void TDateTimeGroup::ReadDTClick() { StartInSlot<TDateTimeReceiving>(Shell().CurrentThread, window_, this); }
+void TDateTimeGroup::ReadDTClick() { TWorker::StartIn<TDateTimeReceiving>(Shell().CurrentThread, station_, this); }
 
 void TDateTimeGroup::WriteDTClick() {
-  if (!Confirmed(window_, QStringLiteral("Записать дату и время?"))) return;
-  StartInSlot<TDateTimeSending>(Shell().CurrentThread, window_, this);
+  if (!Confirmed(QStringLiteral("Записать дату и время?"))) return;
+  TWorker::StartIn<TDateTimeSending>(Shell().CurrentThread, station_, this);
 }
 
 void TDateTimeGroup::WriteSystemDTClick() {
-  if (!Confirmed(window_, QStringLiteral("Записать текущие дату и время?"))) return;
-  StartInSlot<TSystemDateTimeSending>(Shell().CurrentThread, window_);
+  if (!Confirmed(QStringLiteral("Записать текущие дату и время?"))) return;
+  TWorker::StartIn<TSystemDateTimeSending>(Shell().CurrentThread, station_);
 }

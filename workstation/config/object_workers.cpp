@@ -2,23 +2,23 @@
 // 197 at the write enable, since memory 3 takes writes only after it.
 #include <QTableWidget>
 
-#include "answer_data.h"
+#include "instrument/answer_data.h"
 #include "exchange/boxes.h"
-#include "exchange/error_texts.h"
-#include "exchange/parameters.h"
+#include "instrument/error_texts.h"
+#include "instrument/parameters.h"
 #include "exchange/worker_frame.h"
-#include "object_names.h"
+#include "instrument/object_names.h"
 #include "platform/dialogs.h"
-#include "shell/main_window.h"
-#include "shell/shell_state.h"
+#include "exchange/station.h"
+#include "exchange/shell_state.h"
 #include "user_objects_group.h"
 
 namespace {
 
 class TObjectsReceiving : public TExchangeWorker {
  public:
-  TObjectsReceiving(TMainWindow* window, TUserObjectsGroup* group)
-      : TExchangeWorker(window, QStringLiteral("Чтение пользовательских объектов")), group_(group) {}
+  TObjectsReceiving(TStation& station, TUserObjectsGroup* group)
+      : TExchangeWorker(station, QStringLiteral("Чтение пользовательских объектов")), group_(group) {}
 
  protected:
   bool Sequence() override {
@@ -26,7 +26,7 @@ class TObjectsReceiving : public TExchangeWorker {
     for (int n = 1; n <= kUserObjects; ++n) {
       if (!ReadBlock(Param::UserObjectName(n).ReadData(), answer_)) return false;
       QByteArray bytes;
-      if (!HexBlockAnswer(answer_, kObjectNameBytes, &bytes)) return DeviceFailure(answer_);
+      if (!HexBlockAnswer(answer_, kObjectNameBytes, &bytes)) return UnusableAnswer(answer_);
       const QString name = DecodeObjectName(bytes);
       // Each name is shown before the next request.
       Ui([this, n, &name] { group_->SetObjectName(n, name); });
@@ -41,8 +41,8 @@ class TObjectsReceiving : public TExchangeWorker {
 
 class TObjectsSending : public TExchangeWorker {
  public:
-  TObjectsSending(TMainWindow* window, TUserObjectsGroup* group)
-      : TExchangeWorker(window, QStringLiteral("Запись пользовательских объектов")), group_(group) {}
+  TObjectsSending(TStation& station, TUserObjectsGroup* group)
+      : TExchangeWorker(station, QStringLiteral("Запись пользовательских объектов")), group_(group) {}
 
  protected:
   // All names are checked before the link or the port is touched; the
@@ -87,12 +87,11 @@ class TObjectsSending : public TExchangeWorker {
 }  // namespace
 
 void TUserObjectsGroup::ReadUserObjectsClick() {
-  StartInSlot<TObjectsReceiving>(Shell().CurrentThread, window_, this);
+  TWorker::StartIn<TObjectsReceiving>(Shell().CurrentThread, station_, this);
 }
 
 void TUserObjectsGroup::WriteUserObjectsClick() {
-  if (MessageBox(window_, QStringLiteral("Записать пользовательские объекты?"), QStringLiteral("Подтверждение"),
-                 TMsgIcon::Question, TMsgButtons::YesNo) != TMsgAnswer::Yes)
+  if (!Confirmed(QStringLiteral("Записать пользовательские объекты?")))
     return;
-  StartInSlot<TObjectsSending>(Shell().CurrentThread, window_, this);
+  TWorker::StartIn<TObjectsSending>(Shell().CurrentThread, station_, this);
 }

@@ -10,7 +10,7 @@
 
 #include "platform/ini_file.h"
 #include "platform/spin_edit.h"
-#include "shell/main_window.h"
+#include "exchange/station.h"
 
 namespace {
 
@@ -29,8 +29,8 @@ QComboBox* OffOnList(QWidget* parent) {
 
 }  // namespace
 
-TSettingsGroup::TSettingsGroup(TMainWindow* window, QWidget* parent)
-    : QGroupBox(QStringLiteral("Настройки прибора"), parent), window_(window) {
+TSettingsGroup::TSettingsGroup(TStation& station, QWidget* parent)
+    : QGroupBox(QStringLiteral("Настройки прибора"), parent), station_(station) {
   setObjectName("SettingsGroup");
 
   DeviceNumber = new TSpinEdit(TSpinMode::Integer, this);
@@ -136,13 +136,17 @@ TSettingsGroup::TSettingsGroup(TMainWindow* window, QWidget* parent)
   layout->addLayout(form);
   layout->addLayout(buttons);
 
-  const auto changed = [this] { window_->ProjectChange(); };
+  const auto changed = [this] { station_.ProjectChange(); };
   connect(DeviceNumber, &TSpinEdit::Changed, this, changed);
   connect(ArchivationPeriod, &TSpinEdit::Changed, this, changed);
   connect(Contrast, &QSlider::valueChanged, this, changed);
   connect(AutoOff, &QComboBox::currentIndexChanged, this, changed);
   connect(IndicationMode, &QComboBox::currentIndexChanged, this, changed);
   connect(Buzzer, &QComboBox::currentIndexChanged, this, changed);
+
+  for (QWidget* button : {static_cast<QWidget*>(ReadConf), static_cast<QWidget*>(WriteConf),
+                          static_cast<QWidget*>(SetDefaultConfiguration)})
+    station_.AddExchangeControl(button);
 
   connect(ReadConf, &QPushButton::clicked, this, [this] { ReadConfClick(); });
   connect(WriteConf, &QPushButton::clicked, this, [this] { WriteConfClick(); });

@@ -12,14 +12,14 @@ class QLabel;
 class QPushButton;
 class QSlider;
 class TIniFile;
-class TMainWindow;
+class TStation;
 class TSpinEdit;
 
 class TSettingsGroup : public QGroupBox {
   Q_OBJECT
 
  public:
-  TSettingsGroup(TMainWindow* window, QWidget* parent = nullptr);
+  TSettingsGroup(TStation& station, QWidget* parent = nullptr);
 
   TSpinEdit* DeviceNumber = nullptr;       // 1..65535
   TSpinEdit* ArchivationPeriod = nullptr;  // 0..255 s
@@ -47,8 +47,6 @@ class TSettingsGroup : public QGroupBox {
   static int IndicationCode(int index) { return index + 20; }
   static int IndicationIndex(int code) { return code >= 20 && code <= 24 ? code - 20 : -1; }
 
-  TMainWindow* Window() const { return window_; }
-
  private:
-  TMainWindow* window_;
+  TStation& station_;
 };

@@ -6,9 +6,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "object_names.h"
+#include "instrument/object_names.h"
 #include "platform/ini_file.h"
-#include "shell/main_window.h"
+#include "exchange/station.h"
 
 namespace {
 
@@ -16,8 +16,8 @@ const QString kSection = QStringLiteral("Configuration");
 
 }  // namespace
 
-TUserObjectsGroup::TUserObjectsGroup(TMainWindow* window, QWidget* parent)
-    : QGroupBox(QStringLiteral("Пользовательские объекты"), parent), window_(window) {
+TUserObjectsGroup::TUserObjectsGroup(TStation& station, QWidget* parent)
+    : QGroupBox(QStringLiteral("Пользовательские объекты"), parent), station_(station) {
   setObjectName("UserObjectsGroup");
 
   UserObjectsNames = new QTableWidget(kUserObjects, 2, this);
@@ -67,8 +67,12 @@ TUserObjectsGroup::TUserObjectsGroup(TMainWindow* window, QWidget* parent)
   layout->addLayout(buttons);
 
   connect(UserObjectsNames, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-    if (item->column() == 1) window_->ProjectChange();
+    if (item->column() == 1) station_.ProjectChange();
   });
+  for (QWidget* button : {static_cast<QWidget*>(ReadUserObjects), static_cast<QWidget*>(WriteUserObjects),
+                          static_cast<QWidget*>(SetDefaultUserObjects)})
+    station_.AddExchangeControl(button);
+
   connect(ReadUserObjects, &QPushButton::clicked, this, [this] { ReadUserObjectsClick(); });
   connect(WriteUserObjects, &QPushButton::clicked, this, [this] { WriteUserObjectsClick(); });
   connect(SetDefaultUserObjects, &QPushButton::clicked, this, [this] { SetDefaultUserObjectsClick(); });

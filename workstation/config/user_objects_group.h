@@ -9,13 +9,13 @@
 class QPushButton;
 class QTableWidget;
 class TIniFile;
-class TMainWindow;
+class TStation;
 
 class TUserObjectsGroup : public QGroupBox {
   Q_OBJECT
 
  public:
-  TUserObjectsGroup(TMainWindow* window, QWidget* parent = nullptr);
+  TUserObjectsGroup(TStation& station, QWidget* parent = nullptr);
 
   // Column 0 the keys "1".."10" (fixed), column 1 the names (editable).
   QTableWidget* UserObjectsNames = nullptr;
@@ -36,8 +36,6 @@ class TUserObjectsGroup : public QGroupBox {
   void ReadSettings(const TIniFile& ini);
   void WriteSettings(TIniFile& ini) const;
 
-  TMainWindow* Window() const { return window_; }
-
  private:
-  TMainWindow* window_;
+  TStation& station_;
 };

@@ -1,7 +1,6 @@
-// The page "   Настройка связи   ": the port of every operation, the link
-// check and the group "Поиск приборов".
+#include "connection_page.h"
+
 #include <QComboBox>
-#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -10,7 +9,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "shell/main_window.h"
+#include "platform/ini_file.h"
+#include "platform/worker.h"
+#include "station.h"
 
 namespace {
 
@@ -20,15 +21,22 @@ QLabel* BuddyLabel(const QString& text, QWidget* buddy) {
   return label;
 }
 
+void SelectIndex(QComboBox* list, int index) {
+  // An index beyond the items selects nothing.
+  list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
+}
+
+const QString kSection = QStringLiteral("Connection");
+
 }  // namespace
 
-QWidget* TMainWindow::BuildConnectionPage() {
-  auto* page = new QWidget;
-  auto* layout = new QVBoxLayout(page);
+TConnectionPage::TConnectionPage(TStation& station, QWidget* parent) : QWidget(parent), station_(station) {
+  setObjectName("Connection");
+  auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(12, 12, 12, 12);
   layout->setSpacing(12);
 
-  auto* link = new QGroupBox(QStringLiteral("Связь с прибором"), page);
+  auto* link = new QGroupBox(QStringLiteral("Связь с прибором"), this);
   link->setObjectName("LinkGroup");
   auto* linkLayout = new QHBoxLayout(link);
   COM = new QComboBox(link);
@@ -45,7 +53,7 @@ QWidget* TMainWindow::BuildConnectionPage() {
   linkLayout->addStretch(1);
   layout->addWidget(link);
 
-  auto* search = new QGroupBox(QStringLiteral("Поиск приборов"), page);
+  auto* search = new QGroupBox(QStringLiteral("Поиск приборов"), this);
   search->setObjectName("SearchGroup");
   auto* grid = new QGridLayout(search);
   grid->setHorizontalSpacing(10);
@@ -85,10 +93,45 @@ QWidget* TMainWindow::BuildConnectionPage() {
   layout->addWidget(search);
   layout->addStretch(1);
 
-  connect(COM, &QComboBox::currentIndexChanged, this, [this] { ProjectChange(); });
+  for (QWidget* control : {static_cast<QWidget*>(StartSearch), static_cast<QWidget*>(StopSearch),
+                           static_cast<QWidget*>(CheckLink)})
+    station_.AddExchangeControl(control);
+
+  connect(COM, &QComboBox::currentIndexChanged, this, [this] { station_.ProjectChange(); });
   connect(CheckLink, &QPushButton::clicked, this, [this] { CheckLinkClick(CheckLink); });
   connect(StartSearch, &QPushButton::clicked, this, [this] { StartSearchClick(); });
   connect(StopSearch, &QPushButton::clicked, this, [this] { StopSearchClick(); });
   connect(Devices, &QComboBox::activated, this, [this] { DevicesSelect(); });
-  return page;
+}
+
+QString TConnectionPage::PortName() const {
+  QString name;
+  TWorker::Synchronize([&] { name = COM->currentIndex() >= 0 ? COM->currentText() : QString(); });
+  return name;
+}
+
+void TConnectionPage::SetPorts(const QStringList& ports) {
+  for (QComboBox* list : {COM, SearchCOMStart, SearchCOMFinish}) {
+    const QSignalBlocker quiet(list);
+    list->clear();
+    list->addItems(ports);
+  }
+  SearchCOMStart->setCurrentIndex(ports.isEmpty() ? -1 : 0);
+  SearchCOMFinish->setCurrentIndex(ports.isEmpty() ? -1 : 0);
+}
+
+void TConnectionPage::DevicesSelect() {
+  COM->setCurrentIndex(COM->findText(Devices->currentText(), Qt::MatchExactly));
+}
+
+void TConnectionPage::ReadSettings(const TIniFile& ini) {
+  SelectIndex(COM, ini.ReadInteger(kSection, "COM", 0));
+  SelectIndex(SearchCOMStart, ini.ReadInteger(kSection, "StartCOM", 0));
+  SelectIndex(SearchCOMFinish, ini.ReadInteger(kSection, "FinishCOM", 0));
+}
+
+void TConnectionPage::WriteSettings(TIniFile& ini) const {
+  ini.WriteInteger(kSection, "COM", COM->currentIndex());
+  ini.WriteInteger(kSection, "StartCOM", SearchCOMStart->currentIndex());
+  ini.WriteInteger(kSection, "FinishCOM", SearchCOMFinish->currentIndex());
 }

@@ -1,30 +1,26 @@
-// The program's exchange with the instrument: the port opened with the fixed
-// settings (9600 baud, 1000 ms), one request and answer at a time with the
-// generic instrument type at address 1, and the packed-decimal helpers.
+// The program's exchange routines on the shared port object: each step's
+// result is kept in ExchangeResult, so that the next operation knows how the
+// last one ended.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
 
-// The program's own code for an answer from another instrument address.
-inline constexpr int32_t kOtherDevice = -101;
+#include "instrument/protocol.h"
 
+// Stores a result in ExchangeResult, as every exchange step does; true for
+// success.
+bool Stored(int32_t code);
+
+// The port with the fixed settings (9600 baud, the answer time-out).
 int32_t OpenPort(const QString& portName);
 // One command; the answer data lands in `answer`. The port stays as it was.
 int32_t ExchangeCommand(uint8_t command, const QByteArray& data, QByteArray& answer);
+// The identify request on the open port (Line::Identify).
+int32_t Identify(QByteArray& model, Line::TIdentifyStep& step);
 
-// Stores a library result in ExchangeResult, as every exchange step does;
-// true for success.
-bool Stored(int32_t code);
-
-// The identify request (command 0, address 1) on the open port; the
-// answering address is not compared. The result is the first failing step's
-// and `step` tells which: the request (building or sending), no answer (the
-// receive), or the answer (its analysis).
-enum class TIdentifyStep { Done, Request, NoAnswer, Answer };
-int32_t Identify(QByteArray& model, TIdentifyStep& step);
-
-uint8_t BcdToByte(uint8_t bcd);
-// 0..99; larger values keep only their last two decimal digits.
-uint8_t ByteToBcd(uint8_t value);
+// The answer time-out of OpenPort, 1000 ms. Tests of faults shorten it so
+// that a silent line costs less time; the program never changes it.
+void SetAnswerTimeout(uint16_t ms);
+uint16_t AnswerTimeout();

@@ -1,61 +1,81 @@
-// The link check: does a VKS-4250 answer on the chosen port? Its outcome
-// lives in status panel 0 and in ExchangeResult; the sender decides which
-// boxes appear (none without a sender).
+// The link check: does a ВКС-4250 answer on the chosen port? Its outcome is
+// the link state (shown in status panel 0) and ExchangeResult; the sender
+// decides which boxes appear (none without a sender).
 #include <QProgressBar>
 #include <QPushButton>
 
 #include "boxes.h"
-#include "error_texts.h"
+#include "connection_page.h"
 #include "exchange.h"
-#include "parameters.h"
+#include "instrument/error_texts.h"
+#include "instrument/parameters.h"
 #include "platform/worker.h"
-#include "shell/main_window.h"
-#include "shell/shell_state.h"
+#include "shell_state.h"
+#include "station.h"
 
-void TMainWindow::CheckLinkClick(QObject* sender) {
-  TShellState& shell = Shell();
-  LW_HANDLE h = shell.ComHandle;
+namespace {
+
+enum class TIdentity { Ours, NoAnswer, OtherModel, Failed };
+
+// Opens the port and asks who answers at address 1 (the address is not
+// compared); every step's code lands in ExchangeResult.
+TIdentity Identity(const QString& port) {
+  if (OpenPort(port) != LW_OK) return TIdentity::Failed;
+  QByteArray model;
+  Line::TIdentifyStep step = Line::TIdentifyStep::Done;
+  Identify(model, step);
+  if (step == Line::TIdentifyStep::NoAnswer) return TIdentity::NoAnswer;
+  if (step != Line::TIdentifyStep::Done) return TIdentity::Failed;
+  return model == kModelCode ? TIdentity::Ours : TIdentity::OtherModel;
+}
+
+// The mode byte tells the instrument that a computer is linked.
+bool WriteLinkedMode() {
+  QByteArray reply;
+  return ExchangeCommand(Cmd::Write, Param::ModeByte.WriteData(QByteArray::number(Param::kModeLinked)), reply) ==
+         LW_OK;
+}
+
+}  // namespace
+
+void TConnectionPage::CheckLinkClick(QObject* sender) {
+  const TShellState& shell = Shell();
   const bool byButton = sender != nullptr && sender == CheckLink;
-
-  SetPanel(1, QStringLiteral("Идёт обмен"));
-  SetPanel(2, QStringLiteral("Проверка связи"));
-  // A worker may still hold the port when it asks for the check.
-  if (!sender) EX_CloseCOM(h);
-
-  auto fail = [&] {
-    if (byButton)
-      ShowBox(LinkPortErrorBoxText(shell.ExchangeResult), kErrorTitle, TBoxIcon::Error);
+  // Only the button itself shows the port error box.
+  const auto portFailure = [&] {
+    if (byButton) ShowBox(LinkPortErrorBoxText(shell.ExchangeResult), kErrorTitle, TBoxIcon::Error);
   };
-  [&] {
-    if (OpenPort(PortName()) != LW_OK) return fail();
-    QByteArray model;
-    TIdentifyStep step = TIdentifyStep::Done;
-    Identify(model, step);
-    if (step == TIdentifyStep::NoAnswer) {
-      SetPanel(0, QStringLiteral("Нет связи!"));
+
+  station_.SetPanel(1, QStringLiteral("Идёт обмен"));
+  station_.SetPanel(2, QStringLiteral("Проверка связи"));
+  // A worker may still hold the port when it asks for the check.
+  if (!sender) EX_CloseCOM(shell.ComHandle);
+
+  switch (Identity(PortName())) {
+    case TIdentity::Ours:
+      station_.SetLinkUp(true);
+      if (!WriteLinkedMode())
+        portFailure();
+      else if (sender)
+        ShowBox(QStringLiteral("Связь с прибором установлена"), kInformationTitle, TBoxIcon::Information);
+      break;
+    case TIdentity::NoAnswer:
+      station_.SetLinkUp(false);
+      if (sender) ShowBox(LinkWarningBoxText(shell.ExchangeResult), kWarningTitle, TBoxIcon::Warning);
+      break;
+    case TIdentity::OtherModel:
+      station_.SetLinkUp(false);
       if (sender)
-        ShowBox(LinkWarningBoxText(shell.ExchangeResult), kWarningTitle, TBoxIcon::Warning);
-      return;
-    }
-    if (step != TIdentifyStep::Done) return fail();
-    if (model != kModelCode) {
-      SetPanel(0, QStringLiteral("Нет связи!"));
-      if (sender)
-        ShowBox(QStringLiteral("Ответивший прибор не является ВКС-4250"), kWarningTitle,
-                TBoxIcon::Warning);
-      return;
-    }
-    SetPanel(0, QStringLiteral("Есть связь"));
-    QByteArray reply;
-    const QByteArray linked = Param::ModeByte.WriteData(QByteArray::number(Param::kModeLinked));
-    if (ExchangeCommand(Cmd::Write, linked, reply) != LW_OK) return fail();
-    if (sender)
-      ShowBox(QStringLiteral("Связь с прибором установлена"), kInformationTitle,
-              TBoxIcon::Information);
-  }();
+        ShowBox(QStringLiteral("Ответивший прибор не является ВКС-4250"), kWarningTitle, TBoxIcon::Warning);
+      break;
+    case TIdentity::Failed:
+      // The link state stays as it was.
+      portFailure();
+      break;
+  }
 
   TWorker::Synchronize([this] { Progress->setValue(Progress->maximum()); });
-  SetPanel(1, QStringLiteral("Нет обмена"));
-  SetPanel(2, QString());
-  EX_CloseCOM(h);
+  station_.SetPanel(1, QStringLiteral("Нет обмена"));
+  station_.SetPanel(2, QString());
+  EX_CloseCOM(shell.ComHandle);
 }

@@ -1,7 +1,7 @@
 // State shared by the whole program for one run: the shell's folders and
-// project, the library's port object, the last exchange result and the
-// five worker slots. Workers and the user-interface thread both touch the
-// result and the slots, hence atomics.
+// project, the library's port object, the last exchange result, where the
+// archive reading stopped, and the five worker slots. Workers and the
+// user-interface thread both touch the result and the slots, hence atomics.
 #pragma once
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "clock_block.h"
 
-#include "exchange/exchange.h"
+#include "protocol.h"
 
 namespace {
 

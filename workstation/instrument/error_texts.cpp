@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include "number_format.h"
+#include "protocol.h"
 
 QString DeviceErrorText(const QString& answer, bool numberCheckOff) {
   static const QHash<QString, QString> texts = {
@@ -36,31 +37,31 @@ QString DeviceErrorText(const QString& answer, bool numberCheckOff) {
 
 QString ExchangeErrorText(int32_t code) {
   switch (code) {
-    case 0: return QStringLiteral("Нет ошибок");
-    case -1: return QStringLiteral("Неизвестная (неописанная) ошибка");
-    case -2: return QStringLiteral("Ошибка в параметрах вызываемой функции");
-    case -3: return QStringLiteral("COM-порт уже открыт");
-    case -4: return QStringLiteral("COM-порт отсутствует");
-    case -5: return QStringLiteral("COM-порт занят другой программой");
-    case -6: return QStringLiteral("COM-порт недоступен");
-    case -7: return QStringLiteral("Невозможно определить настройки COM-порта");
-    case -8: return QStringLiteral("Невозможно установить настройки COM-порта");
-    case -9: return QStringLiteral("COM-порт не был открыт");
-    case -10: return QStringLiteral("Невозможно закрыть COM-порт");
-    case -11: return QStringLiteral("Невозможно передать данные в COM-порт");
-    case -12: return QStringLiteral("Ошибка при передаче данных в COM-порт");
-    case -13: return QStringLiteral("Невозможно принять данные из COM-порта");
-    case -14: return QStringLiteral("Ошибка при приеме данных из COM-порта");
-    case -15: return QStringLiteral("Неверная длина посылки");
-    case -16: return QStringLiteral("Неверная структура посылки");
-    case -17: return QStringLiteral("Неизвестный тип прибора");
-    case -18: return QStringLiteral("Команда не воспринимается прибором");
-    case -19: return QStringLiteral("Ошибка контрольной суммы прибора");
-    case -20: return QStringLiteral("Неверный адрес прибора в ответе");
-    case -21: return QStringLiteral("Ошибочные полезные данные от прибора");
-    case -22: return QStringLiteral("Прибор сообщает об ошибке");
-    case -99: return QStringLiteral("Ошибка DLL - Handle не определен");
-    case -101: return QStringLiteral("Ответил другой прибор");
+    case LW_OK: return QStringLiteral("Нет ошибок");
+    case LW_E_ERROR: return QStringLiteral("Неизвестная (неописанная) ошибка");
+    case LW_E_PARAMETERS: return QStringLiteral("Ошибка в параметрах вызываемой функции");
+    case LW_E_ALREADY_OPEN: return QStringLiteral("COM-порт уже открыт");
+    case LW_E_PORT_MISSING: return QStringLiteral("COM-порт отсутствует");
+    case LW_E_PORT_BUSY: return QStringLiteral("COM-порт занят другой программой");
+    case LW_E_PORT_UNAVAILABLE: return QStringLiteral("COM-порт недоступен");
+    case LW_E_GET_SETTINGS: return QStringLiteral("Невозможно определить настройки COM-порта");
+    case LW_E_SET_SETTINGS: return QStringLiteral("Невозможно установить настройки COM-порта");
+    case LW_E_NOT_OPEN: return QStringLiteral("COM-порт не был открыт");
+    case LW_E_CLOSE: return QStringLiteral("Невозможно закрыть COM-порт");
+    case LW_E_WRITE: return QStringLiteral("Невозможно передать данные в COM-порт");
+    case LW_E_WRITE_SHORT: return QStringLiteral("Ошибка при передаче данных в COM-порт");
+    case LW_E_READ: return QStringLiteral("Невозможно принять данные из COM-порта");
+    case LW_E_RECEIVE: return QStringLiteral("Ошибка при приеме данных из COM-порта");
+    case LW_E_LENGTH: return QStringLiteral("Неверная длина посылки");
+    case LW_E_STRUCTURE: return QStringLiteral("Неверная структура посылки");
+    case LW_E_UNKNOWN_TYPE: return QStringLiteral("Неизвестный тип прибора");
+    case LW_E_COMMAND: return QStringLiteral("Команда не воспринимается прибором");
+    case LW_E_CHECKSUM: return QStringLiteral("Ошибка контрольной суммы прибора");
+    case LW_E_ADDRESS: return QStringLiteral("Неверный адрес прибора в ответе");
+    case LW_E_DATA: return QStringLiteral("Ошибочные полезные данные от прибора");
+    case LW_E_DEVICE: return QStringLiteral("Прибор сообщает об ошибке");
+    case LW_E_HANDLE: return QStringLiteral("Ошибка DLL - Handle не определен");
+    case kOtherDevice: return QStringLiteral("Ответил другой прибор");
     default: return QStringLiteral("Совсем неизвестная ошибка");
   }
 }
@@ -79,6 +80,6 @@ QString LinkWarningBoxText(int32_t code) {
       .arg(ExchangeErrorText(code));
 }
 
-QString DeviceErrorBoxText(const QString& answer) {
-  return QStringLiteral("Ошибка прибора (%1)\r%2").arg(answer, DeviceErrorText(answer, false));
+QString DeviceErrorBoxText(const QString& answer, const QString& why) {
+  return QStringLiteral("Ошибка прибора (%1)\r%2").arg(answer, why.isEmpty() ? DeviceErrorText(answer, false) : why);
 }

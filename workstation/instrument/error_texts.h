@@ -16,7 +16,13 @@ QString ExchangeErrorText(int32_t code);
 QString PortErrorBoxText(int32_t code);       // workers, handlers, search
 QString LinkPortErrorBoxText(int32_t code);   // link check
 QString LinkWarningBoxText(int32_t code);     // link check
-QString DeviceErrorBoxText(const QString& answer);
+// The device error box: the answer, then its DeviceErrorText, or `why` when
+// the instrument reported no error yet the answer cannot be used.
+QString DeviceErrorBoxText(const QString& answer, const QString& why = QString());
+
+// The second line of the device error box for an answer that is no error
+// of the instrument and yet of no use (too few digits, no whole number).
+inline const QString kBadAnswerFormat = QStringLiteral("Неверный формат ответа прибора");
 
 inline const QString kErrorTitle = QStringLiteral("ОШИБКА");
 inline const QString kWarningTitle = QStringLiteral("ПРЕДУПРЕЖДЕНИЕ");

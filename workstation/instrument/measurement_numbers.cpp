@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 
-#include "exchange/number_format.h"
+#include "number_format.h"
 
 namespace {
 

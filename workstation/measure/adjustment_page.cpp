@@ -10,21 +10,20 @@
 #include <QVBoxLayout>
 #include <utility>
 
-#include "adjustment_line.h"
-#include "direct_exchange.h"
+#include "instrument/adjustment_line.h"
 #include "exchange/boxes.h"
-#include "exchange/error_texts.h"
-#include "exchange/number_format.h"
-#include "exchange/parameters.h"
+#include "exchange/exchange_session.h"
+#include "exchange/station.h"
+#include "instrument/error_texts.h"
+#include "instrument/number_format.h"
+#include "instrument/parameters.h"
 #include "platform/dialogs.h"
 #include "platform/spin_edit.h"
-#include "shell/main_window.h"
 
 namespace {
 
 constexpr int kChannelWidth = 470;
 
-const QString kConfirmTitle = QStringLiteral("Подтверждение");
 const QString kUnit = QStringLiteral("°C");
 constexpr double kFieldMinimum = -999;
 constexpr double kFieldMaximum = 9999;
@@ -59,15 +58,11 @@ QLabel* UnitLabel(QWidget* parent, const QString& name) {
 // The float written for a computed or entered value: its 15-digit form.
 QByteArray FloatText(float value) { return FormatNumber(static_cast<double>(value)).toLatin1(); }
 
-bool Confirmed(QWidget* parent, const QString& question) {
-  return MessageBox(parent, question, kConfirmTitle, TMsgIcon::Question, TMsgButtons::YesNo) == TMsgAnswer::Yes;
-}
-
 void Refuse(const QString& text) { ShowBox(text, kErrorTitle, TBoxIcon::Warning); }
 
 }  // namespace
 
-TAdjustmentPage::TAdjustmentPage(TMainWindow* window, QWidget* parent) : QWidget(parent), window_(window) {
+TAdjustmentPage::TAdjustmentPage(TStation& station, QWidget* parent) : QWidget(parent), station_(station) {
   setObjectName("Adjustment");
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(12, 12, 12, 12);
@@ -122,6 +117,13 @@ TAdjustmentPage::TAdjustmentPage(TMainWindow* window, QWidget* parent) : QWidget
   ACh2Def = c2.defaults;
   // The one read button that carries no hint.
   ACh2T1Read->setToolTip(QString());
+  for (const TChannel& ch : channels_) {
+    for (const TPoint& p : ch.points) {
+      station_.AddExchangeControl(p.read);
+      station_.AddExchangeControl(p.write);
+    }
+    station_.AddExchangeControl(ch.defaults);
+  }
 
   connect(ACh1T1Read, &QPushButton::clicked, this, &TAdjustmentPage::ACh1T1ReadClick);
   connect(ACh1T2Read, &QPushButton::clicked, this, &TAdjustmentPage::ACh1T2ReadClick);
@@ -187,7 +189,7 @@ void TAdjustmentPage::ACh2DefClick() { DefaultsClick(Channel(2)); }
 
 // --- The channel's work ---
 
-bool TAdjustmentPage::ClassCheck(TDirectExchange& x, const TChannel& ch) {
+bool TAdjustmentPage::ClassCheck(TExchangeSession& x, const TChannel& ch) {
   double sensorClass = 0;
   if (!x.ReadNumber(Cmd::Read, Param::SensorClass(ch.number).ReadData(), sensorClass)) return false;
   if (sensorClass == 2 || sensorClass == 3) return true;
@@ -196,16 +198,16 @@ bool TAdjustmentPage::ClassCheck(TDirectExchange& x, const TChannel& ch) {
 }
 
 void TAdjustmentPage::ReadClick(TChannel& ch, int point) {
-  if (TDirectExchange::PortBusy()) return;
-  TDirectExchange x(window_, QStringLiteral("Чтение измеренного значения"), TDirectExchange::TLocking::None);
+  if (TExchangeSession::PortBusy()) return;
+  TExchangeSession x(station_, TExchangeSession::InHandler(QStringLiteral("Чтение измеренного значения"), false));
   double value = 0;
-  if (!x.Opened() || !ClassCheck(x, ch) || !x.ReadNumber(Cmd::ReadValue, QByteArray::number(ch.number), value))
-    return x.ReportFailure();
+  if (!x.Open() || !ClassCheck(x, ch) || !x.ReadNumber(Cmd::ReadValue, QByteArray::number(ch.number), value))
+    return x.Report();
   ch.points[static_cast<std::size_t>(point)].measured->SetFloatValue(value);
 }
 
 void TAdjustmentPage::AdjustClick(TChannel& ch, int point) {
-  if (TDirectExchange::PortBusy()) return;
+  if (TExchangeSession::PortBusy()) return;
   TPoint& p = ch.points[static_cast<std::size_t>(point)];
   const bool first = point == 0;
   const QString here = first ? QStringLiteral("T1") : QStringLiteral("T2");
@@ -216,10 +218,10 @@ void TAdjustmentPage::AdjustClick(TChannel& ch, int point) {
     Refuse(QStringLiteral("Образцовое значение точки %1 должно быть числом от -999 до 9999").arg(here));
     return;
   }
-  if (!Confirmed(window_, QStringLiteral("Провести подстройку прибора?"))) return;
+  if (!Confirmed(QStringLiteral("Провести подстройку прибора?"))) return;
 
-  TDirectExchange x(window_, QStringLiteral("Запись подстроечных коэффициентов"), TDirectExchange::TLocking::Lock);
-  if (!x.Opened() || !ClassCheck(x, ch)) return x.ReportFailure();
+  TExchangeSession x(station_, TExchangeSession::InHandler(QStringLiteral("Запись подстроечных коэффициентов"), true));
+  if (!x.Open() || !ClassCheck(x, ch)) return x.Report();
   // Both points and the line, in the instrument's order; the point being
   // replaced is read as well but not used.
   const int n = ch.number;
@@ -229,14 +231,14 @@ void TAdjustmentPage::AdjustClick(TChannel& ch, int point) {
   for (int i = 0; i < 6; ++i) {
     double value = 0;
     // DeviceErrorText lets only values below 10000 in magnitude through.
-    if (!x.ReadNumber(Cmd::Read, read[i].ReadData(), value)) return x.ReportFailure();
+    if (!x.ReadNumber(Cmd::Read, read[i].ReadData(), value)) return x.Report();
     values[i] = static_cast<float>(value);
   }
   const TAdjustPoint t1{values[0], values[1]};
   const TAdjustPoint t2{values[2], values[3]};
   const TAdjustLine line{values[4], values[5]};
   double reading = 0;
-  if (!x.ReadNumber(Cmd::ReadValue, QByteArray::number(n), reading)) return x.ReportFailure();
+  if (!x.ReadNumber(Cmd::ReadValue, QByteArray::number(n), reading)) return x.Report();
   // The reading as the field now shows it is the one adjusted.
   p.measured->SetFloatValue(reading);
   const float measured = static_cast<float>(p.measured->FloatValue());
@@ -265,24 +267,23 @@ void TAdjustmentPage::AdjustClick(TChannel& ch, int point) {
   const TParameter pointReading = first ? Param::AdjustRead1(n) : Param::AdjustRead2(n);
   const TParameter pointTrue = first ? Param::AdjustTrue1(n) : Param::AdjustTrue2(n);
   // What was written before a failure stays written.
-  if (!x.Write(Cmd::Write, Param::AdjustOffset(n).WriteData(FloatText(result.line.offset))) ||
-      !x.Write(Cmd::Write, Param::AdjustSlope(n).WriteData(FloatText(result.line.slope))) ||
-      !x.Write(Cmd::Write, pointReading.WriteData(FloatText(result.point.reading))) ||
-      !x.Write(Cmd::Write, pointTrue.WriteData(FloatText(result.point.trueValue))))
-    return x.ReportFailure();
+  if (!x.Write(Param::AdjustOffset(n).WriteData(FloatText(result.line.offset))) ||
+      !x.Write(Param::AdjustSlope(n).WriteData(FloatText(result.line.slope))) ||
+      !x.Write(pointReading.WriteData(FloatText(result.point.reading))) ||
+      !x.Write(pointTrue.WriteData(FloatText(result.point.trueValue))))
+    return x.Report();
 }
 
 void TAdjustmentPage::DefaultsClick(TChannel& ch) {
-  if (TDirectExchange::PortBusy()) return;
-  if (!Confirmed(window_, QStringLiteral("Записать значения по умолчанию?"))) return;
-  TDirectExchange x(window_, QStringLiteral("Запись подстроечных коэффициентов по умолчанию"),
-                    TDirectExchange::TLocking::Lock);
-  if (!x.Opened() || !ClassCheck(x, ch)) return x.ReportFailure();
+  if (TExchangeSession::PortBusy()) return;
+  if (!Confirmed(QStringLiteral("Записать значения по умолчанию?"))) return;
+  TExchangeSession x(station_, TExchangeSession::InHandler(QStringLiteral("Запись подстроечных коэффициентов по умолчанию"), true));
+  if (!x.Open() || !ClassCheck(x, ch)) return x.Report();
   const int n = ch.number;
   // The identity line through (0, 0) and (100, 100), in fixed texts.
   const std::pair<TParameter, const char*> defaults[] = {
       {Param::AdjustOffset(n), "0.0"}, {Param::AdjustSlope(n), "1.0"},  {Param::AdjustRead1(n), "0.0"},
       {Param::AdjustTrue1(n), "0.0"},  {Param::AdjustRead2(n), "100.0"}, {Param::AdjustTrue2(n), "100.0"}};
   for (const auto& [parameter, text] : defaults)
-    if (!x.Write(Cmd::Write, parameter.WriteData(text))) return x.ReportFailure();
+    if (!x.Write(parameter.WriteData(text))) return x.Report();
 }

@@ -6,7 +6,7 @@
 // Only temperature sensors (class 2 or 3) can be adjusted.
 //
 // Every operation runs inside its event handler on the user-interface thread
-// (TDirectExchange), not in a worker. No state is kept between operations:
+// (TExchangeSession), not in a worker. No state is kept between operations:
 // each adjustment reads the line and the other point from the instrument.
 #pragma once
 
@@ -16,15 +16,15 @@
 class QGroupBox;
 class QLabel;
 class QPushButton;
-class TDirectExchange;
-class TMainWindow;
+class TExchangeSession;
+class TStation;
 class TSpinEdit;
 
 class TAdjustmentPage : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TAdjustmentPage(TMainWindow* window, QWidget* parent = nullptr);
+  explicit TAdjustmentPage(TStation& station, QWidget* parent = nullptr);
 
   // Channel 1, inside the group "Канал 1" (points in the groups "T1", "T2").
   TSpinEdit* ACh1T1SampleValue = nullptr;
@@ -87,8 +87,8 @@ class TAdjustmentPage : public QWidget {
   void DefaultsClick(TChannel& ch);
   // False when the sensor class could not be read (the failure is recorded
   // in `x`) or is not a temperature sensor (the warning is shown).
-  bool ClassCheck(TDirectExchange& x, const TChannel& ch);
+  bool ClassCheck(TExchangeSession& x, const TChannel& ch);
 
-  TMainWindow* window_;
+  TStation& station_;
   std::array<TChannel, 2> channels_{};
 };

@@ -8,21 +8,19 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "direct_exchange.h"
 #include "exchange/boxes.h"
-#include "exchange/error_texts.h"
-#include "exchange/number_format.h"
-#include "exchange/parameters.h"
+#include "exchange/exchange_session.h"
+#include "exchange/station.h"
+#include "instrument/error_texts.h"
+#include "instrument/number_format.h"
+#include "instrument/parameters.h"
 #include "platform/dialogs.h"
 #include "platform/spin_edit.h"
-#include "shell/main_window.h"
 #include "tab_set.h"
 
 namespace {
 
 constexpr int kChannelWidth = 470;
-
-const QString kConfirmTitle = QStringLiteral("Подтверждение");
 
 TSpinEdit* ValueField(QWidget* parent, const QString& name, const QString& caption, const QString& hint) {
   auto* field = new TSpinEdit(TSpinMode::Float, parent);
@@ -54,7 +52,7 @@ int TCalibrationPage::FactorIndex(int channel, int tab) {
   return -1;
 }
 
-TCalibrationPage::TCalibrationPage(TMainWindow* window, QWidget* parent) : QWidget(parent), window_(window) {
+TCalibrationPage::TCalibrationPage(TStation& station, QWidget* parent) : QWidget(parent), station_(station) {
   setObjectName("Calibration");
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(12, 12, 12, 12);
@@ -81,8 +79,14 @@ TCalibrationPage::TCalibrationPage(TMainWindow* window, QWidget* parent) : QWidg
   CMCalibFactor2 = channels_[1].factor;
   CMRead2 = channels_[1].read;
   CMWrite2 = channels_[1].write;
-  Channel1Controls = {CMRead1, CMWrite1, CMSampleValue1, CMMeasuredValue1};
-  Channel2Controls = {CMRead2, CMWrite2, CMSampleValue2, CMMeasuredValue2};
+  // A channel's controls come back after an operation only while one of its
+  // tabs is selected.
+  for (const TChannel& ch : channels_) {
+    const auto selected = [tabs = ch.tabs] { return tabs->TabIndex() != -1; };
+    for (QWidget* control : {static_cast<QWidget*>(ch.read), static_cast<QWidget*>(ch.write),
+                             static_cast<QWidget*>(ch.sample), static_cast<QWidget*>(ch.measured)})
+      station_.AddExchangeControl(control, selected);
+  }
 
   // The handlers by their names.
   connect(CMeasurementTabs1, &TTabSet::Picked, this, [this] { CMeasurementTabs1Change(); });
@@ -190,7 +194,7 @@ void TCalibrationPage::Deselect(TChannel& ch) {
   SetCalibrationEnabled(ch, false);
 }
 
-TCalibrationPage::TClassCheck TCalibrationPage::ClassCheck(TDirectExchange& x, TChannel& ch) {
+TCalibrationPage::TClassCheck TCalibrationPage::ClassCheck(TExchangeSession& x, TChannel& ch) {
   double sensorClass = 0;
   if (!x.ReadNumber(Cmd::Read, Param::SensorClass(ch.number).ReadData(), sensorClass)) return TClassCheck::Failed;
   // Voltage needs class 0, resistance class 1.
@@ -203,14 +207,14 @@ TCalibrationPage::TClassCheck TCalibrationPage::ClassCheck(TDirectExchange& x, T
   return TClassCheck::Mismatch;
 }
 
-bool TCalibrationPage::OpenedForChannel(TDirectExchange& x, TChannel& ch) {
-  if (!x.Opened()) {
-    x.ReportFailure();
+bool TCalibrationPage::OpenedForChannel(TExchangeSession& x, TChannel& ch) {
+  if (!x.Open()) {
+    x.Report();
     return false;
   }
   switch (ClassCheck(x, ch)) {
     case TClassCheck::Failed:
-      x.ReportFailure();
+      x.Report();
       return false;
     case TClassCheck::Mismatch:
       return false;
@@ -222,11 +226,11 @@ bool TCalibrationPage::OpenedForChannel(TDirectExchange& x, TChannel& ch) {
 
 void TCalibrationPage::TabChange(TChannel& ch) {
   if (ch.tabs->TabIndex() < 0) return;
-  if (TDirectExchange::PortBusy()) {
+  if (TExchangeSession::PortBusy()) {
     // The tab sets are not locked with the exchange controls; a choice made
     // while another operation holds the port is taken back.
     Deselect(ch);
-    if (TDirectExchange::WorkerRuns())
+    if (TExchangeSession::WorkerRuns())
       ShowBox(QStringLiteral("Идёт обмен с прибором.\rДождитесь его окончания и выберите вид величины снова."),
               kWarningTitle, TBoxIcon::Warning);
     return;
@@ -235,13 +239,13 @@ void TCalibrationPage::TabChange(TChannel& ch) {
   // it must not be written as this one's. Until the fields change again the
   // factor reads "0", which is never written.
   ch.factor->setText(QStringLiteral("0"));
-  TDirectExchange x(window_, QStringLiteral("Перевод в режим измерения"), TDirectExchange::TLocking::Lock);
+  TExchangeSession x(station_, TExchangeSession::InHandler(QStringLiteral("Перевод в режим измерения"), true));
   // Every failure leaves the channel without a tab, before its box.
   const auto fail = [&] {
     Deselect(ch);
-    x.ReportFailure();
+    x.Report();
   };
-  if (!x.Opened()) return fail();
+  if (!x.Open()) return fail();
   switch (ClassCheck(x, ch)) {
     case TClassCheck::Failed: return fail();
     case TClassCheck::Mismatch: return;
@@ -254,24 +258,23 @@ void TCalibrationPage::TabChange(TChannel& ch) {
 
 void TCalibrationPage::ValueEnter(TChannel& ch) {
   const int index = FactorIndex(ch.number, ch.tabs->TabIndex());
-  if (index < 0 || TDirectExchange::PortBusy()) return;
-  TDirectExchange x(window_, QStringLiteral("Чтение калибровочного коэффициента"), TDirectExchange::TLocking::None);
+  if (index < 0 || TExchangeSession::PortBusy()) return;
+  TExchangeSession x(station_, TExchangeSession::InHandler(QStringLiteral("Чтение калибровочного коэффициента"), false));
   double factor = 0;
-  if (!x.Opened() || !x.ReadNumber(Cmd::ReadFactor, QByteArray::number(index), factor)) return x.ReportFailure();
+  if (!x.Open() || !x.ReadNumber(Cmd::ReadFactor, QByteArray::number(index), factor)) return x.Report();
   *ch.storedFactor = factor;
 }
 
 void TCalibrationPage::ReadClick(TChannel& ch) {
-  if (ch.tabs->TabIndex() < 0 || TDirectExchange::PortBusy()) return;
-  TDirectExchange x(window_, QStringLiteral("Чтение калибровочного коэффициента и измеренного значения"),
-                    TDirectExchange::TLocking::Lock);
+  if (ch.tabs->TabIndex() < 0 || TExchangeSession::PortBusy()) return;
+  TExchangeSession x(station_, TExchangeSession::InHandler(QStringLiteral("Чтение калибровочного коэффициента и измеренного значения"), true));
   if (!OpenedForChannel(x, ch)) return;
   const int index = FactorIndex(ch.number, ch.tabs->TabIndex());
   double factor = 0;
-  if (!x.ReadNumber(Cmd::ReadFactor, QByteArray::number(index), factor)) return x.ReportFailure();
+  if (!x.ReadNumber(Cmd::ReadFactor, QByteArray::number(index), factor)) return x.Report();
   *ch.storedFactor = factor;
   double value = 0;
-  if (!x.ReadNumber(Cmd::ReadValue, QByteArray::number(ch.number), value)) return x.ReportFailure();
+  if (!x.ReadNumber(Cmd::ReadValue, QByteArray::number(ch.number), value)) return x.Report();
   ch.measured->SetFloatValue(value);
   // The factor follows even when the measured text stayed the same.
   ValueChange(ch);
@@ -294,7 +297,7 @@ void TCalibrationPage::EmptyFieldExit(TSpinEdit* field) {
 
 void TCalibrationPage::WriteClick(TChannel& ch) {
   const int index = FactorIndex(ch.number, ch.tabs->TabIndex());
-  if (index < 0 || TDirectExchange::PortBusy()) return;
+  if (index < 0 || TExchangeSession::PortBusy()) return;
   // A zero, negative or unreadable factor would spoil the instrument's
   // calibration: it is never sent.
   double factor = 0;
@@ -304,16 +307,15 @@ void TCalibrationPage::WriteClick(TChannel& ch) {
             kErrorTitle, TBoxIcon::Warning);
     return;
   }
-  if (MessageBox(window_, QStringLiteral("Записать калибровочный коэффициент в прибор?"), kConfirmTitle,
-                 TMsgIcon::Question, TMsgButtons::YesNo) != TMsgAnswer::Yes)
-    return;
-  TDirectExchange x(window_, QStringLiteral("Запись минимального значения эмулируемой величины"),
-                    TDirectExchange::TLocking::Lock);
+  if (!Confirmed(QStringLiteral("Записать калибровочный коэффициент в прибор?"))) return;
+  TExchangeSession x(station_, TExchangeSession::InHandler(QStringLiteral("Запись минимального значения эмулируемой величины"), true));
   if (!OpenedForChannel(x, ch)) return;
-  if (!x.Write(Cmd::Write, Param::WriteEnable.WriteData(QByteArray::number(Param::kWriteEnable))))
-    return x.ReportFailure();
+  if (!x.Write(Param::WriteEnable.WriteData(QByteArray::number(Param::kWriteEnable))))
+    return x.Report();
   // The factor's acknowledgement is checked like every other write: a
   // refused factor must not pass for a written one.
   const QByteArray factorData = QByteArray::number(index) + ';' + FormatNumber(factor).toLatin1();
-  if (!x.Write(Cmd::WriteFactor, factorData)) return x.ReportFailure();
+  QByteArray acknowledgement;
+  if (!x.Exchange(Cmd::WriteFactor, factorData, TExchangeSession::TAnswer::Acknowledgement, acknowledgement))
+    return x.Report();
 }

@@ -4,7 +4,7 @@
 // true to the measured value.
 //
 // Every operation runs inside its event handler on the user-interface thread
-// (TDirectExchange), not in a worker. A channel's five calibration controls
+// (TExchangeSession), not in a worker. A channel's five calibration controls
 // (sample, measured and factor fields, read and write buttons) are enabled
 // only while its tab set has a tab selected whose kind matches the sensor
 // class of the channel in the instrument.
@@ -15,8 +15,8 @@
 #include <vector>
 
 class QPushButton;
-class TDirectExchange;
-class TMainWindow;
+class TExchangeSession;
+class TStation;
 class TSpinEdit;
 class TTabSet;
 
@@ -24,7 +24,7 @@ class TCalibrationPage : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TCalibrationPage(TMainWindow* window, QWidget* parent = nullptr);
+  explicit TCalibrationPage(TStation& station, QWidget* parent = nullptr);
 
   // Channel 1, inside the group "Канал 1".
   TTabSet* CMeasurementTabs1 = nullptr;
@@ -40,11 +40,6 @@ class TCalibrationPage : public QWidget {
   TSpinEdit* CMCalibFactor2 = nullptr;
   QPushButton* CMRead2 = nullptr;
   QPushButton* CMWrite2 = nullptr;
-
-  // CMRead, CMWrite, CMSampleValue, CMMeasuredValue of each channel: they
-  // unlock only while their channel has a tab selected.
-  std::vector<QWidget*> Channel1Controls;
-  std::vector<QWidget*> Channel2Controls;
 
   // The factor last read from the instrument for each channel (0 before
   // the first read); kept for the run only.
@@ -108,14 +103,14 @@ class TCalibrationPage : public QWidget {
   static void EmptyFieldExit(TSpinEdit* field);
   void WriteClick(TChannel& ch);
 
-  TClassCheck ClassCheck(TDirectExchange& x, TChannel& ch);
+  TClassCheck ClassCheck(TExchangeSession& x, TChannel& ch);
   // Port opened and sensor class matching: true. Otherwise the failure is
   // reported (or the mismatch shown) and the handler ends.
-  bool OpenedForChannel(TDirectExchange& x, TChannel& ch);
+  bool OpenedForChannel(TExchangeSession& x, TChannel& ch);
   // No tab selected and the five calibration controls disabled.
   void Deselect(TChannel& ch);
   void SetCalibrationEnabled(TChannel& ch, bool enabled);
 
-  TMainWindow* window_;
+  TStation& station_;
   std::array<TChannel, 2> channels_{};
 };

@@ -19,9 +19,9 @@
 #include "platform/chart_toolbar.h"
 #include "platform/chart_view.h"
 #include "platform/ini_file.h"
-#include "shell/icons.h"
-#include "shell/main_window.h"
-#include "shell/shell_state.h"
+#include "exchange/icons.h"
+#include "exchange/station.h"
+#include "exchange/shell_state.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ QString GraphTitle(int channel) { return QStringLiteral("График измер
 
 }  // namespace
 
-TMeasurementPage::TMeasurementPage(TMainWindow* window, QWidget* parent) : QWidget(parent), window_(window) {
+TMeasurementPage::TMeasurementPage(TStation& station, QWidget* parent) : QWidget(parent), station_(station) {
   setObjectName("Measurement");
 
   ParametersGroup = new QGroupBox(QStringLiteral("Параметры"), this);
@@ -55,6 +55,7 @@ TMeasurementPage::TMeasurementPage(TMainWindow* window, QWidget* parent) : QWidg
 
   StartMeasurement = new QPushButton(QStringLiteral("   Начать измерение"), this);
   StartMeasurement->setObjectName("StartMeasurement");
+  station_.AddExchangeControl(StartMeasurement);
   StartMeasurement->setDefault(true);
   StopMeasurement = new QPushButton(QStringLiteral("   Остановить"), this);
   StopMeasurement->setObjectName("StopMeasurement");
@@ -174,18 +175,12 @@ void TMeasurementPage::SetRunPauses(int startPauseMs, int periodMs) {
 
 void TMeasurementPage::StartMeasurementClick() {
   // Ticks are read once, here; the boxes stay disabled until the run ends.
-  auto* worker = TWorker::Create<TMeasuringThread>(window_, this);
-  std::atomic<TWorker*>& slot = Shell().MeasuringThread;
-  slot = worker;
-  worker->SetOnDone([&slot, worker] {
-    TWorker* expected = worker;
-    slot.compare_exchange_strong(expected, nullptr);
-  });
-  worker->Period = static_cast<uint16_t>(periodMs_);
-  worker->StartPause = startPauseMs_;
-  worker->Channel1Flag = MUseChannal1->isChecked() ? 0 : -1;
-  worker->Channel2Flag = MUseChannal2->isChecked() ? 0 : -1;
-  worker->Resume();
+  TMeasuringThread::TRun run;
+  run.Period = static_cast<uint16_t>(periodMs_);
+  run.StartPause = startPauseMs_;
+  run.Channel1Flag = MUseChannal1->isChecked() ? 0 : -1;
+  run.Channel2Flag = MUseChannal2->isChecked() ? 0 : -1;
+  TWorker::StartIn<TMeasuringThread>(Shell().MeasuringThread, station_, this, run);
 }
 
 void TMeasurementPage::StopMeasurementClick() {
@@ -218,7 +213,6 @@ void TMeasurementPage::WriteSettings(TIniFile& ini) const {
 }
 
 void TMeasurementPage::OpeningStep() {
-  window_->LockControls();
   StartMeasurement->hide();
   StopMeasurement->show();
   StopMeasurement->setEnabled(true);
@@ -227,7 +221,6 @@ void TMeasurementPage::OpeningStep() {
 }
 
 void TMeasurementPage::ClosingStep() {
-  window_->UnlockControls();
   StartMeasurement->show();
   StopMeasurement->hide();
   MUseChannal1->setEnabled(true);
@@ -249,7 +242,7 @@ void TMeasurementPage::BeginRun() {
   ClearMeasurementView();
 }
 
-double TMeasurementPage::AddSample(int channel, int row, bool ownsRow, std::optional<qint64> units) {
+void TMeasurementPage::AddSample(int channel, int row, bool ownsRow, std::optional<qint64> units) {
   TChannelView& view = Channel(channel);
   const QString text = units ? ReadingText(*units) : kGapText;
   if (ownsRow) {
@@ -273,7 +266,6 @@ double TMeasurementPage::AddSample(int channel, int row, bool ownsRow, std::opti
     view.maximum->setText(ReadingText(s.Maximum()));
     view.delta->setText(ReadingText(s.Spread()));
   }
-  return ReadingValue(view.statistics.Average());
 }
 
 void TMeasurementPage::MakeCurrent(int row) {

@@ -15,7 +15,7 @@
 #include <array>
 #include <optional>
 
-#include "measurement_numbers.h"
+#include "instrument/measurement_numbers.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -25,14 +25,14 @@ class QTableView;
 class TChartToolBar;
 class TChartView;
 class TIniFile;
-class TMainWindow;
+class TStation;
 class TMeasurementsModel;
 
 class TMeasurementPage : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TMeasurementPage(TMainWindow* window, QWidget* parent = nullptr);
+  explicit TMeasurementPage(TStation& station, QWidget* parent = nullptr);
 
   // Controls, by their names.
   QGroupBox* ParametersGroup = nullptr;  // "Параметры"
@@ -81,7 +81,8 @@ class TMeasurementPage : public QWidget {
   void WriteSettings(TIniFile& ini) const;
 
   // --- The run's steps on the user-interface thread; TMeasuringThread hands
-  // each over and waits for it.
+  // each over and waits for it. The opening and closing steps come after
+  // LockControls and UnlockControls.
   void OpeningStep();
   void ClosingStep();
   void SetGraphTitle(int channel, const QString& title);
@@ -91,9 +92,8 @@ class TMeasurementPage : public QWidget {
   void BeginRun();
   // One answer of `channel` (1 or 2) in table row `row`: a value in
   // ten-thousandths, or a gap (nullopt, the instrument had no value). The
-  // row's owner (the first channel of the cycle) makes the row. Gives the
-  // channel's running average.
-  double AddSample(int channel, int row, bool ownsRow, std::optional<qint64> units);
+  // row's owner (the first channel of the cycle) makes the row.
+  void AddSample(int channel, int row, bool ownsRow, std::optional<qint64> units);
 
   // The pauses of a run: before the first cycle and after every cycle. The
   // program's are 2000 and 950 ms; tests shorten them.
@@ -125,7 +125,7 @@ class TMeasurementPage : public QWidget {
   // Row `row` becomes the table's current row and comes into view.
   void MakeCurrent(int row);
 
-  TMainWindow* window_;
+  TStation& station_;
   std::array<TChannelView, 2> channels_;
   int startPauseMs_ = 2000;
   int periodMs_ = 950;

@@ -9,15 +9,15 @@
 #include <QLineEdit>
 #include <vector>
 
-#include "exchange/error_texts.h"
-#include "exchange/number_format.h"
+#include "instrument/error_texts.h"
+#include "instrument/number_format.h"
 #include "measurement_page.h"
 #include "measurements_model.h"
 #include "platform/chart_view.h"
 #include "platform/dialogs.h"
 #include "platform/ini_file.h"
-#include "shell/main_window.h"
-#include "shell/shell_state.h"
+#include "exchange/station.h"
+#include "exchange/shell_state.h"
 
 namespace {
 
@@ -83,22 +83,22 @@ bool TMeasurementPage::LoadResults(const QString& fileName) {
 }
 
 void TMeasurementPage::MG1SaveClick() {
-  const QString fileName = SaveFileName(window_, window_->SaveDialog(kFilter, kExtension));
+  const QString fileName = SaveFileName(station_.Window(), station_.SaveDialog(kFilter, kExtension));
   if (fileName.isEmpty()) return;
   if (!SaveResults(fileName))
-    MessageBox(window_, QStringLiteral("Ошибка при сохранении результатов измерения"), kErrorTitle, TMsgIcon::Error);
+    MessageBox(station_.Window(), QStringLiteral("Ошибка при сохранении результатов измерения"), kErrorTitle, TMsgIcon::Error);
 }
 
 void TMeasurementPage::MMMeasurementLoadClick() {
   // Rows loaded into a running measurement would mix with the rows it goes
   // on adding, and its statistics would no longer match the table.
   if (Shell().MeasuringThread.load() != nullptr) {
-    MessageBox(window_, QStringLiteral("Загрузить результаты во время измерения нельзя.\rОстановите измерение."),
+    MessageBox(station_.Window(), QStringLiteral("Загрузить результаты во время измерения нельзя.\rОстановите измерение."),
                kWarningTitle, TMsgIcon::Warning);
     return;
   }
-  const QString fileName = OpenFileName(window_, window_->OpenDialog(kFilter, kExtension));
+  const QString fileName = OpenFileName(station_.Window(), station_.OpenDialog(kFilter, kExtension));
   if (fileName.isEmpty()) return;
   if (!LoadResults(fileName))
-    MessageBox(window_, QStringLiteral("Ошибка при загрузке результатов измерения"), kErrorTitle, TMsgIcon::Error);
+    MessageBox(station_.Window(), QStringLiteral("Ошибка при загрузке результатов измерения"), kErrorTitle, TMsgIcon::Error);
 }

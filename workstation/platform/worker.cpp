@@ -210,7 +210,7 @@ void TWorker::Run() {
 void TWorker::Release(TWorker* worker) {
   if (worker->thread_.joinable()) worker->thread_.join();
   try {
-    if (worker->clearSlot_) worker->clearSlot_();
+    worker->LeaveSlot();
     if (worker->onDone_) worker->onDone_();
   } catch (const std::exception& e) {
     qWarning("Worker end callback failed: %s", e.what());
@@ -224,6 +224,12 @@ void TWorker::Release(TWorker* worker) {
   }
   s.changed.notify_all();
   delete worker;
+}
+
+void TWorker::LeaveSlot() {
+  if (slot_ == nullptr) return;
+  TWorker* self = this;
+  slot_->compare_exchange_strong(self, nullptr);
 }
 
 bool TWorker::Synchronize(const std::function<void()>& step) {

@@ -12,8 +12,8 @@
 //  - released-when-done: after Execute() returns, the user-interface thread
 //    joins the thread, clears the worker's slot, runs its OnDone callback
 //    and deletes the object. Until control returns to the event loop (or to
-//    a wait below) a worker pointer held on that thread stays valid, so a
-//    slot can be set right after Start;
+//    a wait below) a worker pointer held on that thread stays valid;
+//  - one way to start with a slot: StartIn(slot, args...);
 //  - waiting that cannot deadlock: WaitFor/WaitForWorkers keep running the
 //    hand-overs (and other non-input events) while they wait, with an
 //    optional time limit.
@@ -52,13 +52,15 @@ class TWorker {
     static_assert(std::is_base_of_v<TWorker, T>);
     return new T(std::forward<A>(args)...);
   }
-  // Constructs a T, stores it in *slot, lets it clear *slot when it ends, and
-  // starts it.
-  template <class T, class S, class... A>
-  static T* StartIn(S** slot, A&&... args) {
+  // The way the program starts a worker: constructs a T held, stores it in
+  // `slot` (CurrentThread, SearchThread, ...) and starts it. The slot is
+  // cleared when the worker leaves it (LeaveSlot) or, at the latest, when it
+  // is released; a slot that meanwhile holds another worker is left alone.
+  template <class T, class... A>
+  static T* StartIn(std::atomic<TWorker*>& slot, A&&... args) {
     T* worker = Create<T>(std::forward<A>(args)...);
-    *slot = worker;
-    worker->SetSlot(slot);
+    worker->slot_ = &slot;
+    slot.store(worker);
     worker->Resume();
     return worker;
   }
@@ -68,16 +70,8 @@ class TWorker {
   void Terminate() { terminated_.store(true); }
   bool Terminated() const { return terminated_.load(); }
 
-  // When the worker ends, the user-interface thread sets *slot to null if it
-  // still points to this worker, then runs the OnDone callback. Set both on
-  // the user-interface thread.
-  template <class S>
-  void SetSlot(S** slot) {
-    static_assert(std::is_base_of_v<TWorker, S>);
-    clearSlot_ = [slot, self = this] {
-      if (*slot != nullptr && static_cast<TWorker*>(*slot) == self) *slot = nullptr;
-    };
-  }
+  // Runs on the user-interface thread when the worker has ended, after its
+  // slot was cleared. Set it on the user-interface thread.
   void SetOnDone(std::function<void()> onDone) { onDone_ = std::move(onDone); }
 
   // Runs step on the user-interface thread and waits for it. False, with
@@ -102,6 +96,9 @@ class TWorker {
   TWorker();
   virtual ~TWorker();
   virtual void Execute() = 0;
+  // Clears the worker's slot if it still holds this worker; from any thread.
+  // The device operations do it as their last step, after unlocking.
+  void LeaveSlot();
 
  private:
   void Run();
@@ -110,6 +107,6 @@ class TWorker {
   std::atomic<bool> terminated_{false};
   std::uint64_t id_ = 0;  // 0 until started; guarded by the hand-over lock
   std::thread thread_;
-  std::function<void()> clearSlot_;
+  std::atomic<TWorker*>* slot_ = nullptr;
   std::function<void()> onDone_;
 };

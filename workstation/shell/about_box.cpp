@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "icons.h"
+#include "exchange/icons.h"
 #include "platform/open_seam.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QScreen>
 
-#include "icons.h"
+#include "exchange/icons.h"
 
 TLoaderWindow::TLoaderWindow(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {

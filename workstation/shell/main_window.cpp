@@ -16,17 +16,18 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "archive/archive_page.h"
 #include "config/configuration_page.h"
+#include "exchange/boxes.h"
+#include "exchange/connection_page.h"
+#include "exchange/shell_state.h"
+#include "exchange/icons.h"
 #include "measure/adjustment_page.h"
 #include "measure/calibration_page.h"
 #include "measure/measurement_page.h"
-#include "icons.h"
 #include "platform/worker.h"
-#include "shell_state.h"
 
 namespace {
-
-TMainWindow* theMainWindow = nullptr;
 
 const QString kTitle = QStringLiteral("АРМ ВКС-4250");
 
@@ -43,15 +44,8 @@ constexpr TPageCaption kPages[] = {
 
 }  // namespace
 
-TShellState& Shell() {
-  static TShellState state;
-  return state;
-}
-
-TMainWindow* MainWindow() { return theMainWindow; }
-
 TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {
-  theMainWindow = this;
+  SetBoxOwner(this);
   setObjectName("MainWindow");
   setWindowTitle(kTitle);
   setMinimumSize(800, 600);
@@ -62,7 +56,7 @@ TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 TMainWindow::~TMainWindow() {
-  if (theMainWindow == this) theMainWindow = nullptr;
+  if (BoxOwner() == this) SetBoxOwner(nullptr);
 }
 
 void TMainWindow::SetForms(TLoaderWindow* loader, TAboutBox* about, TPreferencesWindow* preferences) {
@@ -165,38 +159,18 @@ void TMainWindow::BuildPages() {
   layout->addWidget(bevel);
   setCentralWidget(central);
 
-  QWidget* pages[6] = {};
+  Connection = new TConnectionPage(*this);
+  Calibration = new TCalibrationPage(*this);
+  Adjustment = new TAdjustmentPage(*this);
+  Configuration = new TConfigurationPage(*this);
+  Measurement = new TMeasurementPage(*this);
+  Archive = new TArchivePage(*this);
+  QWidget* pages[] = {Connection, Calibration, Adjustment, Configuration, Measurement, Archive};
   for (int i = 0; i < 6; ++i) {
-    if (i == 0) {
-      pages[i] = BuildConnectionPage();
-    } else if (i == 1) {
-      Calibration = new TCalibrationPage(this);
-      pages[i] = Calibration;
-    } else if (i == 2) {
-      Adjustment = new TAdjustmentPage(this);
-      pages[i] = Adjustment;
-    } else if (i == 3) {
-      Configuration = new TConfigurationPage(this);
-      pages[i] = Configuration;
-    } else if (i == 4) {
-      Measurement = new TMeasurementPage(this);
-      pages[i] = Measurement;
-    } else {
-      pages[i] = new QWidget;
-    }
     pages[i]->setObjectName(kPages[i].name);
     Pages->addTab(pages[i], QString::fromUtf8(kPages[i].caption));
   }
-  CMeasurementTabs1 = Calibration->CMeasurementTabs1;
-  CMeasurementTabs2 = Calibration->CMeasurementTabs2;
-  calibration1_ = Calibration->Channel1Controls;
-  calibration2_ = Calibration->Channel2Controls;
-  BuildPendingPages(pages[5]);
-  AddSettings([this](const TIniFile& ini) { Configuration->ReadSettings(ini); },
-              [this](TIniFile& ini) { Configuration->WriteSettings(ini); });
-  AddSettings([this](const TIniFile& ini) { Measurement->ReadSettings(ini); },
-              [this](TIniFile& ini) { Measurement->WriteSettings(ini); }, true);
-  AddStartupStep([this] { Measurement->SetTableHeaders(); });
+  exchangeControls_.Seal();
 }
 
 void TMainWindow::BuildStatusBar() {
@@ -231,6 +205,27 @@ QString TMainWindow::Panel(int panel) const {
   return text;
 }
 
+void TMainWindow::SetLinkUp(bool up) {
+  linkUp_ = up;
+  SetPanel(0, up ? QStringLiteral("Есть связь") : QStringLiteral("Нет связи!"));
+}
+
+void TMainWindow::CheckLinkClick(QObject* sender) { Connection->CheckLinkClick(sender); }
+
+QString TMainWindow::PortName() const { return Connection->PortName(); }
+
+void TMainWindow::AddExchangeControl(QWidget* control, std::function<bool()> mayEnable) {
+  exchangeControls_.Add(control, std::move(mayEnable));
+}
+
+void TMainWindow::LockControls() {
+  TWorker::Synchronize([this] { exchangeControls_.Lock(); });
+}
+
+void TMainWindow::UnlockControls() {
+  TWorker::Synchronize([this] { exchangeControls_.Unlock(); });
+}
+
 void TMainWindow::UpdateCaption() {
   const QString& file = Shell().ProjectFileName;
   setWindowTitle(file.isEmpty() ? kTitle : kTitle + "   -   " + QFileInfo(file).fileName());
@@ -246,12 +241,6 @@ TFileDialogOptions TMainWindow::OpenDialog(const QString& filter, const QString&
 }
 
 void TMainWindow::ProjectChange() { Shell().ProjectModified = true; }
-
-QString TMainWindow::PortName() const {
-  QString name;
-  TWorker::Synchronize([&] { name = COM->currentIndex() >= 0 ? COM->currentText() : QString(); });
-  return name;
-}
 
 void TMainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);

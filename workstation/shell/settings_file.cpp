@@ -11,10 +11,13 @@
 #include <QTemporaryFile>
 #include <QTabWidget>
 
+#include "config/configuration_page.h"
+#include "exchange/connection_page.h"
+#include "exchange/shell_state.h"
 #include "main_window.h"
+#include "measure/measurement_page.h"
 #include "platform/ini_file.h"
 #include "preferences_window.h"
-#include "shell_state.h"
 
 namespace {
 
@@ -24,11 +27,6 @@ QString ConfigFolder() {
   const QByteArray xdg = qgetenv("XDG_CONFIG_HOME");
   const QString base = xdg.isEmpty() ? QDir::homePath() + "/.config" : QString::fromLocal8Bit(xdg);
   return base + "/VKS4250ARM";
-}
-
-void SelectIndex(QComboBox* list, int index) {
-  // An index beyond the items selects nothing.
-  list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
 }
 
 }  // namespace
@@ -63,14 +61,9 @@ void TMainWindow::ReadSettings() {
   if (page >= 0 && page < Pages->count()) Pages->setCurrentIndex(page);
   shell.LastDir = ini.ReadString(program, "LastDir", QString());
 
-  for (const auto& read : settingsReaders_) read(ini);
-
-  const QString connection = QStringLiteral("Connection");
-  SelectIndex(COM, ini.ReadInteger(connection, "COM", 0));
-  SelectIndex(SearchCOMStart, ini.ReadInteger(connection, "StartCOM", 0));
-  SelectIndex(SearchCOMFinish, ini.ReadInteger(connection, "FinishCOM", 0));
-
-  for (const auto& read : lateSettingsReaders_) read(ini);
+  Configuration->ReadSettings(ini);
+  Connection->ReadSettings(ini);
+  Measurement->ReadSettings(ini);
 
   const QString preferences = QStringLiteral("Preferences");
   if (preferences_) {
@@ -100,14 +93,9 @@ void TMainWindow::WriteSettings() {
   ini.WriteInteger(program, "Page", Pages->currentIndex());
   ini.WriteString(program, "LastDir", shell.LastDir);
 
-  for (const auto& write : settingsWriters_) write(ini);
-
-  const QString connection = QStringLiteral("Connection");
-  ini.WriteInteger(connection, "COM", COM->currentIndex());
-  ini.WriteInteger(connection, "StartCOM", SearchCOMStart->currentIndex());
-  ini.WriteInteger(connection, "FinishCOM", SearchCOMFinish->currentIndex());
-
-  for (const auto& write : lateSettingsWriters_) write(ini);
+  Configuration->WriteSettings(ini);
+  Connection->WriteSettings(ini);
+  Measurement->WriteSettings(ini);
 
   const QString preferences = QStringLiteral("Preferences");
   if (preferences_) {

@@ -5,7 +5,7 @@
 #include "main_window.h"
 #include "platform/open_seam.h"
 #include "preferences_window.h"
-#include "shell_state.h"
+#include "exchange/shell_state.h"
 
 void TMainWindow::TBPreferencesClick() {
   if (preferences_) preferences_->Run();

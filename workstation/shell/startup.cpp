@@ -8,13 +8,16 @@
 #include <vector>
 
 #include "exchange/boxes.h"
+#include "exchange/connection_page.h"
 #include "exchange/exchange.h"
-#include "exchange/parameters.h"
+#include "exchange/shell_state.h"
+#include "instrument/parameters.h"
 #include "loader_window.h"
 #include "main_window.h"
+#include "measure/calibration_page.h"
+#include "measure/measurement_page.h"
 #include "measure/tab_set.h"
 #include "platform/worker.h"
-#include "shell_state.h"
 
 namespace {
 
@@ -26,17 +29,6 @@ void Pause(int ms) {
 }
 
 }  // namespace
-
-// The items of a port list text: every name is followed by ";". Text after
-// the last ";" (which the library never writes) becomes one more item.
-int SplitList(const QString& text, QStringList* list) {
-  if (!list) return 254;
-  list->clear();
-  QStringList items = text.split(QLatin1Char(';'));
-  if (!items.isEmpty() && items.last().isEmpty()) items.removeLast();
-  *list = items;
-  return 0;
-}
 
 void TMainWindow::FormShow() {
   TShellState& shell = Shell();
@@ -63,13 +55,7 @@ void TMainWindow::FormShow() {
   if (created) {
     shell.ExchangeResult = EX_SearchAvailableCOMPorts(shell.ComHandle, 0, 0, &text);
     shell.ExchangeResult = SplitList(QString::fromLatin1(buffer.data()), &ports);
-    for (QComboBox* list : {COM, SearchCOMStart, SearchCOMFinish}) {
-      const QSignalBlocker quiet(list);
-      list->clear();
-      list->addItems(ports);
-    }
-    SearchCOMStart->setCurrentIndex(ports.isEmpty() ? -1 : 0);
-    SearchCOMFinish->setCurrentIndex(ports.isEmpty() ? -1 : 0);
+    Connection->SetPorts(ports);
   } else {
     ShowBox(QStringLiteral("Программе не удалось определить список доступных COM-портов"),
             QStringLiteral("Ошибка инициализации"), TBoxIcon::Error);
@@ -77,12 +63,12 @@ void TMainWindow::FormShow() {
 
   if (loader_) loader_->ShowStep(QStringLiteral("Загрузка настроек..."));
   ReadSettings();
-  CMeasurementTabs1->SetTabIndex(-1);
-  CMeasurementTabs2->SetTabIndex(-1);
+  Calibration->CMeasurementTabs1->SetTabIndex(-1);
+  Calibration->CMeasurementTabs2->SetTabIndex(-1);
   shell.ProjectModified = false;
 
   if (loader_) loader_->ShowStep(QStringLiteral("Подготовка к запуску..."));
-  for (const auto& prepare : startupSteps_) prepare();
+  Measurement->SetTableHeaders();
 
   if (loader_) loader_->ShowStep(QStringLiteral("Проверка связи..."));
   if (created) CheckLinkClick(nullptr);

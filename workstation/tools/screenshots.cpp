@@ -15,7 +15,8 @@
 #include "config/channel_editor.h"
 #include "config/configuration_page.h"
 #include "exchange/exchange.h"
-#include "exchange/parameters.h"
+#include "exchange/shell_state.h"
+#include "instrument/parameters.h"
 #include "measure/adjustment_page.h"
 #include "measure/calibration_page.h"
 #include "measure/measurement_page.h"
@@ -30,7 +31,6 @@
 #include "shell/loader_window.h"
 #include "shell/main_window.h"
 #include "shell/preferences_window.h"
-#include "shell/shell_state.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

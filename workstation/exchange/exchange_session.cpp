@@ -1,0 +1,152 @@
+#include "exchange_session.h"
+
+#include <atomic>
+
+#include "boxes.h"
+#include "exchange.h"
+#include "instrument/number_format.h"
+#include "instrument/parameters.h"
+#include "platform/worker.h"
+#include "shell_state.h"
+#include "station.h"
+
+namespace {
+
+// Sessions alive now: at most one but for a nested start that is refused.
+std::atomic<int> active{0};
+
+}  // namespace
+
+bool TExchangeSession::WorkerRuns() {
+  const TShellState& shell = Shell();
+  return shell.CurrentThread.load() != nullptr || shell.SearchThread.load() != nullptr ||
+         shell.MeasuringThread.load() != nullptr || shell.ClearingThread.load() != nullptr;
+}
+
+bool TExchangeSession::PortBusy() { return active.load() > 0 || WorkerRuns(); }
+
+TExchangeSession::TExchangeSession(TStation& station, TSteps steps) : station_(station), steps_(std::move(steps)) {
+  ++active;
+  TWorker::Synchronize([this] {
+    if (steps_.lock) station_.LockControls();
+    if (steps_.opening) steps_.opening();
+  });
+  Announce();
+}
+
+TExchangeSession::~TExchangeSession() {
+  try {
+    Report();
+  } catch (...) {
+    // A box that could not be shown must not keep the port open.
+  }
+  station_.SetPanel(1, QStringLiteral("Нет обмена"));
+  station_.SetPanel(2, QString());
+  EX_CloseCOM(Shell().ComHandle);
+  try {
+    TWorker::Synchronize([this] {
+      if (steps_.lock) station_.UnlockControls();
+      if (steps_.closing) steps_.closing();
+    });
+  } catch (...) {
+  }
+  --active;
+}
+
+void TExchangeSession::Announce() {
+  station_.SetPanel(1, steps_.exchanging);
+  station_.SetPanel(2, steps_.action);
+}
+
+bool TExchangeSession::Open() {
+  if (!station_.LinkUp()) {
+    station_.CheckLinkClick(nullptr);
+    // The check leaves its own "Нет обмена" behind.
+    Announce();
+  }
+  // A failure of the check or of the last operation stands: no port is opened.
+  if (Shell().ExchangeResult != LW_OK || OpenPort(station_.PortName()) != LW_OK) return PortFailure();
+  opened_ = true;
+  return true;
+}
+
+bool TExchangeSession::Record(TFailure failure, const QByteArray& answer, const QString& text) {
+  // The first failure ends the operation; a later one changes nothing.
+  if (failure_ == TFailure::None) {
+    failure_ = failure;
+    failedAnswer_ = answer;
+    failureText_ = text;
+  }
+  return false;
+}
+
+bool TExchangeSession::PortFailure() { return Record(TFailure::Port, {}, {}); }
+
+bool TExchangeSession::UnusableAnswer(const QByteArray& answer, const QString& why) {
+  return Record(TFailure::Device, answer, why);
+}
+
+bool TExchangeSession::Failure(const QString& boxText) { return Record(TFailure::Own, {}, boxText); }
+
+bool TExchangeSession::Judge(const QByteArray& answer, TAnswer kind) {
+  if (kind == TAnswer::Any) return true;
+  const QString text = DeviceErrorText(QString::fromLatin1(answer), kind == TAnswer::Block);
+  const bool accepted = kind == TAnswer::Acknowledgement ? text == QStringLiteral("Нет ошибок") : text.isEmpty();
+  return accepted || Record(TFailure::Device, answer, {});
+}
+
+bool TExchangeSession::Exchange(uint8_t command, const QByteArray& data, TAnswer kind, QByteArray& answer) {
+  if (!opened_) {
+    answer.clear();
+    return Failed() ? false : PortFailure();
+  }
+  if (ExchangeCommand(command, data, answer) != LW_OK) return PortFailure();
+  return Judge(answer, kind);
+}
+
+bool TExchangeSession::Read(const QByteArray& data, QByteArray& answer) {
+  return Exchange(Cmd::Read, data, TAnswer::Data, answer);
+}
+
+bool TExchangeSession::ReadBlock(const QByteArray& data, QByteArray& answer) {
+  return Exchange(Cmd::Read, data, TAnswer::Block, answer);
+}
+
+bool TExchangeSession::Write(const QByteArray& data) {
+  QByteArray answer;
+  return Exchange(Cmd::Write, data, TAnswer::Acknowledgement, answer);
+}
+
+bool TExchangeSession::ReadNumber(uint8_t command, const QByteArray& data, double& value) {
+  QByteArray answer;
+  if (!Exchange(command, data, TAnswer::Data, answer)) return false;
+  // Data without an error code, yet no number ("XXX": no value now).
+  if (!ParseNumber(QString::fromLatin1(answer), value))
+    return UnusableAnswer(answer, QStringLiteral("Ответ прибора не является числом"));
+  return true;
+}
+
+bool TExchangeSession::Send(uint8_t command, const QByteArray& data) {
+  QByteArray answer;
+  return Exchange(command, data, TAnswer::Any, answer);
+}
+
+void TExchangeSession::Report() {
+  if (failure_ == TFailure::None || reported_) return;
+  // Shown once, also when the box itself fails.
+  reported_ = true;
+  switch (failure_) {
+    case TFailure::None:
+      break;
+    case TFailure::Device:
+      ShowBox(DeviceErrorBoxText(QString::fromLatin1(failedAnswer_), failureText_), kErrorTitle, TBoxIcon::Error);
+      break;
+    case TFailure::Own:
+      ShowBox(failureText_, kErrorTitle, TBoxIcon::Error);
+      break;
+    case TFailure::Port:
+      ShowBox(PortErrorBoxText(Shell().ExchangeResult), kErrorTitle, TBoxIcon::Error);
+      station_.CheckLinkClick(nullptr);
+      break;
+  }
+}

@@ -1,0 +1,106 @@
+// TExchangeSession: the frame of every device operation, the same for the
+// workers and for the calibration and adjustment handlers that exchange on
+// the user-interface thread. Made at the start of the operation, it
+//   - runs the opening step on the user-interface thread (LockControls and
+//     the operation's own step) and shows "Идёт обмен" and the action;
+// Open() then
+//   - runs the silent link check when the link is down, and opens the port
+//     unless ExchangeResult holds a failure (of that check or of the last
+//     operation);
+// the exchanges record the first failure (a port failure, a device error
+// with its answer, an answer that cannot be used, or a failure of the
+// operation's own), and Report() shows its box: a port failure is followed
+// by the silent link check, which closes the port first. When the session
+// ends it shows a failure not yet reported, shows "Нет обмена", closes the
+// port and runs the closing step (UnlockControls and the operation's own),
+// whatever ended the operation.
+//
+//   TExchangeSession x(station, TExchangeSession::InHandler(action, true));
+//   QByteArray answer;
+//   if (!x.Open() || !x.Read(data, answer)) return x.Report();
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+#include "instrument/error_texts.h"
+
+class TStation;
+
+class TExchangeSession {
+ public:
+  // How an answer is judged. Data: DeviceErrorText gives nothing; Block: the
+  // same without the number check (hexadecimal digits); Acknowledgement:
+  // "$0" ("Нет ошибок"); Any: not looked at, only the line can fail.
+  enum class TAnswer { Data, Block, Acknowledgement, Any };
+
+  struct TSteps {
+    QString action;                                     // status panel 2
+    QString exchanging = QStringLiteral("Идёт обмен");  // status panel 1
+    bool lock = true;                                   // LockControls / UnlockControls
+    std::function<void()> opening;                      // after the lock, on the user-interface thread
+    std::function<void()> closing;                      // after the unlock, on the user-interface thread
+  };
+  // The steps of a handler that exchanges on the user-interface thread.
+  static TSteps InHandler(const QString& action, bool lock) {
+    return {action, QStringLiteral("Идёт обмен ..."), lock, {}, {}};
+  }
+
+  TExchangeSession(TStation& station, TSteps steps);
+  ~TExchangeSession();
+  TExchangeSession(const TExchangeSession&) = delete;
+  TExchangeSession& operator=(const TExchangeSession&) = delete;
+
+  // The link recheck and the port; false records a port failure.
+  bool Open();
+  bool Opened() const { return opened_; }
+
+  // One exchange judged as `kind`; the answer lands in `answer`. False after
+  // a failure (recorded).
+  bool Exchange(uint8_t command, const QByteArray& data, TAnswer kind, QByteArray& answer);
+  // Command 10 (a parameter or a block) and command 11 (acknowledged).
+  bool Read(const QByteArray& data, QByteArray& answer);
+  bool ReadBlock(const QByteArray& data, QByteArray& answer);
+  bool Write(const QByteArray& data);
+  // A command whose answer must be a decimal number with ".".
+  bool ReadNumber(uint8_t command, const QByteArray& data, double& value);
+  // A command whose answer is not looked at.
+  bool Send(uint8_t command, const QByteArray& data);
+
+  // Judges an answer already received as `kind`; a rejected one is recorded
+  // as a device error.
+  bool Judge(const QByteArray& answer, TAnswer kind);
+  // An answer the operation cannot use although the instrument reported no
+  // error: the device error box names the answer and `why`.
+  bool UnusableAnswer(const QByteArray& answer, const QString& why = kBadAnswerFormat);
+  // A failure with a box of the operation's own (error icon, "ОШИБКА").
+  bool Failure(const QString& boxText);
+  // A port failure as ExchangeResult names it.
+  bool PortFailure();
+
+  bool Failed() const { return failure_ != TFailure::None; }
+  // Shows the recorded failure's box once (nothing when none is recorded).
+  void Report();
+
+  // Whether a device operation holds the port: a worker in one of the
+  // slots, or a session further up the stack (a focus change while a
+  // handler's controls are locked reaches the handlers of the fields).
+  static bool PortBusy();
+  // Whether a worker that talks to the instrument runs.
+  static bool WorkerRuns();
+
+ private:
+  enum class TFailure { None, Port, Device, Own };
+  void Announce();
+  bool Record(TFailure failure, const QByteArray& answer, const QString& text);
+
+  TStation& station_;
+  TSteps steps_;
+  bool opened_ = false;
+  TFailure failure_ = TFailure::None;
+  bool reported_ = false;
+  QByteArray failedAnswer_;
+  QString failureText_;  // device: why (empty: the answer's own text); own: the box text
+};

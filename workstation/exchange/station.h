@@ -1,0 +1,55 @@
+// TStation: what the pages and workers need of the program's window, and
+// all they may use of it. The main window implements it; pages and workers
+// hold a TStation, never the window itself, so that the feature folders
+// depend on exchange/ and not on the shell.
+//
+// Every call may come from a worker thread: what touches a control is
+// handed to the user-interface thread and waited for.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "platform/dialogs.h"
+
+class QObject;
+class QWidget;
+
+class TStation {
+ public:
+  virtual ~TStation() = default;
+
+  // Status bar panel 1 (exchange state) and panel 2 (running action).
+  virtual void SetPanel(int panel, const QString& text) = 0;
+  virtual QString Panel(int panel) const = 0;
+
+  // The link state. Panel 0 shows it ("Есть связь" or "Нет связи!"); the
+  // state itself is what workers test, not the panel's text.
+  virtual void SetLinkUp(bool up) = 0;
+  virtual bool LinkUp() const = 0;
+
+  // The link check; `sender` is the pressed button, or nullptr for the
+  // silent check that workers and start-up run.
+  virtual void CheckLinkClick(QObject* sender) = 0;
+  // The port every operation uses (the text of `COM`; empty when none is
+  // chosen).
+  virtual QString PortName() const = 0;
+
+  // The exchange controls, disabled while a device operation runs. A page
+  // adds each of its exchange controls once, while it is built, with the
+  // rule that decides whether unlocking enables it (none: always).
+  virtual void AddExchangeControl(QWidget* control, std::function<bool()> mayEnable = {}) = 0;
+  virtual void LockControls() = 0;
+  virtual void UnlockControls() = 0;
+
+  // A field that projects and the settings file store has changed.
+  virtual void ProjectChange() = 0;
+
+  // The shared save and open dialogs of projects and results files, with
+  // the filter and default extension of the caller, in `LastDir`.
+  virtual TFileDialogOptions SaveDialog(const QString& filter, const QString& defaultExt) const = 0;
+  virtual TFileDialogOptions OpenDialog(const QString& filter, const QString& defaultExt) const = 0;
+
+  // The window that owns message boxes and dialogs.
+  virtual QWidget* Window() = 0;
+};
