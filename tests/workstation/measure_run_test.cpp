@@ -97,16 +97,15 @@ class MeasureRunTest : public QObject {
     Page()->MUseChannal2->setChecked(false);
 
     Page()->StartMeasurement->click();
-    QTest::qWait(300);
     // While it runs: the start button gives way to the stop button, the
     // boxes and every exchange control are disabled.
+    QTRY_COMPARE_WITH_TIMEOUT(f.window->Panel(2), QStringLiteral("Чтение результатов измерения из прибора"), 10000);
     QVERIFY(Page()->StartMeasurement->isHidden());
     QVERIFY(!Page()->StopMeasurement->isHidden());
     QVERIFY(Page()->StopMeasurement->isEnabled());
     QVERIFY(!Page()->MUseChannal1->isEnabled());
     QVERIFY(!f.window->Connection->CheckLink->isEnabled());
     QVERIFY(Shell().MeasuringThread.load() != nullptr);
-    QCOMPARE(f.window->Panel(2), QStringLiteral("Чтение результатов измерения из прибора"));
     Page()->StopMeasurement->click();
     QVERIFY(TWorker::WaitForWorkers(10000));
 
@@ -170,19 +169,20 @@ class MeasureRunTest : public QObject {
     // 20, 20.5, 21.1667 after each of 20, 21, 22.5; a first sample is its own
     // average, minimum and maximum, with no spread.
     QStringList seen;
-    // Time enough to look at the fields between two cycles.
-    Page()->SetRunPauses(0, 500);
+    QStringList afterFirst;
     for (const char* v : {"20", "21", "22.5"}) f.simulator().AddOverride(1, "1", v, 1);
-    Page()->MUseChannal1->setChecked(true);
-    Page()->MUseChannal2->setChecked(false);
     StopAfter(3, 1);
     QMetaObject::Connection watch =
         connect(Page()->MAverage1, &QLineEdit::textChanged, this, [&](const QString& t) { seen << t; });
-    Page()->StartMeasurement->click();
-    QVERIFY(QTest::qWaitFor([&] { return Page()->MCurrent1->text() == "20"; }, 10000));
-    QCOMPARE(Statistics(1), QStringList({"20", "20", "20", "20", "0"}));
-    QVERIFY(TWorker::WaitForWorkers(10000));
+    // A sample shows its current value first and then the statistics, in one
+    // step: when the second value appears, the others still show the first.
+    QMetaObject::Connection second = connect(Page()->MCurrent1, &QLineEdit::textChanged, this, [&](const QString& t) {
+      if (t == "21") afterFirst = Statistics(1).mid(1);
+    });
+    Run(true, false);
     disconnect(watch);
+    disconnect(second);
+    QCOMPARE(afterFirst, QStringList({"20", "20", "20", "0"}));
     // The first "0" comes from clearing the view at the start.
     seen.removeAll("0");
     QCOMPARE(seen, QStringList({"20", "20.5", "21.1667"}));
