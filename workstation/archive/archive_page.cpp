@@ -1,31 +1,174 @@
 #include "archive_page.h"
 
-#include <QGridLayout>
-#include <QGroupBox>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QProgressBar>
 #include <QPushButton>
-#include <QVBoxLayout>
+#include <QResizeEvent>
+#include <QTableView>
 
+#include "exchange/icons.h"
 #include "exchange/station.h"
+#include "instrument/archive_record.h"
+#include "platform/chart_toolbar.h"
+#include "platform/chart_view.h"
+#include "platform/string_grid_model.h"
+
+namespace {
+
+// The column of buttons at the right of the table.
+constexpr int kButtonWidth = 170;
+constexpr int kButtonHeight = 28;
+constexpr int kGap = 8;
+
+QPushButton* Button(QWidget* parent, const char* name, const QString& caption, const QString& hint) {
+  auto* button = new QPushButton(caption, parent);
+  button->setObjectName(name);
+  button->setToolTip(hint);
+  button->setAccessibleDescription(hint);
+  return button;
+}
+
+TChartView* Chart(QWidget* parent, int channel) {
+  auto* chart = new TChartView(parent);
+  chart->setObjectName(QStringLiteral("ArchiveCh%1Graph").arg(channel));
+  chart->SetTitle(QStringLiteral("Канал %1").arg(channel));
+  chart->SetSeriesTitle(QStringLiteral("Канал %1").arg(channel));
+  chart->setAccessibleName(QStringLiteral("График архива, канал %1").arg(channel));
+  return chart;
+}
+
+}  // namespace
 
 TArchivePage::TArchivePage(TStation& station, QWidget* parent) : QWidget(parent), station_(station) {
   setObjectName("Archive");
-  auto* grid = new QGridLayout(this);
-  grid->setContentsMargins(12, 12, 12, 12);
-  grid->setSpacing(12);
-  auto* box = new QGroupBox(QStringLiteral("Архив прибора"), this);
-  auto* buttons = new QVBoxLayout(box);
-  grid->addWidget(box, 0, 0);
-  grid->setRowStretch(1, 1);
-  grid->setColumnStretch(1, 1);
-  const auto button = [&](const char* name, const QString& caption) {
-    auto* b = new QPushButton(caption, box);
-    b->setObjectName(name);
-    buttons->addWidget(b);
-    station_.AddExchangeControl(b);
-    return b;
+
+  ArchiveModel = new TStringGridModel(Archive::kColumns, Qt::AlignLeft | Qt::AlignVCenter, this);
+  ArchiveModel->setObjectName("ArchiveModel");
+  ArchiveModel->SetRowCount(2);
+  ArchiveTable = new QTableView(this);
+  ArchiveTable->setObjectName("ArchiveTable");
+  ArchiveTable->setAccessibleName(QStringLiteral("Архив прибора"));
+  ArchiveTable->setModel(ArchiveModel);
+  ArchiveTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+  ArchiveTable->setSelectionMode(QAbstractItemView::ContiguousSelection);
+  ArchiveTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  ArchiveTable->setWordWrap(false);
+  ArchiveTable->verticalHeader()->setVisible(false);
+  ArchiveTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  ArchiveTable->verticalHeader()->setDefaultSectionSize(16);
+  ArchiveTable->verticalHeader()->setMinimumSectionSize(16);
+  ArchiveTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  ArchiveTable->horizontalHeader()->setHighlightSections(false);
+
+  ReadArchive = Button(this, "ReadArchive", QStringLiteral("   Считать архив"),
+                       QStringLiteral("Считать архив из прибора"));
+  StopArchiveReading = Button(this, "StopArchiveReading", QStringLiteral("   Остановить"),
+                              QStringLiteral("Остановить считывание архива из прибора"));
+  ExcelArchive = Button(this, "ExcelArchive", QStringLiteral("   Перенести в Excel"),
+                        QStringLiteral("Перенести архив из таблицы в Microsoft® Excel"));
+  MakeGraph = Button(this, "MakeGraph", QStringLiteral("   Построить график"),
+                     QStringLiteral("Построить график по выделенной в таблице области"));
+  ClearArchive = Button(this, "ClearArchive", QStringLiteral("   Очистить архив"),
+                        QStringLiteral("Произвести очистку архива в приборе"));
+  StopArchiveClearing = Button(this, "StopArchiveClearing", QStringLiteral("   Остановить"),
+                               QStringLiteral("Остановить очистку архива"));
+  // A stop button names what it stops, for those who do not see its place.
+  StopArchiveReading->setAccessibleName(QStringLiteral("Остановить считывание архива"));
+  StopArchiveClearing->setAccessibleName(QStringLiteral("Остановить очистку архива"));
+  StopArchiveReading->hide();
+  StopArchiveClearing->hide();
+  for (QPushButton* b : {ReadArchive, ClearArchive, ExcelArchive, MakeGraph}) station_.AddExchangeControl(b);
+
+  ArchiveProgress = new QProgressBar(this);
+  ArchiveProgress->setObjectName("ArchiveProgress");
+  ArchiveProgress->setAccessibleName(QStringLiteral("Ход работы с архивом"));
+  ArchiveProgress->setRange(1, Archive::kRecords);
+  ArchiveProgress->setTextVisible(true);
+  ArchiveProgress->setFormat(QStringLiteral("%p%"));
+  ArchiveProgress->setAlignment(Qt::AlignCenter);
+  ArchiveProgress->setStyleSheet(QStringLiteral("QProgressBar { border: 1px solid #7a8ea8; border-radius: 2px; "
+                                                "background: white; color: black; }"
+                                                "QProgressBar::chunk { background-color: #87ceeb; }"));
+  ArchiveProgress->hide();
+
+  ArchiveCh1Graph = Chart(this, 1);
+  ArchiveCh2Graph = Chart(this, 2);
+  ArchiveGraphToolBar = new TChartToolBar(
+      ArchiveCh1Graph,
+      ChartToolBarSetup(QStringLiteral("ArchiveGraphToolBar"),
+                        {"ToolButton12", "ToolButton11", "ToolButton13", "ToolButton14", "ToolButton16", "ToolButton17",
+                         "ToolButton41", "ToolButton42", "ToolButton18", "", "ToolButton20"}));
+  ToolBar3 = new TChartToolBar(
+      ArchiveCh2Graph,
+      ChartToolBarSetup(QStringLiteral("ToolBar3"),
+                        {"ToolButton1", "ToolButton2", "ToolButton3", "ToolButton4", "ToolButton10", "ToolButton21",
+                         "ToolButton23", "ToolButton24", "ToolButton26", "", "ToolButton28"}));
+
+  connect(ReadArchive, &QPushButton::clicked, this, [this] { ReadArchiveClick(); });
+  connect(StopArchiveReading, &QPushButton::clicked, this, [this] { StopArchiveReadingClick(); });
+  connect(ClearArchive, &QPushButton::clicked, this, [this] { ClearArchiveClick(); });
+  connect(StopArchiveClearing, &QPushButton::clicked, this, [this] { StopArchiveClearingClick(); });
+  connect(ExcelArchive, &QPushButton::clicked, this, [this] { ExcelArchiveClick(); });
+  connect(MakeGraph, &QPushButton::clicked, this, [this] { MakeGraphClick(); });
+
+  // The keyboard goes from the table to the buttons, then to the charts.
+  setTabOrder(ArchiveTable, ReadArchive);
+  setTabOrder(ReadArchive, ExcelArchive);
+  setTabOrder(ExcelArchive, MakeGraph);
+  setTabOrder(MakeGraph, ClearArchive);
+  ArchiveResize();
+}
+
+void TArchivePage::SetTableHeaders() {
+  const QStringList headers = Archive::Headers();
+  const auto& widths = Archive::ColumnWidths();
+  for (int c = 0; c < Archive::kColumns; ++c) {
+    ArchiveModel->SetHeader(c, headers[c]);
+    ArchiveTable->setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
+  }
+}
+
+void TArchivePage::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  ArchiveResize();
+}
+
+void TArchivePage::ArchiveResize() {
+  const int h = height();
+  const int w = width();
+  // The table keeps its top and follows the page's width; the buttons keep
+  // their distance from the right edge.
+  const int buttonsLeft = w - kButtonWidth - kGap;
+  ArchiveTable->setGeometry(0, kGap, std::max(0, buttonsLeft - kGap), h / 2 - 8);
+  ArchiveCh1Graph->setGeometry(0, h / 2 + 8, w / 2 - 8, h / 2 - 8);
+  ArchiveCh2Graph->setGeometry(w / 2 + 8, h / 2 + 8, w / 2 - 8, h / 2 - 8);
+
+  int y = kGap;
+  const auto place = [&](QWidget* widget, int height) {
+    widget->setGeometry(buttonsLeft, y, kButtonWidth, height);
+    y += height + 6;
   };
-  ReadArchive = button("ReadArchive", QStringLiteral("   Считать архив"));
-  ClearArchive = button("ClearArchive", QStringLiteral("   Очистить архив"));
-  ExcelArchive = button("ExcelArchive", QStringLiteral("   Перенести в Excel"));
-  MakeGraph = button("MakeGraph", QStringLiteral("   Построить график"));
+  place(ReadArchive, kButtonHeight);
+  StopArchiveReading->setGeometry(ReadArchive->geometry());
+  place(ExcelArchive, kButtonHeight);
+  place(MakeGraph, kButtonHeight);
+  place(ArchiveProgress, 22);
+  // Clearing, which cannot be undone, stands apart at the bottom of the
+  // column, level with the table's lower edge.
+  const int bottom = kGap + h / 2 - 8;
+  ClearArchive->setGeometry(buttonsLeft, std::max(y + 12, bottom - kButtonHeight), kButtonWidth, kButtonHeight);
+  StopArchiveClearing->setGeometry(ClearArchive->geometry());
+}
+
+std::pair<int, int> TArchivePage::SelectedRows() const {
+  const QModelIndexList rows = ArchiveTable->selectionModel()->selectedRows();
+  if (rows.isEmpty()) return {0, 0};
+  int top = rows.first().row();
+  int bottom = top;
+  for (const QModelIndex& index : rows) {
+    top = std::min(top, index.row());
+    bottom = std::max(bottom, index.row());
+  }
+  return {top + 1, bottom + 1};
 }

@@ -1,11 +1,23 @@
-// The page "   Архив   ": the instrument's archive of 1024 records read
-// into a table, charted, transferred to a spreadsheet, and cleared.
+// The page "   Архив   ": the instrument's archive of 1024 records read into
+// the table `ArchiveTable` (archive_reading.cpp), cleared in the instrument
+// with a backup (archive_clearing.cpp), charted by channel from a selection
+// of rows (archive_charts.cpp) and transferred to a spreadsheet
+// (archive_export.cpp).
+//
+// Layout (ArchiveResize): the table at the top, 8 pixels down, as wide as
+// the page but for the buttons at its right, half the page high; below it
+// the two charts side by side.
 #pragma once
 
 #include <QWidget>
 
+class QProgressBar;
 class QPushButton;
+class QTableView;
+class TChartToolBar;
+class TChartView;
 class TStation;
+class TStringGridModel;
 
 class TArchivePage : public QWidget {
   Q_OBJECT
@@ -13,10 +25,48 @@ class TArchivePage : public QWidget {
  public:
   explicit TArchivePage(TStation& station, QWidget* parent = nullptr);
 
+  // The table: 11 columns, row 0 the header (TStringGridModel's terms).
+  QTableView* ArchiveTable = nullptr;
+  TStringGridModel* ArchiveModel = nullptr;
+  // The buttons at the right; each stop button shares its start button's place.
   QPushButton* ReadArchive = nullptr;
+  QPushButton* StopArchiveReading = nullptr;
   QPushButton* ClearArchive = nullptr;
+  QPushButton* StopArchiveClearing = nullptr;
   QPushButton* ExcelArchive = nullptr;
   QPushButton* MakeGraph = nullptr;
+  // The gauge of reading and clearing: a sky-blue bar with the percentage.
+  QProgressBar* ArchiveProgress = nullptr;
+  // The charts of channel 1 (left) and 2 (right) with their toolbars.
+  TChartView* ArchiveCh1Graph = nullptr;
+  TChartView* ArchiveCh2Graph = nullptr;
+  TChartToolBar* ArchiveGraphToolBar = nullptr;
+  TChartToolBar* ToolBar3 = nullptr;
+
+  // Start-up: the header row and the column widths.
+  void SetTableHeaders();
+  // The geometry of the table and the charts from the page's size.
+  void ArchiveResize();
+
+  // Reading (archive_reading.cpp).
+  void ReadArchiveClick();
+  void StopArchiveReadingClick();
+  // Clearing (archive_clearing.cpp).
+  void ClearArchiveClick();
+  void StopArchiveClearingClick();
+  // Charts of the selected rows (archive_charts.cpp).
+  void MakeGraphClick();
+  // The table into a spreadsheet (archive_export.cpp).
+  void ExcelArchiveClick();
+
+  // The first and last selected rows of the table in its terms (from 1);
+  // {0, 0} when nothing is selected.
+  std::pair<int, int> SelectedRows() const;
+
+  TStation& Station() const { return station_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   TStation& station_;

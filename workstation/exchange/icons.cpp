@@ -112,3 +112,19 @@ QPixmap LogoPicture(const QSize& size) {
   </svg>)svg").toUtf8();
   return Render(svg, size);
 }
+
+TChartToolBarSetup ChartToolBarSetup(const QString& toolbarName, std::initializer_list<QString> buttonNames) {
+  using namespace ToolBarImages;
+  static constexpr Index pictures[] = {ShiftLeft,     ShiftRight,     ShiftUp,   ShiftDown,     WidenHorizontal, NarrowHorizontal,
+                                       WidenVertical, NarrowVertical, DefaultScale, SaveResults, Print};
+  static_assert(std::size(pictures) == static_cast<std::size_t>(TChartButton::Count));
+  TChartToolBarSetup setup;
+  setup.name = toolbarName;
+  std::size_t i = 0;
+  for (const QString& name : buttonNames) {
+    if (i >= setup.buttons.size()) break;
+    if (!name.isEmpty()) setup.buttons[i] = {name, Icon(pictures[i]), {}};
+    ++i;
+  }
+  return setup;
+}

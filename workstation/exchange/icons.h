@@ -5,6 +5,10 @@
 
 #include <QIcon>
 #include <QPixmap>
+#include <QString>
+#include <initializer_list>
+
+#include "platform/chart_toolbar.h"
 
 namespace ToolBarImages {
 enum Index {
@@ -34,3 +38,9 @@ QIcon Icon(int index);
 
 // The splash picture (450 x 400) and the About picture (450 x 550).
 QPixmap LogoPicture(const QSize& size);
+
+// A chart toolbar with the pictures of ToolBarImages: the object names of
+// its buttons in the toolbar's order (shift left, right, up, down, widen and
+// narrow X, widen and narrow Y, default scale, save, print); an empty name
+// leaves the button out.
+TChartToolBarSetup ChartToolBarSetup(const QString& toolbarName, std::initializer_list<QString> buttonNames);

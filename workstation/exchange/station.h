@@ -52,4 +52,13 @@ class TStation {
 
   // The window that owns message boxes and dialogs.
   virtual QWidget* Window() = 0;
+
+  // The two preferences of the archive clearing: read the archive back
+  // before clearing it, and write the cleared records back after a stop or
+  // an error (only when the first is on as well).
+  struct TClearingPreferences {
+    bool readBefore = true;
+    bool restore = true;
+  };
+  virtual TClearingPreferences ClearingPreferences() const = 0;
 };

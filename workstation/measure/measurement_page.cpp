@@ -147,21 +147,11 @@ TChartView* TMeasurementPage::BuildChart(int channel) {
   chart->SetSeriesTitle(QStringLiteral("Изм. зн."));
   Channel(channel).chart = chart;
 
-  namespace I = ToolBarImages;
   const QString p = QStringLiteral("MG%1").arg(channel);
-  TChartToolBarSetup setup;
-  setup.name = QStringLiteral("ToolBar%1").arg(channel);
-  setup[TChartButton::ShiftLeft] = {p + "Left", I::Icon(I::ShiftLeft), {}};
-  setup[TChartButton::ShiftRight] = {p + "Right", I::Icon(I::ShiftRight), {}};
-  setup[TChartButton::ShiftUp] = {p + "Up", I::Icon(I::ShiftUp), {}};
-  setup[TChartButton::ShiftDown] = {p + "Down", I::Icon(I::ShiftDown), {}};
-  setup[TChartButton::WidenX] = {p + "ZoomXIn", I::Icon(I::WidenHorizontal), {}};
-  setup[TChartButton::NarrowX] = {p + "ZoomXOut", I::Icon(I::NarrowHorizontal), {}};
-  setup[TChartButton::WidenY] = {p + "ZoomYIn", I::Icon(I::WidenVertical), {}};
-  setup[TChartButton::NarrowY] = {p + "ZoomYOut", I::Icon(I::NarrowVertical), {}};
-  setup[TChartButton::DefaultScale] = {p + "NoZoom", I::Icon(I::DefaultScale), {}};
-  setup[TChartButton::Save] = {p + "Save", I::Icon(I::SaveResults), QStringLiteral("Сохранить результаты измерения (оба канала)")};
-  setup[TChartButton::Print] = {p + "Print", I::Icon(I::Print), {}};
+  TChartToolBarSetup setup = ChartToolBarSetup(
+      QStringLiteral("ToolBar%1").arg(channel), {p + "Left", p + "Right", p + "Up", p + "Down", p + "ZoomXIn", p + "ZoomXOut",
+                                                  p + "ZoomYIn", p + "ZoomYOut", p + "NoZoom", p + "Save", p + "Print"});
+  setup[TChartButton::Save].hint = QStringLiteral("Сохранить результаты измерения (оба канала)");
   auto* toolbar = new TChartToolBar(chart, setup);
   // Both save buttons save both channels.
   connect(toolbar, &TChartToolBar::SaveClicked, this, [this] { MG1SaveClick(); });

@@ -56,13 +56,15 @@ bool TMeasurementPage::LoadResults(const QString& fileName) {
   const int length = ini.ReadInteger(kData, kLength, 2);
   if (length < 1 || length - 1 > TMeasurementsModel::kMaxDataRows) return false;
 
-  std::vector<TMeasurementsModel::TRow> rows(static_cast<std::size_t>(length - 1));
+  constexpr int kColumns = TMeasurementsModel::kColumns;
+  std::vector<QString> cells(static_cast<std::size_t>(length - 1) * kColumns);
+  const auto cell = [&cells](int column, int row) -> QString& {
+    return cells[static_cast<std::size_t>(row - 1) * kColumns + static_cast<std::size_t>(column)];
+  };
   const QString zero = QStringLiteral("0");
   for (int r = 1; r < length; ++r) {
     const QString section = QString::number(r);
-    for (int c = 0; c < TMeasurementsModel::kColumns; ++c)
-      rows[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c)] =
-          ini.ReadString(section, QString::number(c), zero);
+    for (int c = 0; c < kColumns; ++c) cell(c, r) = ini.ReadString(section, QString::number(c), zero);
   }
   const std::pair<const char*, QLineEdit*> fields[] = {
       {"Average1", MAverage1}, {"Min1", MMin1}, {"Max1", MMax1}, {"Delta1", MDelta1},
@@ -73,12 +75,11 @@ bool TMeasurementPage::LoadResults(const QString& fileName) {
   // empty) make no point. Their zoom stays as it was.
   for (TChartView* chart : {MeasurementGraph1, MeasurementGraph2}) chart->ClearSeries();
   for (int r = 1; r < length; ++r) {
-    const auto& row = rows[static_cast<std::size_t>(r - 1)];
     double value = 0;
-    if (ParseNumber(row[1], value)) MeasurementGraph1->AddPoint(r, value);
-    if (ParseNumber(row[2], value)) MeasurementGraph2->AddPoint(r, value);
+    if (ParseNumber(cell(1, r), value)) MeasurementGraph1->AddPoint(r, value);
+    if (ParseNumber(cell(2, r), value)) MeasurementGraph2->AddPoint(r, value);
   }
-  MeasurementsModel->Assign(std::move(rows));
+  MeasurementsModel->Assign(std::move(cells));
   return true;
 }
 

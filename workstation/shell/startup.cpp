@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <vector>
 
+#include "archive/archive_page.h"
 #include "exchange/boxes.h"
 #include "exchange/connection_page.h"
 #include "exchange/exchange.h"
@@ -68,6 +69,7 @@ void TMainWindow::FormShow() {
   shell.ProjectModified = false;
 
   if (loader_) loader_->ShowStep(QStringLiteral("Подготовка к запуску..."));
+  Archive->SetTableHeaders();
   Measurement->SetTableHeaders();
 
   if (loader_) loader_->ShowStep(QStringLiteral("Проверка связи..."));

@@ -1,0 +1,3 @@
+#include "archive_page.h"
+
+void TArchivePage::MakeGraphClick() {}

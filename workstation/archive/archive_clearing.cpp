@@ -1,0 +1,4 @@
+#include "archive_page.h"
+
+void TArchivePage::ClearArchiveClick() {}
+void TArchivePage::StopArchiveClearingClick() {}
