@@ -1,3 +1,97 @@
-#include "archive_page.h"
+// Charts of the archive (TMakingGraph): the readings of the rows selected in
+// the table, channel 1 on the left chart and channel 2 on the right, X the
+// row's number. The rows must belong to one object measured with the same
+// sensors; a reading that is no number ("ошибка", "---") leaves its row out
+// of that channel's chart only.
+#include <QPushButton>
+#include <QTableView>
 
-void TArchivePage::MakeGraphClick() {}
+#include "archive_page.h"
+#include "exchange/boxes.h"
+#include "exchange/exchange_session.h"
+#include "exchange/shell_state.h"
+#include "exchange/station.h"
+#include "instrument/number_format.h"
+#include "platform/chart_view.h"
+#include "platform/string_grid_model.h"
+#include "platform/worker.h"
+
+namespace {
+
+const QString kRefusedTitle = QStringLiteral("Невозможно выполнить операцию");
+
+// The columns that must agree between the rows of one chart: the object,
+// and each channel's sensor and sensor number.
+constexpr int kSameColumns[] = {2, 6, 7, 9, 10};
+constexpr int kReadingColumn[] = {5, 8};
+
+// The number at the start of a reading cell ("23.5000 °C"), if any.
+bool Reading(const QString& cell, double* value) {
+  if (cell == QStringLiteral("ошибка") || cell == QStringLiteral("---")) return false;
+  return ParseNumber(cell.section(QLatin1Char(' '), 0, 0), *value);
+}
+
+class TMakingGraph : public TWorker {
+ public:
+  TMakingGraph(TStation& station, TArchivePage* page) : station_(station), page_(page) {}
+
+ protected:
+  void Execute() override {
+    Synchronize([this] { EnableButtons(false); });
+    station_.SetPanel(2, QStringLiteral("Построение графика"));
+    QString refusal;
+    // The table is read and the charts are filled in one step, so that the
+    // table cannot change in between.
+    Synchronize([this, &refusal] { refusal = Build(); });
+    if (!refusal.isEmpty()) ShowBox(refusal, kRefusedTitle, TBoxIcon::Warning);
+    station_.SetPanel(2, QString());
+    Synchronize([this] { EnableButtons(true); });
+    LeaveSlot();
+  }
+
+ private:
+  // Empties both charts and fills them from the selection; the text of the
+  // warning when the selection cannot be charted.
+  QString Build() {
+    TChartView* charts[2] = {page_->ArchiveCh1Graph, page_->ArchiveCh2Graph};
+    for (TChartView* chart : charts) {
+      chart->ClearSeries();
+      chart->UndoZoom();
+    }
+    const auto [top, bottom] = page_->SelectedRows();
+    if (top == bottom)
+      return QStringLiteral("Для постороения графика необходимо выбрать хотя бы две строки таблицы");
+    const TStringGridModel* table = page_->ArchiveModel;
+    for (int r = top; r < bottom; ++r) {
+      for (int c : kSameColumns) {
+        if (table->Cell(c, r) != table->Cell(c, r + 1))
+          return QStringLiteral(
+              "Для постороения графика необходимо, чтобы\rв выделенной области совпадали следующие поля:\r"
+              "\"Объект\",\r\"Датчик\",\r\"№ датчика\".");
+      }
+    }
+    for (int r = top; r <= bottom; ++r) {
+      for (int ch = 0; ch < 2; ++ch) {
+        double value = 0;
+        if (Reading(table->Cell(kReadingColumn[ch], r), &value)) charts[ch]->AddPoint(r, value);
+      }
+    }
+    return {};
+  }
+
+  // The table and the archive buttons, but never against the lock of a
+  // device operation that started meanwhile.
+  void EnableButtons(bool enabled) {
+    if (enabled && TExchangeSession::WorkerRuns()) return;
+    for (QWidget* w : {static_cast<QWidget*>(page_->ArchiveTable), static_cast<QWidget*>(page_->ReadArchive),
+                       static_cast<QWidget*>(page_->ClearArchive), static_cast<QWidget*>(page_->MakeGraph)})
+      w->setEnabled(enabled);
+  }
+
+  TStation& station_;
+  TArchivePage* page_;
+};
+
+}  // namespace
+
+void TArchivePage::MakeGraphClick() { TWorker::StartIn<TMakingGraph>(Shell().ArchiveTableThread, station_, this); }

@@ -1,4 +1,198 @@
-#include "archive_page.h"
+// Clearing the archive in the instrument (TArchiveClearing): a blank record
+// is written over each of the 1024 records. With the preference "read
+// before clearing" the archive is first read back into memory (phase 0) and
+// kept in a file beside the settings; with "restore" as well, the records
+// already cleared are written back from that copy when the clearing is
+// stopped or fails (phase 2). The table on the page is not touched.
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProgressBar>
+#include <QPushButton>
+#include <atomic>
+#include <vector>
 
-void TArchivePage::ClearArchiveClick() {}
-void TArchivePage::StopArchiveClearingClick() {}
+#include "archive_page.h"
+#include "exchange/boxes.h"
+#include "exchange/shell_state.h"
+#include "exchange/station.h"
+#include "exchange/worker_frame.h"
+#include "instrument/archive_record.h"
+#include "instrument/error_texts.h"
+#include "instrument/parameters.h"
+#include "platform/atomic_file.h"
+
+namespace {
+
+// "5, 17, 200–1024": record numbers, runs of consecutive ones joined.
+QString Ranges(const std::vector<int>& numbers) {
+  QStringList parts;
+  for (std::size_t i = 0; i < numbers.size();) {
+    std::size_t j = i;
+    while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1) ++j;
+    parts << (j == i ? QString::number(numbers[i])
+                     : QStringLiteral("%1–%2").arg(numbers[i]).arg(numbers[j]));
+    i = j + 1;
+  }
+  return parts.join(QStringLiteral(", "));
+}
+
+class TArchiveClearing : public TExchangeWorker {
+ public:
+  TArchiveClearing(TStation& station, TArchivePage* page, bool readBefore, bool restore)
+      : TExchangeWorker(station, QStringLiteral("Подготовка к чистке архива")),
+        RestoreAfterStop(restore),
+        page_(page),
+        readBefore_(readBefore) {}
+
+  // 0 reading back, 1 clearing, 2 restoring; the stop button acts by it.
+  std::atomic<int> ClearingPhase{0};
+  // Cleared by the stop button during the restoration.
+  std::atomic<bool> RestoreAfterStop;
+
+ protected:
+  void OpeningStep() override {
+    page_->StopArchiveClearing->show();
+    page_->ClearArchive->hide();
+    page_->ArchiveProgress->setRange(1, readBefore_ ? 2 * Archive::kRecords : Archive::kRecords);
+    page_->ArchiveProgress->setValue(1);
+    page_->ArchiveProgress->show();
+  }
+
+  void ClosingStep() override {
+    page_->ArchiveProgress->setValue(page_->ArchiveProgress->maximum());
+    page_->StopArchiveClearing->hide();
+    page_->ClearArchive->show();
+    page_->ArchiveProgress->hide();
+  }
+
+  bool Sequence() override {
+    if (readBefore_ && !ReadBack()) return false;
+    if (readBefore_ && Terminated()) return true;  // stopped before anything was cleared
+
+    ClearingPhase = 1;
+    Station().SetPanel(2, QStringLiteral("Очистка архива"));
+    const QByteArray blank = Archive::BlankRecordHex();
+    int last = 1;  // the record whose write the clearing reached last
+    bool complete = true;
+    for (int n = 1; n <= Archive::kRecords; ++n) {
+      if (Terminated()) {
+        complete = false;
+        break;
+      }
+      last = n;
+      if (!Write(Param::ArchiveRecord(n).WriteData(blank))) {
+        // The failure is told at once, in the words of the clearing; the
+        // restoration follows when it is asked for.
+        if (Session().PortFailed())
+          ShowBox(PortErrorBoxText(Shell().ExchangeResult) +
+                      QStringLiteral("\rНажмите \"OK\" и дождитесь восстановления архива"),
+                  kErrorTitle, TBoxIcon::Error);
+        else
+          Session().Report();
+        Session().Dismiss();
+        complete = false;
+        break;
+      }
+      Advance();
+    }
+    if (complete || !RestoreAfterStop || backup_.empty()) return true;
+    return Restore(last);
+  }
+
+ private:
+  // Phase 0: all records into the backup and into a file; false after a
+  // failure, with nothing cleared.
+  bool ReadBack() {
+    ClearingPhase = 0;
+    Station().SetPanel(1, QStringLiteral("Идёт обмен"));
+    Station().SetPanel(2, QStringLiteral("Считывание архива из прибора"));
+    backup_.clear();
+    if (!Write(Param::BlockLength.WriteData(QByteArray::number(Archive::kRecordSize)))) return false;
+    QByteArray answer;
+    Archive::TRecord record;
+    for (int n = 1; n <= Archive::kRecords; ++n) {
+      if (Terminated()) return true;
+      if (!ReadBlock(Param::ArchiveRecord(n).ReadData(), answer)) return false;
+      // A copy that could not be written back must never let the clearing go on.
+      if (!Archive::Decode(answer, &record)) return UnusableAnswer(answer);
+      backup_.push_back(answer);
+      Advance();
+    }
+    return SaveBackup();
+  }
+
+  // The copy in a file of its own, one record a line, before anything is
+  // cleared; without it the clearing does not start.
+  bool SaveBackup() {
+    const QString folder = Station().SettingsFolder();
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString path = folder + QStringLiteral("/archive-backup-%1.txt").arg(stamp);
+    for (int k = 2; QFile::exists(path); ++k)
+      path = folder + QStringLiteral("/archive-backup-%1-%2.txt").arg(stamp).arg(k);
+    QByteArray text;
+    text.reserve(static_cast<qsizetype>(backup_.size()) * (2 * Archive::kRecordSize + 1));
+    for (const QByteArray& line : backup_) text += line.toUpper() + '\n';
+    QString error;
+    if (!WriteFileAtomically(path, text, &error))
+      return Session().Failure(QStringLiteral("Не удалось сохранить копию архива в файл\r%1\r(%2).\r"
+                                              "Очистка архива не выполнена.")
+                                   .arg(QDir::toNativeSeparators(path), error));
+    backupFile_ = path;
+    return true;
+  }
+
+  // Phase 2: records 1..last written back from the copy. Every answer is
+  // looked at; what could not be written back is told in one box that
+  // names the records and the file that keeps them.
+  bool Restore(int last) {
+    ClearingPhase = 2;
+    Station().SetPanel(2, QStringLiteral("Восстановление архива"));
+    Ui([this, last] {
+      page_->ArchiveProgress->setRange(1, last);
+      page_->ArchiveProgress->setValue(1);
+    });
+    std::vector<int> missing;
+    int m = 1;
+    for (; m <= last && RestoreAfterStop; ++m) {
+      QByteArray answer;
+      const QByteArray data = Param::ArchiveRecord(m).WriteData(backup_[static_cast<std::size_t>(m - 1)]);
+      if (!Session().Exchange(Cmd::Write, data, TExchangeSession::TAnswer::Any, answer)) break;
+      if (DeviceErrorText(QString::fromLatin1(answer), false) != QStringLiteral("Нет ошибок")) missing.push_back(m);
+      Advance();
+    }
+    for (int k = m; k <= last; ++k) missing.push_back(k);
+    if (Session().Failed()) Session().Report();
+    if (!missing.empty())
+      ShowBox(QStringLiteral("Архив восстановлен не полностью: не записано записей — %1 (№ %2).\r"
+                             "Копия архива, считанная перед очисткой, сохранена в файле:\r%3")
+                  .arg(missing.size())
+                  .arg(Ranges(missing), QDir::toNativeSeparators(backupFile_)),
+              kErrorTitle, TBoxIcon::Error);
+    return true;
+  }
+
+  void Advance() {
+    Ui([this] { page_->ArchiveProgress->setValue(page_->ArchiveProgress->value() + 1); });
+  }
+
+  TArchivePage* page_;
+  const bool readBefore_;
+  std::vector<QByteArray> backup_;
+  QString backupFile_;
+};
+
+}  // namespace
+
+void TArchivePage::ClearArchiveClick() {
+  const TStation::TClearingPreferences preferences = station_.ClearingPreferences();
+  TWorker::StartIn<TArchiveClearing>(Shell().ClearingThread, station_, this, preferences.readBefore,
+                                     preferences.readBefore && preferences.restore);
+}
+
+void TArchivePage::StopArchiveClearingClick() {
+  auto* worker = dynamic_cast<TArchiveClearing*>(Shell().ClearingThread.load());
+  if (!worker) return;
+  if (worker->ClearingPhase == 2) worker->RestoreAfterStop = false;
+  worker->Terminate();
+}

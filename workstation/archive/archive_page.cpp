@@ -56,8 +56,9 @@ TArchivePage::TArchivePage(TStation& station, QWidget* parent) : QWidget(parent)
   ArchiveTable->setWordWrap(false);
   ArchiveTable->verticalHeader()->setVisible(false);
   ArchiveTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  ArchiveTable->verticalHeader()->setDefaultSectionSize(16);
+  // Rows 16 pixels high: the minimum first, or the style's font keeps them taller.
   ArchiveTable->verticalHeader()->setMinimumSectionSize(16);
+  ArchiveTable->verticalHeader()->setDefaultSectionSize(16);
   ArchiveTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   ArchiveTable->horizontalHeader()->setHighlightSections(false);
 

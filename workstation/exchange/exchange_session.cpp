@@ -80,6 +80,13 @@ bool TExchangeSession::Record(TFailure failure, const QByteArray& answer, const 
   return false;
 }
 
+void TExchangeSession::Dismiss() {
+  failure_ = TFailure::None;
+  reported_ = false;
+  failedAnswer_.clear();
+  failureText_.clear();
+}
+
 bool TExchangeSession::PortFailure() { return Record(TFailure::Port, {}, {}); }
 
 bool TExchangeSession::UnusableAnswer(const QByteArray& answer, const QString& why) {

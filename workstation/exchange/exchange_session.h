@@ -81,6 +81,10 @@ class TExchangeSession {
   bool PortFailure();
 
   bool Failed() const { return failure_ != TFailure::None; }
+  bool PortFailed() const { return failure_ == TFailure::Port; }
+  // Forgets the recorded failure: the operation has reported it in words of
+  // its own and goes on; the next failure is recorded anew.
+  void Dismiss();
   // Shows the recorded failure's box once (nothing when none is recorded).
   void Report();
 

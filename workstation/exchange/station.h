@@ -53,6 +53,10 @@ class TStation {
   // The window that owns message boxes and dialogs.
   virtual QWidget* Window() = 0;
 
+  // The folder of the settings file, where the program also keeps the copies
+  // of the archive it reads before clearing it.
+  virtual QString SettingsFolder() const = 0;
+
   // The two preferences of the archive clearing: read the archive back
   // before clearing it, and write the cleared records back after a stop or
   // an error (only when the first is on as well).

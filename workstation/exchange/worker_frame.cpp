@@ -7,7 +7,8 @@ TExchangeWorker::TExchangeWorker(TStation& station, QString action)
 
 void TExchangeWorker::Execute() {
   {
-    TExchangeSession session(station_, {action_});
+    TExchangeSession session(station_, {action_, QStringLiteral("Идёт обмен"), true, [this] { OpeningStep(); },
+                                        [this] { ClosingStep(); }});
     session_ = &session;
     try {
       if (Validate() && session.Open() && !Sequence() && !session.Failed()) session.PortFailure();

@@ -18,6 +18,10 @@ class TExchangeWorker : public TWorker {
  protected:
   TExchangeWorker(TStation& station, QString action);
 
+  // The worker's own opening and closing steps, on the user-interface thread
+  // after LockControls and after UnlockControls.
+  virtual void OpeningStep() {}
+  virtual void ClosingStep() {}
   // Input checks before any exchange (with the worker's own messages); false
   // ends the worker without opening the port.
   virtual bool Validate() { return true; }

@@ -53,6 +53,7 @@ class TMainWindow : public QMainWindow, public TStation {
   TFileDialogOptions OpenDialog(const QString& filter, const QString& defaultExt) const override;
   QWidget* Window() override { return this; }
   TClearingPreferences ClearingPreferences() const override;
+  QString SettingsFolder() const override;
 
   // The exchange controls in the order of locking.
   std::vector<QWidget*> ExchangeControls() const { return exchangeControls_.Controls(); }

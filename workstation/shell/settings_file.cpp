@@ -39,12 +39,14 @@ static bool FolderWritable(const QString& dir) {
   return probe.open();
 }
 
-QString TMainWindow::SettingsFileName() const {
+QString TMainWindow::SettingsFolder() const {
   const QString dir = Shell().ProgramDir;
-  if (FolderWritable(dir)) return dir + "/" + kFileName;
+  if (FolderWritable(dir)) return dir;
   QDir().mkpath(ConfigFolder());
-  return ConfigFolder() + "/" + kFileName;
+  return ConfigFolder();
 }
+
+QString TMainWindow::SettingsFileName() const { return SettingsFolder() + "/" + kFileName; }
 
 void TMainWindow::ReadSettings() {
   TShellState& shell = Shell();

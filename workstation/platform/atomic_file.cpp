@@ -1,0 +1,34 @@
+#include "atomic_file.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+#include <fcntl.h>
+#include <unistd.h>
+
+bool SyncFolder(const QString& folder) {
+  const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
+  ::close(fd);
+  return synced;
+}
+
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error) {
+  // QSaveFile writes a temporary file, flushes it to the disk on commit and
+  // renames it into place; the destructor removes it when commit was not
+  // reached.
+  QSaveFile file(path);
+  const auto fail = [&] {
+    if (error) *error = file.errorString();
+    file.cancelWriting();
+    return false;
+  };
+  if (!file.open(QIODevice::WriteOnly)) return fail();
+  if (file.write(bytes) != bytes.size()) return fail();
+  if (!file.commit()) {
+    if (error) *error = file.errorString();
+    return false;
+  }
+  SyncFolder(QFileInfo(path).absolutePath());
+  return true;
+}
