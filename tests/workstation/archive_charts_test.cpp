@@ -1,0 +1,172 @@
+// Charts of the archive table and the page's layout: the two warnings, rows
+// left out per channel, the zoom undone, the buttons given back.
+#include <QItemSelectionModel>
+#include <QTableView>
+#include <QToolButton>
+
+#include "archive/archive_page.h"
+#include "instrument/archive_record.h"
+#include "instrument/number_format.h"
+#include "platform/chart_toolbar.h"
+#include "platform/chart_view.h"
+#include "platform/string_grid_model.h"
+#include "window_fixture.h"
+
+namespace {
+
+// Records every change of a widget's enabled state.
+class TEnabledLog : public QObject {
+ public:
+  explicit TEnabledLog(QWidget* widget) { widget->installEventFilter(this); }
+  QList<bool> states;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::EnabledChange) states << static_cast<QWidget*>(watched)->isEnabled();
+    return false;
+  }
+};
+
+}  // namespace
+
+class ArchiveChartsTest : public QObject {
+  Q_OBJECT
+  TWindowFixture f;
+
+  TArchivePage* Page() { return f.window->Archive; }
+
+  // The table as a whole reading of the instrument leaves it.
+  void ReadAll() {
+    f.Press("ReadArchive");
+    QCOMPARE(Page()->ArchiveModel->RowCount(), 1025);
+  }
+
+  void Select(int top, int bottom) {
+    QTableView* table = Page()->ArchiveTable;
+    table->clearSelection();
+    const QItemSelection range(Page()->ArchiveModel->index(top - 1, 0),
+                               Page()->ArchiveModel->index(bottom - 1, Archive::kColumns - 1));
+    table->selectionModel()->select(range, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+
+  static QList<double> Xs(const TChartView* chart) {
+    QList<double> xs;
+    for (int i = 0; i < chart->PointCount(); ++i) xs << chart->Point(i).x();
+    return xs;
+  }
+
+  void Build() {
+    Page()->MakeGraph->click();
+    QVERIFY(TWorker::WaitForWorkers(20000));
+  }
+
+ private slots:
+  void init() { f.SetUp(); }
+  void cleanup() { f.TearDown(); }
+
+  void ChartsAndToolbars() {
+    QCOMPARE(Page()->ArchiveCh1Graph->Title(), QStringLiteral("Канал 1"));
+    QCOMPARE(Page()->ArchiveCh2Graph->SeriesTitle(), QStringLiteral("Канал 2"));
+    QCOMPARE(Page()->ArchiveGraphToolBar->objectName(), QStringLiteral("ArchiveGraphToolBar"));
+    QCOMPARE(Page()->ArchiveGraphToolBar->Button(TChartButton::ShiftLeft)->objectName(),
+             QStringLiteral("ToolButton12"));
+    QCOMPARE(Page()->ArchiveGraphToolBar->Button(TChartButton::Print)->objectName(), QStringLiteral("ToolButton20"));
+    QCOMPARE(Page()->ToolBar3->Button(TChartButton::NarrowX)->objectName(), QStringLiteral("ToolButton21"));
+    QCOMPARE(Page()->ToolBar3->Button(TChartButton::DefaultScale)->objectName(), QStringLiteral("ToolButton26"));
+    QVERIFY(Page()->ToolBar3->Button(TChartButton::Save) == nullptr);
+    QCOMPARE(Page()->MakeGraph->toolTip(), QStringLiteral("Построить график по выделенной в таблице области"));
+  }
+
+  void OneRowIsNotEnough() {
+    ReadAll();
+    Page()->ArchiveCh1Graph->AddPoint(1, 1);
+    Page()->ArchiveCh2Graph->AddPoint(1, 1);
+    Select(10, 10);
+    Build();
+    QCOMPARE(f.Boxes(), QStringList{"Невозможно выполнить операцию|Для постороения графика необходимо выбрать хотя "
+                                    "бы две строки таблицы"});
+    QCOMPARE(f.dialogs.Messages().first().icon, TMsgIcon::Warning);
+    QCOMPARE(Page()->ArchiveCh1Graph->PointCount(), 0);
+    QCOMPARE(Page()->ArchiveCh2Graph->PointCount(), 0);
+  }
+
+  void RowsOfOneObjectAndSensorsOnly_data() {
+    QTest::addColumn<int>("top");
+    QTest::addColumn<int>("bottom");
+    QTest::newRow("object") << 250 << 260;   // ОБ_ПЛЗ_0 into ОБ_ПЛЗ_1
+    QTest::newRow("sensors") << 510 << 515;  // another run, other sensors
+    QTest::newRow("channel off") << 575 << 580;
+  }
+  void RowsOfOneObjectAndSensorsOnly() {
+    QFETCH(int, top);
+    QFETCH(int, bottom);
+    ReadAll();
+    Select(top, bottom);
+    Build();
+    QCOMPARE(f.Boxes(), QStringList{"Невозможно выполнить операцию|Для постороения графика необходимо, чтобы\rв "
+                                    "выделенной области совпадали следующие поля:\r\"Объект\",\r\"Датчик\",\r\"№ "
+                                    "датчика\"."});
+    QCOMPARE(Page()->ArchiveCh1Graph->PointCount(), 0);
+    QCOMPARE(Page()->ArchiveCh2Graph->PointCount(), 0);
+  }
+
+  void ErrorsAndOffChannelsAreLeftOut() {
+    ReadAll();
+    // Channel 2 reports errors in records 301..308.
+    Select(298, 310);
+    Build();
+    QVERIFY(f.Boxes().isEmpty());
+    QCOMPARE(Page()->ArchiveCh1Graph->PointCount(), 13);
+    QCOMPARE(Xs(Page()->ArchiveCh2Graph), QList<double>({298, 299, 300, 309, 310}));
+    double value = 0;
+    QVERIFY(ParseNumber(Page()->ArchiveModel->Cell(8, 299).section(' ', 0, 0), value));
+    QCOMPARE(Page()->ArchiveCh2Graph->Point(1).y(), value);
+    // Channel 2 is off in every row of 1009..1024: its chart stays empty.
+    Select(1009, 1024);
+    Build();
+    QCOMPARE(Xs(Page()->ArchiveCh1Graph).size(), 16);
+    QCOMPARE(Page()->ArchiveCh2Graph->PointCount(), 0);
+  }
+
+  void ZoomIsUndoneAndButtonsComeBack() {
+    ReadAll();
+    Page()->ArchiveCh1Graph->AddPoint(1, 1);
+    Page()->ArchiveCh1Graph->AddPoint(2, 5);
+    QVERIFY(Page()->ArchiveCh1Graph->Operate(TChartOperation::ShiftLeft));
+    Select(1, 20);
+    f.simulator().ClearRequests();
+    TEnabledLog graph(Page()->MakeGraph);
+    TEnabledLog table(Page()->ArchiveTable);
+    Build();
+    QCOMPARE(graph.states, QList<bool>({false, true}));
+    QCOMPARE(table.states, QList<bool>({false, true}));
+    QCOMPARE(Shell().ArchiveTableThread.load(), nullptr);
+    QVERIFY(!Page()->ArchiveCh1Graph->Zoomed());
+    QCOMPARE(Page()->ArchiveCh1Graph->PointCount(), 20);
+    QCOMPARE(Page()->ArchiveCh1Graph->Minimum(TChartAxis::Bottom), 1.0);
+    QCOMPARE(Page()->ArchiveCh1Graph->Maximum(TChartAxis::Bottom), 20.0);
+    QVERIFY(f.AllUnlocked());
+    QVERIFY(Page()->ArchiveTable->isEnabled());
+    QCOMPARE(f.window->Panel(2), QString());
+    // No exchange with the instrument.
+    QVERIFY(f.Requests().isEmpty());
+  }
+
+  void ResizeRule() {
+    Page()->resize(785, 457);
+    Page()->ArchiveResize();
+    QCOMPARE(Page()->ArchiveTable->height(), 220);
+    QCOMPARE(Page()->ArchiveTable->y(), 8);
+    QCOMPARE(Page()->ArchiveCh1Graph->geometry(), QRect(0, 236, 384, 220));
+    QCOMPARE(Page()->ArchiveCh2Graph->geometry(), QRect(400, 236, 384, 220));
+    // The buttons keep their distance from the right edge.
+    const int gap = 785 - Page()->ReadArchive->geometry().right();
+    Page()->resize(1000, 600);
+    Page()->ArchiveResize();
+    QCOMPARE(1000 - Page()->ReadArchive->geometry().right(), gap);
+    QVERIFY(Page()->ArchiveTable->geometry().right() < Page()->ReadArchive->x());
+  }
+};
+
+QTEST_MAIN(ArchiveChartsTest)
+#include "archive_charts_test.moc"
