@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTableView>
+#include <utility>
 
 #include "exchange/icons.h"
 #include "exchange/station.h"
@@ -160,6 +161,22 @@ void TArchivePage::ArchiveResize() {
   const int bottom = kGap + h / 2 - 8;
   ClearArchive->setGeometry(buttonsLeft, std::max(y + 12, bottom - kButtonHeight), kButtonWidth, kButtonHeight);
   StopArchiveClearing->setGeometry(ClearArchive->geometry());
+}
+
+void TArchivePage::MakeCurrent(int row) {
+  const bool queued = currentRow_ != 0;
+  currentRow_ = row;
+  if (queued) return;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        const int current = std::exchange(currentRow_, 0);
+        const QModelIndex index = ArchiveModel->index(current - 1, 0);
+        if (!index.isValid()) return;
+        ArchiveTable->setCurrentIndex(index);
+        ArchiveTable->scrollTo(index);
+      },
+      Qt::QueuedConnection);
 }
 
 std::pair<int, int> TArchivePage::SelectedRows() const {

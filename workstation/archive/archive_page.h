@@ -59,6 +59,12 @@ class TArchivePage : public QWidget {
   // The table into a spreadsheet (archive_export.cpp).
   void ExcelArchiveClick();
 
+  // Row `row` (from 1) becomes the table's current row and comes into view,
+  // once the steps now queued for the window have run: placing a row right
+  // after rows were added costs a pass over all rows, which a burst of
+  // records then pays once.
+  void MakeCurrent(int row);
+
   // The first and last selected rows of the table in its terms (from 1);
   // {0, 0} when nothing is selected.
   std::pair<int, int> SelectedRows() const;
@@ -70,4 +76,5 @@ class TArchivePage : public QWidget {
 
  private:
   TStation& station_;
+  int currentRow_ = 0;  // the row to make current at the next pass; 0: none
 };

@@ -55,7 +55,7 @@ class TArchiveReceiving : public TExchangeWorker {
       Ui([this, table] {
         table->SetRowCount(1);
         table->SetRowCount(2);
-        MakeCurrent(1);
+        page_->MakeCurrent(1);
       });
     }
     if (!Write(Param::BlockLength.WriteData(QByteArray::number(Archive::kRecordSize)))) return false;
@@ -77,7 +77,7 @@ class TArchiveReceiving : public TExchangeWorker {
         if (n == 2 && from == 1) table->SetRowCount(table->RowCount() - 1);
         table->SetRowCount(table->RowCount() + 1);
         table->SetRow(n, cells);
-        MakeCurrent(n);
+        page_->MakeCurrent(n);
         page_->ArchiveProgress->setValue(n);
       });
     }
@@ -96,15 +96,6 @@ class TArchiveReceiving : public TExchangeWorker {
                    TMsgAnswer::Yes
                ? resume
                : 1;
-  }
-
-  // Row n becomes the current one and comes into view.
-  void MakeCurrent(int row) {
-    QTableView* view = page_->ArchiveTable;
-    const QModelIndex index = page_->ArchiveModel->index(row - 1, 0);
-    if (!index.isValid()) return;
-    view->setCurrentIndex(index);
-    view->scrollTo(index);
   }
 
   TArchivePage* page_;
