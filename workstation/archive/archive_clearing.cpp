@@ -158,7 +158,7 @@ class TArchiveClearing : public TExchangeWorker {
       QByteArray answer;
       const QByteArray data = Param::ArchiveRecord(m).WriteData(backup_[static_cast<std::size_t>(m - 1)]);
       if (!Session().Exchange(Cmd::Write, data, TExchangeSession::TAnswer::Any, answer)) break;
-      if (DeviceErrorText(QString::fromLatin1(answer), false) != QStringLiteral("Нет ошибок")) missing.push_back(m);
+      if (!AnswerAccepted(answer, TAnswerKind::Acknowledgement)) missing.push_back(m);
       Advance();
     }
     for (int k = m; k <= last; ++k) missing.push_back(k);

@@ -96,10 +96,7 @@ bool TExchangeSession::UnusableAnswer(const QByteArray& answer, const QString& w
 bool TExchangeSession::Failure(const QString& boxText) { return Record(TFailure::Own, {}, boxText); }
 
 bool TExchangeSession::Judge(const QByteArray& answer, TAnswer kind) {
-  if (kind == TAnswer::Any) return true;
-  const QString text = DeviceErrorText(QString::fromLatin1(answer), kind == TAnswer::Block);
-  const bool accepted = kind == TAnswer::Acknowledgement ? text == QStringLiteral("Нет ошибок") : text.isEmpty();
-  return accepted || Record(TFailure::Device, answer, {});
+  return AnswerAccepted(answer, kind) || Record(TFailure::Device, answer, {});
 }
 
 bool TExchangeSession::Exchange(uint8_t command, const QByteArray& data, TAnswer kind, QByteArray& answer) {

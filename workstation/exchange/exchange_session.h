@@ -31,10 +31,9 @@ class TStation;
 
 class TExchangeSession {
  public:
-  // How an answer is judged. Data: DeviceErrorText gives nothing; Block: the
-  // same without the number check (hexadecimal digits); Acknowledgement:
-  // "$0" ("Нет ошибок"); Any: not looked at, only the line can fail.
-  enum class TAnswer { Data, Block, Acknowledgement, Any };
+  // How an answer is judged (instrument/error_texts.h); with Any only the
+  // line can fail.
+  using TAnswer = TAnswerKind;
 
   struct TSteps {
     QString action;                                     // status panel 2

@@ -66,6 +66,12 @@ QString ExchangeErrorText(int32_t code) {
   }
 }
 
+bool AnswerAccepted(const QByteArray& answer, TAnswerKind kind) {
+  if (kind == TAnswerKind::Any) return true;
+  const QString text = DeviceErrorText(QString::fromLatin1(answer), kind == TAnswerKind::Block);
+  return kind == TAnswerKind::Acknowledgement ? text == QStringLiteral("Нет ошибок") : text.isEmpty();
+}
+
 QString PortErrorBoxText(int32_t code) {
   return QStringLiteral("Ошибка при работе с COM-портом (%1)\r%2").arg(code).arg(ExchangeErrorText(code));
 }

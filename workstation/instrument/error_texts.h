@@ -3,6 +3,7 @@
 // reports a failure the same way.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 
@@ -11,6 +12,12 @@
 // taken for a number.
 QString DeviceErrorText(const QString& answer, bool numberCheckOff);
 QString ExchangeErrorText(int32_t code);
+
+// How an answer is judged. Data: DeviceErrorText gives nothing; Block: the
+// same without the number check (hexadecimal digits); Acknowledgement:
+// "$0" ("Нет ошибок"); Any: not looked at.
+enum class TAnswerKind { Data, Block, Acknowledgement, Any };
+bool AnswerAccepted(const QByteArray& answer, TAnswerKind kind);
 
 // Texts of the four boxes; "\r" is the line break of the program's texts.
 QString PortErrorBoxText(int32_t code);       // workers, handlers, search
