@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-svg-dev qt6-translations-l10n libqt6svg6
   libqcustomplot-dev libxlsxwriter-dev
+  zlib1g-dev
   xvfb xauth
 )
 
