@@ -3,15 +3,52 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "channel_editor.h"
+#include "channel_presets.h"
 #include "date_time_group.h"
 #include "platform/ini_file.h"
 #include "settings_group.h"
 #include "exchange/station.h"
 #include "user_objects_group.h"
+
+namespace {
+
+// Panel1: the channel buttons and the presets group in one row when the
+// page is wide enough for both, the group below the buttons when it is not.
+class TChannelPanel : public QWidget {
+ public:
+  explicit TChannelPanel(QWidget* parent) : QWidget(parent), layout_(new QBoxLayout(QBoxLayout::LeftToRight, this)) {
+    layout_->setContentsMargins(0, 0, 0, 0);
+  }
+  QBoxLayout* Layout() const { return layout_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    int need = 0;
+    for (int i = 0; i < layout_->count(); ++i) {
+      const QLayoutItem* item = layout_->itemAt(i);
+      need += item->widget() ? item->widget()->minimumSizeHint().width() : item->sizeHint().width();
+    }
+    need += layout_->spacing() * (layout_->count() - 1);
+    // A margin keeps the layout from flipping back and forth at the edge.
+    const bool wide = layout_->direction() == QBoxLayout::LeftToRight;
+    const int width = event->size().width();
+    if (!wide && width >= need + 24)
+      layout_->setDirection(QBoxLayout::LeftToRight);
+    else if (wide && width < need)
+      layout_->setDirection(QBoxLayout::TopToBottom);
+  }
+
+ private:
+  QBoxLayout* layout_;
+};
+
+}  // namespace
 
 TConfigurationPage::TConfigurationPage(TStation& station, QWidget* parent)
     : QWidget(parent), station_(station) {
@@ -29,10 +66,10 @@ TConfigurationPage::TConfigurationPage(TStation& station, QWidget* parent)
   Channal->addTab(Channel1, QStringLiteral("   Канал 1   "));
   Channal->addTab(Channel2, QStringLiteral("   Канал 2   "));
 
-  Panel1 = new QWidget(this);
+  auto* channelPanel = new TChannelPanel(this);
+  Panel1 = channelPanel;
   Panel1->setObjectName("Panel1");
-  auto* panel = new QHBoxLayout(Panel1);
-  panel->setContentsMargins(0, 0, 0, 0);
+  QBoxLayout* panel = channelPanel->Layout();
   ReadChannalConf = new QPushButton(QStringLiteral("   Считать"), Panel1);
   ReadChannalConf->setObjectName("ReadChannalConf");
   WriteChannalConf = new QPushButton(QStringLiteral("   Записать"), Panel1);
@@ -41,12 +78,20 @@ TConfigurationPage::TConfigurationPage(TStation& station, QWidget* parent)
   SetDefaultChannalConfiguration->setObjectName("SetDefaultChannalConfiguration");
   PresetsArea = new QWidget(Panel1);
   PresetsArea->setObjectName("PresetsArea");
+  Presets = new TChannelPresets(station, [this] { return Editor(ActiveChannel()); }, PresetsArea);
+  auto* presets = new QVBoxLayout(PresetsArea);
+  presets->setContentsMargins(0, 0, 0, 0);
+  presets->addWidget(Presets);
   // One row of buttons leaves the channel pages as much height as possible.
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(ReadChannalConf);
-  buttons->addWidget(WriteChannalConf);
-  buttons->addWidget(SetDefaultChannalConfiguration);
-  panel->addLayout(buttons);
+  auto* buttons = new QWidget(Panel1);
+  buttons->setObjectName("ChannelButtons");
+  auto* row = new QHBoxLayout(buttons);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->addWidget(ReadChannalConf);
+  row->addWidget(WriteChannalConf);
+  row->addWidget(SetDefaultChannalConfiguration);
+  row->addStretch(1);
+  panel->addWidget(buttons, 0, Qt::AlignBottom);
   panel->addWidget(PresetsArea, 1);
 
   // Left: the instrument as a whole; right: its channels.
@@ -84,6 +129,7 @@ void TConfigurationPage::ReadSettings(const TIniFile& ini) {
   Channel1->ReadSettings(ini);
   Channel2->ReadSettings(ini);
   UserObjects->ReadSettings(ini);
+  Presets->ReadSettings(ini);
 }
 
 void TConfigurationPage::WriteSettings(TIniFile& ini) const {
@@ -93,4 +139,5 @@ void TConfigurationPage::WriteSettings(TIniFile& ini) const {
   Channel1->WriteSettings(ini);
   Channel2->WriteSettings(ini);
   UserObjects->WriteSettings(ini);
+  Presets->WriteSettings(ini);
 }

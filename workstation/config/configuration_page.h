@@ -14,6 +14,7 @@ class TSettingsGroup;
 class TDateTimeGroup;
 class TUserObjectsGroup;
 class TChannelEditor;
+class TChannelPresets;
 
 class TConfigurationPage : public QWidget {
   Q_OBJECT
@@ -33,13 +34,15 @@ class TConfigurationPage : public QWidget {
   // The channel of the front page, 1 or 2.
   int ActiveChannel() const;
 
-  // Panel1 below the channel pages: the three buttons, and room for the
-  // group "Настройки канала" (channel presets).
+  // Panel1 below the channel pages: the three buttons, and beside them (below
+  // them on a narrow page) the group "Настройки канала", the channel presets,
+  // in PresetsArea. All act on the channel of the front page.
   QWidget* Panel1 = nullptr;
   QPushButton* ReadChannalConf = nullptr;
   QPushButton* WriteChannalConf = nullptr;
   QPushButton* SetDefaultChannalConfiguration = nullptr;
   QWidget* PresetsArea = nullptr;
+  TChannelPresets* Presets = nullptr;
 
   // Handlers of Panel1 (channel_reading.cpp, channel_writing.cpp,
   // channel_editor.cpp).
@@ -49,7 +52,8 @@ class TConfigurationPage : public QWidget {
 
   // Keys of the section "Configuration" of the settings file, in its order:
   // Date, Time, the instrument settings, Channel and both channels, the user
-  // objects.
+  // objects; then the channel presets (the section "ChannalPreferences":
+  // the list and its current item, which is loaded into the front page).
   void ReadSettings(const TIniFile& ini);
   void WriteSettings(TIniFile& ini) const;
 
