@@ -459,5 +459,49 @@ void TChannelEditor::WriteSettings(TIniFile& ini) const {
   write(UserInversePolinomialCoefficients, "UIPC" + n);
 }
 
+void TChannelEditor::ReadChannelKeys(const TIniFile& ini, const QString& section) {
+  SetSensor(ini.ReadInteger(section, "ChannalSensor", Sensors::kVoltage));
+  ChannalSensorNumber->SetValue(ini.ReadInteger(section, "ChannalSensorNumber", 0));
+  ChannalPrecision->SetValue(ini.ReadInteger(section, "ChannalPrecision", 3));
+  ChannalAveraging->SetValue(ini.ReadInteger(section, "ChannalAveraging", 1));
+  SetUserSensorType(ini.ReadInteger(section, "UserSensorType", Sensors::kUserTypeRtd));
+  const auto polynomial = [&](bool direct) {
+    const QString p = direct ? QStringLiteral("D") : QStringLiteral("I");
+    TSpinEdit* power = direct ? UserDirectPolinomialPower : UserInversePolinomialPower;
+    TCoefficientGrid* grid = direct ? UserDirectPolinomialCoefficients : UserInversePolinomialCoefficients;
+    direct ? SetDirectPower(ini.ReadInteger(section, "U" + p + "PP", 1))
+           : SetInversePower(ini.ReadInteger(section, "U" + p + "PP", 1));
+    (direct ? UserDirectRangeLeft : UserInverseRangeLeft)->setText(ini.ReadString(section, "U" + p + "RL", "0"));
+    (direct ? UserDirectRangeRight : UserInverseRangeRight)->setText(ini.ReadString(section, "U" + p + "RR", "0"));
+    const QString prefix = direct ? QStringLiteral("DirCoef") : QStringLiteral("InvCoef");
+    for (int k = 0; k <= power->Value() && k < grid->Rows(); ++k)
+      grid->SetValue(k, ini.ReadString(section, prefix + QString::number(k), "0"));
+  };
+  polynomial(true);
+  polynomial(false);
+}
+
+bool TChannelEditor::WriteChannelKeys(TIniFile& ini, const QString& section) const {
+  bool written = ini.WriteInteger(section, "ChannalSensor", ChannalSensor->currentIndex()) &&
+                 ini.WriteInteger(section, "ChannalSensorNumber", ChannalSensorNumber->Value()) &&
+                 ini.WriteInteger(section, "ChannalPrecision", ChannalPrecision->Value()) &&
+                 ini.WriteInteger(section, "ChannalAveraging", ChannalAveraging->Value()) &&
+                 ini.WriteInteger(section, "UserSensorType", UserSensorType->currentIndex());
+  const auto polynomial = [&](bool direct) {
+    const QString p = direct ? QStringLiteral("D") : QStringLiteral("I");
+    const TSpinEdit* power = direct ? UserDirectPolinomialPower : UserInversePolinomialPower;
+    const TCoefficientGrid* grid = direct ? UserDirectPolinomialCoefficients : UserInversePolinomialCoefficients;
+    const QString prefix = direct ? QStringLiteral("DirCoef") : QStringLiteral("InvCoef");
+    written = written && ini.WriteInteger(section, "U" + p + "PP", power->Value()) &&
+              ini.WriteString(section, "U" + p + "RL", (direct ? UserDirectRangeLeft : UserInverseRangeLeft)->text()) &&
+              ini.WriteString(section, "U" + p + "RR", (direct ? UserDirectRangeRight : UserInverseRangeRight)->text());
+    for (int row = 0; row < grid->Rows() && written; ++row)
+      written = ini.WriteString(section, prefix + QString::number(grid->Key(row)), grid->Value(row));
+  };
+  polynomial(true);
+  polynomial(false);
+  return written;
+}
+
 // The defaults button acts on the channel of the front page only.
 void TConfigurationPage::SetDefaultChannalConfigurationClick() { Editor(ActiveChannel())->SetDefaults(); }

@@ -43,6 +43,16 @@ class TChannelEditor : public QWidget {
   void ReadSettings(const TIniFile& ini);
   void WriteSettings(TIniFile& ini) const;
 
+  // The channel in the keys that projects and presets share, in this order:
+  // ChannalSensor, ChannalSensorNumber, ChannalPrecision, ChannalAveraging,
+  // UserSensorType, UDPP, UDRL, UDRR, DirCoef<k>, UIPP, UIRL, UIRR,
+  // InvCoef<k>. Reading runs the rules after the sensor, the type and each
+  // degree, and fills coefficients 0..degree; writing writes every row of
+  // each grid. R0 is not among them. Writing gives false when a key could
+  // not be written.
+  void ReadChannelKeys(const TIniFile& ini, const QString& section);
+  bool WriteChannelKeys(TIniFile& ini, const QString& section) const;
+
   // --- Controls.
   QComboBox* ChannalSensor = nullptr;        // 19 sensors, the index is the sensor code
   TSpinEdit* ChannalSensorNumber = nullptr;  // "Номер датчика:" 0..255

@@ -9,6 +9,7 @@
 #include <QTimeEdit>
 
 #include "instrument/clock_block.h"
+#include "platform/accessibility.h"
 #include "platform/ini_file.h"
 #include "exchange/station.h"
 
@@ -22,6 +23,8 @@ TDateTimeGroup::TDateTimeGroup(TStation& station, QWidget* parent)
     : QGroupBox(QStringLiteral("Дата и время"), parent), station_(station) {
   setObjectName("DateTimeGroup");
   const QLocale russian(QLocale::Russian, QLocale::Russia);
+  // The pickers tell screen readers the date and time they show.
+  InstallAccessibility();
 
   DatePicker = new QDateEdit(QDate::currentDate(), this);
   DatePicker->setObjectName("DatePicker");
@@ -47,9 +50,12 @@ TDateTimeGroup::TDateTimeGroup(TStation& station, QWidget* parent)
   ReadDT = new QPushButton(QStringLiteral("Считать   "), this);
   ReadDT->setObjectName("ReadDT");
   ReadDT->setToolTip(QStringLiteral("Считать дату и время из прибора"));
+  // Captions the page's other groups share; the names say what each acts on.
+  ReadDT->setAccessibleName(QStringLiteral("Считать дату и время"));
   WriteDT = new QPushButton(QStringLiteral("   Записать"), this);
   WriteDT->setObjectName("WriteDT");
   WriteDT->setToolTip(QStringLiteral("Записать в прибор дату и время, указанные выше"));
+  WriteDT->setAccessibleName(QStringLiteral("Записать дату и время"));
   WriteSystemDT = new QPushButton(QStringLiteral("   Записать дату и время системы"), this);
   WriteSystemDT->setObjectName("WriteSystemDT");
   WriteSystemDT->setToolTip(
@@ -88,16 +94,25 @@ QString TDateTimeGroup::TimeText(const QTime& time) { return time.toString(QStri
 
 QDate TDateTimeGroup::ParseDateText(const QString& text) {
   const QString t = text.trimmed();
-  QDate date = QDate::fromString(t, QStringLiteral("d.M.yyyy"));
-  if (!date.isValid()) date = QDate::fromString(t, Qt::ISODate);
-  return date;
+  // The program's own form first, then the short dates other computers
+  // write: two-digit years (20xx), the American month first, ISO.
+  for (const char* format : {"d.M.yyyy", "d.M.yy", "M/d/yyyy", "yyyy-M-d"}) {
+    QDate date = QDate::fromString(t, QString::fromLatin1(format));
+    if (date.isValid() && date.year() < 2000 && QString::fromLatin1(format).endsWith("yy") &&
+        !QString::fromLatin1(format).endsWith("yyyy"))
+      date = date.addYears(100);
+    if (date.isValid()) return date;
+  }
+  return QDate::fromString(t, Qt::ISODate);
 }
 
 QTime TDateTimeGroup::ParseTimeText(const QString& text) {
   const QString t = text.trimmed();
-  QTime time = QTime::fromString(t, QStringLiteral("H:m:s"));
-  if (!time.isValid()) time = QTime::fromString(t, Qt::ISODate);
-  return time;
+  for (const char* format : {"H:m:s", "h:m:s AP", "h:m:s ap", "H:m"}) {
+    const QTime time = QTime::fromString(t, QString::fromLatin1(format));
+    if (time.isValid()) return time;
+  }
+  return QTime::fromString(t, Qt::ISODate);
 }
 
 void TDateTimeGroup::ReadSettings(const TIniFile& ini) {

@@ -38,9 +38,9 @@ class TDateTimeGroup : public QGroupBox {
 
   // Dates and times in files as the Russian short date and long time:
   // "09.05.2024" and "14:07:30" (files move between computers, so the
-  // system's own formats are not used). Reading also takes "9.5.2024",
-  // "9:07:30" and ISO dates and times; an unreadable text gives an
-  // invalid value.
+  // system's own formats are not used). Reading also takes the forms other
+  // computers write: "9.5.2024", "09.05.24", "5/9/2024", "2024-05-09",
+  // "9:07:30", "2:07:30 PM", ISO; an unreadable text gives an invalid value.
   static QString DateText(const QDate& date);
   static QString TimeText(const QTime& time);
   static QDate ParseDateText(const QString& text);

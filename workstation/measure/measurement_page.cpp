@@ -50,6 +50,9 @@ TMeasurementPage::TMeasurementPage(TStation& station, QWidget* parent) : QWidget
   for (QCheckBox* box : {MUseChannal1, MUseChannal2}) {
     box->setChecked(true);
     boxes->addWidget(box);
+    // Projects and the settings file keep the ticks: a change is one of the
+    // project's.
+    connect(box, &QCheckBox::toggled, this, [this] { station_.ProjectChange(); });
   }
   boxes->addStretch(1);
 

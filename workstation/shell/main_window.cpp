@@ -66,18 +66,15 @@ void TMainWindow::SetForms(TLoaderWindow* loader, TAboutBox* about, TPreferences
 }
 
 void TMainWindow::BuildActions() {
-  using namespace ToolBarImages;
+  namespace I = ToolBarImages;
   auto action = [this](const char* name, const QString& text, int picture,
                        std::function<void()> handler) {
     auto* a = new QAction(text, this);
     a->setObjectName(name);
-    if (picture >= 0) a->setIcon(Icon(picture));
+    if (picture >= 0) a->setIcon(I::Icon(picture));
     connect(a, &QAction::triggered, this, [handler] { handler(); });
     return a;
   };
-  // Project files come with their own subsystem; until then the commands
-  // exist and do nothing.
-  auto later = [] {};
 
   ToolBar = addToolBar(QStringLiteral("Панель инструментов"));
   ToolBar->setObjectName("ToolBar");
@@ -90,14 +87,14 @@ void TMainWindow::BuildActions() {
     std::function<void()> handler;
   };
   const Button buttons[] = {
-      {"TBNew", "Новый проект", NewProject, later},
-      {"TBOpen", "Открыть проект", OpenProject, later},
-      {"TBSave", "Сохранить проект", SaveProject, later},
-      {"TBClose", "Закрыть проект", CloseProject, later},
+      {"TBNew", "Новый проект", I::NewProject, [this] { TBNewClick(); }},
+      {"TBOpen", "Открыть проект", I::OpenProject, [this] { TBOpenClick(); }},
+      {"TBSave", "Сохранить проект", I::SaveProject, [this] { TBSaveClick(); }},
+      {"TBClose", "Закрыть проект", I::CloseProject, [this] { TBCloseClick(); }},
       {nullptr, {}, -1, {}},
-      {"TBPreferences", "Настройки программы", Preferences, [this] { TBPreferencesClick(); }},
+      {"TBPreferences", "Настройки программы", I::Preferences, [this] { TBPreferencesClick(); }},
       {nullptr, {}, -1, {}},
-      {"TBHelp", "Помощь", Help, [this] { MMHelpHelpClick(); }},
+      {"TBHelp", "Помощь", I::Help, [this] { MMHelpHelpClick(); }},
   };
   for (const auto& b : buttons) {
     if (!b.name) {
@@ -122,25 +119,25 @@ void TMainWindow::BuildActions() {
     return m;
   };
   QMenu* file = submenu("MMFile", "Файл");
-  file->addAction(action("MMFileNew", "Новый проект", NewProject, later));
-  file->addAction(action("MMFileOpen", "Открыть проект", OpenProject, later));
-  file->addAction(action("MMFileSave", "Сохранить проект", SaveProject, later));
-  file->addAction(action("MMFileSaveAs", "Сохранить проект как ...", -1, later));
-  file->addAction(action("MMFileClose", "Закрыть проект", CloseProject, later));
+  file->addAction(action("MMFileNew", "Новый проект", I::NewProject, [this] { TBNewClick(); }));
+  file->addAction(action("MMFileOpen", "Открыть проект", I::OpenProject, [this] { TBOpenClick(); }));
+  file->addAction(action("MMFileSave", "Сохранить проект", I::SaveProject, [this] { TBSaveClick(); }));
+  file->addAction(action("MMFileSaveAs", "Сохранить проект как ...", -1, [this] { MMFileSaveAsClick(); }));
+  file->addAction(action("MMFileClose", "Закрыть проект", I::CloseProject, [this] { TBCloseClick(); }));
   file->addSeparator();
   file->addAction(action("MMFileExit", "Выход", -1, [this] { MMFileExitClick(); }));
   QMenu* measurement = submenu("MMMeasurement", "Измерение");
-  measurement->addAction(action("MMMeasurementSave", "Сохранить результаты", SaveResults,
+  measurement->addAction(action("MMMeasurementSave", "Сохранить результаты", I::SaveResults,
                                 [this] { Measurement->MG1SaveClick(); }));
-  measurement->addAction(action("MMMeasurementLoad", "Загрузить результаты", LoadResults,
+  measurement->addAction(action("MMMeasurementLoad", "Загрузить результаты", I::LoadResults,
                                 [this] { Measurement->MMMeasurementLoadClick(); }));
   QMenu* preferences = submenu("MMPreferences", "Настройки");
-  preferences->addAction(action("MMPreferencesPreferences", "Настройки программы", Preferences,
+  preferences->addAction(action("MMPreferencesPreferences", "Настройки программы", I::Preferences,
                                 [this] { TBPreferencesClick(); }));
   QMenu* help = submenu("MMHelp", "Помощь");
-  help->addAction(action("MMHelpHelp", "Помощь", Help, [this] { MMHelpHelpClick(); }));
+  help->addAction(action("MMHelpHelp", "Помощь", I::Help, [this] { MMHelpHelpClick(); }));
   help->addSeparator();
-  help->addAction(action("MMHelpAbout", "О программе", About, [this] { MMHelpAboutClick(); }));
+  help->addAction(action("MMHelpAbout", "О программе", I::About, [this] { MMHelpAboutClick(); }));
 }
 
 void TMainWindow::BuildPages() {

@@ -74,6 +74,18 @@ class TMainWindow : public QMainWindow, public TStation {
   void ReadSettings();
   void WriteSettings();
 
+  // Project files (project_file.cpp): 0 on success, -1 on failure (the
+  // failure's box shown by Load and Save).
+  int ResetProject();
+  int LoadProject(const QString& fileName);
+  int SaveProject(const QString& fileName);
+  // The project commands (project_commands.cpp).
+  void TBNewClick();
+  void TBOpenClick();
+  void TBSaveClick();
+  void MMFileSaveAsClick();
+  void TBCloseClick();
+
   // Shell commands.
   void TBPreferencesClick();
   void MMHelpHelpClick();
@@ -95,6 +107,17 @@ class TMainWindow : public QMainWindow, public TStation {
 
  private:
   void BuildActions();
+  // The project's question (Yes, No, Cancel) when it is modified; No when
+  // it is not.
+  TMsgAnswer AskToSaveProject(const QString& question);
+  // The save dialog for projects; empty when cancelled.
+  QString AskForProjectFile();
+  // ProjectFileName and the caption; an empty name unbinds.
+  void BindProject(const QString& fileName);
+  // True, after a warning, while a device operation uses the fields.
+  bool ProjectFieldsBusy(const QString& refusal);
+  // The shutdown's questions and saves; false keeps the program running.
+  bool SaveProjectBeforeExit();
   void BuildPages();
   void BuildStatusBar();
 

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QStringList>
 #include <QTimer>
@@ -19,6 +20,7 @@
 #include "measure/measurement_page.h"
 #include "measure/tab_set.h"
 #include "platform/worker.h"
+#include "preferences_window.h"
 
 namespace {
 
@@ -68,6 +70,16 @@ void TMainWindow::FormShow() {
   Calibration->CMeasurementTabs2->SetTabIndex(-1);
   shell.ProjectModified = false;
 
+  // The last project, when the preferences ask for it; a missing file is
+  // skipped silently.
+  if (preferences_ && preferences_->OpenLastProject->isChecked() && !shell.ProjectFileName.isEmpty()) {
+    if (loader_) loader_->ShowStep(QStringLiteral("Загрузка проекта..."));
+    if (QFileInfo::exists(shell.ProjectFileName) && LoadProject(shell.ProjectFileName) == 0) {
+      shell.ProjectModified = false;
+      UpdateCaption();
+    }
+  }
+
   if (loader_) loader_->ShowStep(QStringLiteral("Подготовка к запуску..."));
   Archive->SetTableHeaders();
   Measurement->SetTableHeaders();
@@ -80,6 +92,7 @@ void TMainWindow::FormShow() {
 
 bool TMainWindow::FormCloseQuery() {
   TShellState& shell = Shell();
+  if (!SaveProjectBeforeExit()) return false;
   // Every running worker is asked to stop, in this order, then waited for:
   // none may use the port object after it is freed. The wait keeps serving
   // the workers' hand-overs, so it cannot deadlock.
