@@ -42,6 +42,39 @@ class StartupTest : public QObject {
     QVERIFY(ini.ValueExists("Preferences", "ProjectName"));
   }
 
+  // The file the program writes holds every key, in the order in which
+  // start-up reads them.
+  void SettingsFileKeysInOrder() {
+    TMainWindow& w = *f.window;
+    w.FormShow();
+    QVERIFY(w.FormCloseQuery());
+    const TIniFile ini(f.program().path() + "/VKS4250ARM.ini");
+    QCOMPARE(ini.ReadSections(), QStringList({"Program", "Configuration", "ChannalPreferences", "Connection",
+                                              "Measurement", "Preferences"}));
+    QCOMPARE(ini.ReadSection("Program"), QStringList({"Top", "Left", "Height", "Width", "Page", "LastDir"}));
+    QStringList configuration = {"Date", "Time", "ArchivationPeriod", "Buzzer", "DeviceNumber", "AutoOff",
+                                 "Contrast", "Indication", "Channel"};
+    for (const QString n : {"1", "2"}) {
+      configuration << "Sensor" + n << "Averaging" + n << "Precision" + n << "SensorNumber" + n
+                    << "UserSensorType" + n << "UDPP" + n << "UIPP" + n << "UDRL" + n << "UDRR" + n << "UIRL" + n
+                    << "UIRR" + n << "UDPC" + n + "0" << "UDPC" + n + "1" << "UIPC" + n + "0" << "UIPC" + n + "1";
+    }
+    for (int n = 1; n <= 10; ++n) configuration << QStringLiteral("UserObject%1").arg(n);
+    QCOMPARE(ini.ReadSection("Configuration"), configuration);
+    QCOMPARE(ini.ReadSection("ChannalPreferences"), QStringList{"___Current"});
+    QCOMPARE(ini.ReadInteger("ChannalPreferences", "___Current", 0), -1);
+    QCOMPARE(ini.ReadSection("Connection"), QStringList({"COM", "StartCOM", "FinishCOM"}));
+    QCOMPARE(ini.ReadSection("Measurement"), QStringList({"UseCh1", "UseCh2"}));
+    QCOMPARE(ini.ReadSection("Preferences"), QStringList({"ReadArchive", "RecoverArchive", "SaveProjectOnExit",
+                                                          "OpenLastProject", "ProjectName"}));
+    // The defaults of a first start.
+    QCOMPARE(ini.ReadString("Configuration", "Sensor1", ""), QStringLiteral("18"));
+    QCOMPARE(ini.ReadString("Configuration", "UserObject3", ""), QStringLiteral("ОБПЛ_2"));
+    QCOMPARE(ini.ReadString("Configuration", "Contrast", ""), QStringLiteral("6"));  // 8 at the track bar's end
+    QCOMPARE(ini.ReadString("Measurement", "UseCh2", ""), QStringLiteral("1"));
+    QCOMPARE(ini.ReadString("Program", "LastDir", "x"), QString());
+  }
+
   void NoPorts() {
     // An empty ports folder: only the machine's own serial devices remain.
     QTemporaryDir empty;
