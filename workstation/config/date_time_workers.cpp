@@ -48,7 +48,7 @@ class TDateTimeReceiving : public TExchangeWorker {
     });
     // Not an exchange failure: the operation ends as after success.
     if (!shown)
-      ShowBox(QStringLiteral("Считанные дата или время имеют не верный формат"), kErrorTitle, TBoxIcon::Warning);
+      ShowBox(kClockFormatWarning, kErrorTitle, TBoxIcon::Warning);
     return true;
   }
 
@@ -75,8 +75,7 @@ class TClockWriting : public TExchangeWorker {
     const QByteArray block = ClockDateInRange(moment.date) ? ClockBlock(moment.date, moment.time) : QByteArray();
     if (block.isEmpty()) {
       // Only the computer's clock can lie outside the pickers' range.
-      ShowBox(QStringLiteral("Дата системы вне допустимого диапазона (с 01.01.2008 по 31.12.2099)"),
-              kErrorTitle, TBoxIcon::Warning);
+      ShowBox(kSystemDateOutOfRange, kErrorTitle, TBoxIcon::Warning);
       return true;
     }
     return Write(Param::ClockBlock.WriteData(HexDigits(block))) &&

@@ -86,12 +86,32 @@ QByteArray Encode(const TRecord& record) {
   return bytes;
 }
 
+TReading ReadingOf(const TChannelEntry& channel) {
+  if (channel.Off()) return TReading::Off;
+  if (!channel.Valid() || !std::isfinite(channel.value)) return TReading::Error;
+  return TReading::Value;
+}
+
+QString ValueText(const TChannelEntry& channel) {
+  return ReadingOf(channel) == TReading::Value ? FixedValue(static_cast<double>(channel.value)) : QString();
+}
+
 QString ReadingCell(const TChannelEntry& channel) {
-  if (channel.Off()) return QStringLiteral("---");
-  if (!channel.Valid() || !std::isfinite(channel.value)) return QStringLiteral("ошибка");
-  const QString value = FixedValue(static_cast<double>(channel.value));
+  switch (ReadingOf(channel)) {
+    case TReading::Off: return QStringLiteral("---");
+    case TReading::Error: return QStringLiteral("ошибка");
+    case TReading::Value: break;
+  }
+  const QString value = ValueText(channel);
   const QString unit = UnitNames::Name(channel.Unit());
   return unit.isEmpty() ? value : value + QLatin1Char(' ') + unit;
+}
+
+QDateTime Timestamp(const TRecord& record) {
+  const QDate date(2000 + record.year, record.month, record.day);
+  const QTime time(record.hour, record.minute, record.second);
+  if (!date.isValid() || !time.isValid()) return {};
+  return QDateTime(date, time, Qt::UTC);
 }
 
 QString ObjectName(const TRecord& record) { return FromCp1251(record.objectName); }

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -71,6 +72,18 @@ inline int PlaceInPage(int n) { return (n - 1) % kRecordsInPage + 1; }
 QStringList Cells(int n, const TRecord& record);
 // The reading of a channel as its cell shows it.
 QString ReadingCell(const TChannelEntry& channel);
+// What a channel's reading holds: off (state 8x), an error (any other state
+// but 0x, or a value that is no finite number), or a value.
+enum class TReading { Off, Error, Value };
+TReading ReadingOf(const TChannelEntry& channel);
+// The value in the cell's fixed notation ("23.5000"), without the unit;
+// empty unless the reading holds a value.
+QString ValueText(const TChannelEntry& channel);
+// The record's date and time, the year in the century 2000, as the
+// instrument's clock showed it: a time without zone (kept as UTC, so that no
+// summer-time rule moves it). Invalid when the bytes make no calendar date
+// or time of day.
+QDateTime Timestamp(const TRecord& record);
 // The object name as text.
 QString ObjectName(const TRecord& record);
 

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QString>
 #include <QTime>
 
 inline constexpr int kClockBlockSize = 17;
@@ -18,6 +19,12 @@ inline constexpr int kClockReadSize = 7;
 QDate ClockFirstDate();  // 2008-01-01
 QDate ClockLastDate();   // 2099-12-31
 bool ClockDateInRange(const QDate& date);
+
+// The words for a clock read back that holds no valid date and time within
+// that range, and for a computer's date outside it.
+inline const QString kClockFormatWarning = QStringLiteral("Считанные дата или время имеют не верный формат");
+inline const QString kSystemDateOutOfRange =
+    QStringLiteral("Дата системы вне допустимого диапазона (с 01.01.2008 по 31.12.2099)");
 
 // The 17 bytes written: 0x80 (the clock stands until 0 is written there),
 // 0, seconds, minutes, hours, day with the year bits, month, nine zero

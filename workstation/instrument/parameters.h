@@ -92,3 +92,5 @@ inline constexpr int Write = 11;
 
 // The model code of the instrument answered to the identify command.
 inline const QByteArray kModelCode = "53";
+// The answer to command 1 when the channel has no value now.
+inline const QByteArray kNoValueAnswer = "XXX";

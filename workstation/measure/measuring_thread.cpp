@@ -1,6 +1,5 @@
 #include "measuring_thread.h"
 
-#include <QRegularExpression>
 #include <chrono>
 #include <exception>
 #include <optional>
@@ -25,16 +24,11 @@ QString DefaultTitle(int channel) { return QStringLiteral("График изме
 TMeasuringThread::TMeasuringThread(TStation& station, TMeasurementPage* page, TRun run)
     : station_(station), page_(page), run_(run) {}
 
-bool TMeasuringThread::ReadIndex(const QByteArray& data, int count, const QString& reason, int* value) {
+bool TMeasuringThread::ReadIndex(const QByteArray& data, TIndexCheck check, int* value) {
   QByteArray answer;
   if (!session_->Read(data, answer)) return false;
-  // A byte parameter answers a whole number; one the tables do not name
-  // cannot title the chart.
-  static const QRegularExpression whole(QStringLiteral("^\\d{1,3}$"));
-  const QString text = QString::fromLatin1(answer);
-  if (!whole.match(text).hasMatch()) return session_->UnusableAnswer(answer);
-  if (text.toInt() >= count) return session_->UnusableAnswer(answer, reason);
-  *value = text.toInt();
+  // One the tables do not name cannot title the chart.
+  if (const QString why = check(answer, value); !why.isEmpty()) return session_->UnusableAnswer(answer, why);
   return true;
 }
 
@@ -46,9 +40,7 @@ bool TMeasuringThread::SetUp() {
     QString& title = titles[ch - 1];
     if (measured[ch - 1]) {
       int code = 0;
-      if (!ReadIndex(Param::SensorCode(ch).ReadData(), SensorNames::kCount,
-                     QStringLiteral("Неизвестный тип датчика"), &code))
-        return false;
+      if (!ReadIndex(Param::SensorCode(ch).ReadData(), SensorCodeAnswer, &code)) return false;
       title = SensorNames::Name(code) + QStringLiteral(" (канал %1), ").arg(ch);
     } else {
       title = DefaultTitle(ch);
@@ -59,9 +51,7 @@ bool TMeasuringThread::SetUp() {
     QString header = QStringLiteral("Канал %1").arg(ch);
     if (measured[ch - 1]) {
       int sensorClass = 0;
-      if (!ReadIndex(Param::SensorClass(ch).ReadData(), UnitNames::kCount,
-                     QStringLiteral("Неверная единица измерения"), &sensorClass))
-        return false;
+      if (!ReadIndex(Param::SensorClass(ch).ReadData(), SensorClassAnswer, &sensorClass)) return false;
       const QString unit = UnitNames::Name(sensorClass);
       header += QStringLiteral(", ") + unit;
       const QString title = titles[ch - 1] + unit;
@@ -79,7 +69,7 @@ bool TMeasuringThread::Measure(int channel, int row, bool ownsRow) {
   std::optional<qint64> units;
   // "XXX": the instrument has no value for the channel; the row is made all
   // the same.
-  if (answer != "XXX") {
+  if (answer != kNoValueAnswer) {
     if (!session_->Judge(answer, TExchangeSession::TAnswer::Data)) return false;
     qint64 value = 0;
     if (!RoundReading(QString::fromLatin1(answer), &value)) return session_->UnusableAnswer(answer);

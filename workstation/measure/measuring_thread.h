@@ -38,9 +38,11 @@ class TMeasuringThread : public TWorker {
   void Execute() override;
 
  private:
-  // A set-up read of one byte parameter of a channel: a whole number within
-  // 0..count-1; a number beyond is a device failure with `reason`.
-  bool ReadIndex(const QByteArray& data, int count, const QString& reason, int* value);
+  // A set-up read of a channel's sensor code or class, checked as an index
+  // of its table (SensorCodeAnswer, SensorClassAnswer); an answer that
+  // names nothing is a device failure with the check's reason.
+  using TIndexCheck = QString (*)(const QByteArray& answer, int* value);
+  bool ReadIndex(const QByteArray& data, TIndexCheck check, int* value);
   bool SetUp();
   // One cycle; false ends the run with the recorded failure.
   bool Cycle(int& row);
