@@ -1,0 +1,29 @@
+// The commands of vks4250. Each takes the words that follow its name, does
+// its work and returns the exit code (arguments.h); its help is Russian text
+// for "vks4250 <command> --help".
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "linkwire.h"
+
+class TLine;
+
+int RunPorts(const QStringList& words);
+int RunSearch(const QStringList& words);
+int RunInfo(const QStringList& words);
+int RunArchive(const QStringList& words);
+int RunMeasure(const QStringList& words);
+int RunClock(const QStringList& words);
+
+QString PortsHelp();
+QString SearchHelp();
+QString InfoHelp();
+QString ArchiveHelp();
+QString MeasureHelp();
+QString ClockHelp();
+
+// The names of the ports that exist (EX_SearchAvailableCOMPorts), in the
+// library's order. False after a failure recorded in `line`.
+bool PortList(TLine& line, QStringList* names);
