@@ -7,15 +7,19 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QItemSelectionModel>
+#include <QTableView>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
 
+#include "archive/archive_page.h"
 #include "config/channel_editor.h"
 #include "config/configuration_page.h"
 #include "exchange/exchange.h"
 #include "exchange/shell_state.h"
+#include "instrument/archive_record.h"
 #include "instrument/parameters.h"
 #include "measure/adjustment_page.h"
 #include "measure/calibration_page.h"
@@ -25,6 +29,7 @@
 #include "platform/chart_view.h"
 #include "platform/scripted_dialogs.h"
 #include "platform/spin_edit.h"
+#include "platform/string_grid_model.h"
 #include "platform/translations.h"
 #include "platform/worker.h"
 #include "shell/about_box.h"
@@ -143,6 +148,25 @@ int main(int argc, char** argv) {
       page->MeasurementGraph1->Render(sheet, QRectF(sheet.rect()).adjusted(11.69, 8.27, -11.69, -8.27));
       sheet.save(out + "/measurement-print" + suffix);
     }
+    // The archive page after a whole reading, then with both charts of a
+    // stretch of the first object's records.
+    {
+      TArchivePage* page = main.Archive;
+      main.Pages->setCurrentIndex(5);
+      page->ReadArchive->click();
+      TWorker::WaitForWorkers(120000);
+      QApplication::processEvents();
+      main.grab().save(out + "/archive-read" + suffix);
+      TStringGridModel* table = page->ArchiveModel;
+      page->ArchiveTable->selectionModel()->select(
+          QItemSelection(table->index(59, 0), table->index(255, Archive::kColumns - 1)),
+          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+      page->ArchiveTable->scrollTo(table->index(59, 0), QAbstractItemView::PositionAtTop);
+      page->MakeGraph->click();
+      TWorker::WaitForWorkers(10000);
+      for (int i = 0; i < 5; ++i) QApplication::processEvents();
+      main.grab().save(out + "/archive-charts" + suffix);
+    }
     preferences.show();
     QApplication::processEvents();
     preferences.grab().save(out + "/preferences.png");
@@ -151,6 +175,8 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     about.grab().save(out + "/about.png");
     about.hide();
+    // The pictures changed fields; the shutdown must not ask to save them.
+    Shell().ProjectModified = false;
     QApplication::quit();
   });
   poll.start();
