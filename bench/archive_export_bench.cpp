@@ -119,11 +119,17 @@ int main(int argc, char** argv) {
 
   std::vector<double> whole;
   qint64 size = 0;
-  for (int i = 0; i < runs; ++i) {
+  // One run first that is not counted: the first workbook of the process
+  // pays for loading and first allocations.
+  for (int i = -1; i < runs; ++i) {
+    if (i == 0) {
+      std::lock_guard lock(mutex);
+      writing.clear();
+    }
     const auto start = Clock::now();
     page->ExcelArchive->click();
     TWorker::WaitForWorkers();
-    whole.push_back(Milliseconds(Clock::now() - start));
+    if (i >= 0) whole.push_back(Milliseconds(Clock::now() - start));
     const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files);
     if (files.size() != 1 || !page->ExcelArchive->isEnabled()) {
       std::fprintf(stderr, "run %d: the transfer failed\n", i + 1);
