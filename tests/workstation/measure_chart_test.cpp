@@ -147,7 +147,8 @@ class MeasureChartTest : public QObject {
         QCOMPARE(button->size(), QSize(32, 24));
         QVERIFY(!button->icon().isNull());
         QVERIFY(!button->toolTip().isEmpty());
-        QCOMPARE(button->accessibleName(), button->toolTip());
+        // The hint, and which of the page's two charts the button works.
+        QCOMPARE(button->accessibleName(), button->toolTip() + QStringLiteral(" — ") + view->accessibleName());
         QVERIFY(button->x() > x);  // in toolbar order
         x = button->x();
       }

@@ -114,6 +114,7 @@ void TChannelEditor::Build() {
   outer->setContentsMargins(0, 0, 0, 0);
   scroll_ = new QScrollArea(this);
   scroll_->setObjectName(Name("ChannelScroll#"));
+  scroll_->setAccessibleName(Name("Конфигурация канала #"));
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidgetResizable(true);
   outer->addWidget(scroll_);

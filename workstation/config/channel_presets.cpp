@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QGridLayout>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include "channel_editor.h"
@@ -57,6 +58,7 @@ TChannelPresets::TChannelPresets(TStation& station, std::function<TChannelEditor
   ChannalPreferenses->setAccessibleDescription(QStringLiteral("Выберите ранее сохранённую настройку для загрузки"));
   ChannalPreferenses->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   ChannalPreferenses->setMinimumContentsLength(12);
+  ChannalPreferenses->lineEdit()->setAccessibleName(ChannalPreferenses->accessibleName());
 
   SaveChannalPreferences = new QPushButton(QStringLiteral(" Сохранить"), this);
   SaveChannalPreferences->setObjectName("SaveChannalPreferences");

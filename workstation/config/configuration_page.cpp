@@ -72,10 +72,14 @@ TConfigurationPage::TConfigurationPage(TStation& station, QWidget* parent)
   QBoxLayout* panel = channelPanel->Layout();
   ReadChannalConf = new QPushButton(QStringLiteral("   Считать"), Panel1);
   ReadChannalConf->setObjectName("ReadChannalConf");
+  // Captions the page's other groups share; the names say what each acts on.
+  ReadChannalConf->setAccessibleName(QStringLiteral("Считать конфигурацию канала"));
   WriteChannalConf = new QPushButton(QStringLiteral("   Записать"), Panel1);
   WriteChannalConf->setObjectName("WriteChannalConf");
+  WriteChannalConf->setAccessibleName(QStringLiteral("Записать конфигурацию канала"));
   SetDefaultChannalConfiguration = new QPushButton(QStringLiteral("По умолчанию"), Panel1);
   SetDefaultChannalConfiguration->setObjectName("SetDefaultChannalConfiguration");
+  SetDefaultChannalConfiguration->setAccessibleName(QStringLiteral("Конфигурация канала по умолчанию"));
   PresetsArea = new QWidget(Panel1);
   PresetsArea->setObjectName("PresetsArea");
   Presets = new TChannelPresets(station, [this] { return Editor(ActiveChannel()); }, PresetsArea);

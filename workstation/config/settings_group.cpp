@@ -106,12 +106,16 @@ TSettingsGroup::TSettingsGroup(TStation& station, QWidget* parent)
   ReadConf = new QPushButton(QStringLiteral("   Считать"), this);
   ReadConf->setObjectName("ReadConf");
   ReadConf->setToolTip(QStringLiteral("Считать настройки из прибора"));
+  // Captions the page's other groups share; the names say what each acts on.
+  ReadConf->setAccessibleName(QStringLiteral("Считать настройки прибора"));
   WriteConf = new QPushButton(QStringLiteral("   Записать"), this);
   WriteConf->setObjectName("WriteConf");
   WriteConf->setToolTip(QStringLiteral("Записать настройки в прибор"));
+  WriteConf->setAccessibleName(QStringLiteral("Записать настройки прибора"));
   SetDefaultConfiguration = new QPushButton(QStringLiteral("По умолчанию"), this);
   SetDefaultConfiguration->setObjectName("SetDefaultConfiguration");
   SetDefaultConfiguration->setToolTip(QStringLiteral("Установить настройки по умолчанию"));
+  SetDefaultConfiguration->setAccessibleName(QStringLiteral("Настройки прибора по умолчанию"));
 
   auto* form = new QFormLayout;
   form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);

@@ -46,12 +46,16 @@ TUserObjectsGroup::TUserObjectsGroup(TStation& station, QWidget* parent)
   ReadUserObjects = new QPushButton(QStringLiteral("   Считать"), this);
   ReadUserObjects->setObjectName("ReadUserObjects");
   ReadUserObjects->setToolTip(QStringLiteral("Считать названия объектов из прибора"));
+  // Captions the page's other groups share; the names say what each acts on.
+  ReadUserObjects->setAccessibleName(QStringLiteral("Считать пользовательские объекты"));
   WriteUserObjects = new QPushButton(QStringLiteral("   Записать"), this);
   WriteUserObjects->setObjectName("WriteUserObjects");
   WriteUserObjects->setToolTip(QStringLiteral("Записать названия объектов в прибор"));
+  WriteUserObjects->setAccessibleName(QStringLiteral("Записать пользовательские объекты"));
   SetDefaultUserObjects = new QPushButton(QStringLiteral("По умолчанию"), this);
   SetDefaultUserObjects->setObjectName("SetDefaultUserObjects");
   SetDefaultUserObjects->setToolTip(QStringLiteral("Установить названия по умолчанию"));
+  SetDefaultUserObjects->setAccessibleName(QStringLiteral("Пользовательские объекты по умолчанию"));
 
   // The buttons in a column beside the list, as below the channel pages.
   auto* buttons = new QVBoxLayout;

@@ -81,6 +81,7 @@ TAdjustmentPage::TAdjustmentPage(TStation& station, QWidget* parent) : QWidget(p
     ch.defaults = new QPushButton(QStringLiteral("По умолчанию"), box);
     ch.defaults->setObjectName(prefix + "Def");
     ch.defaults->setToolTip(QStringLiteral("Записать в прибор значения по умолчанию"));
+    ch.defaults->setAccessibleName(QStringLiteral("Подстройка по умолчанию, канал %1").arg(number));
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     row->addWidget(ch.defaults);
@@ -142,6 +143,8 @@ QGroupBox* TAdjustmentPage::BuildPoint(TChannel& ch, int point, QWidget* parent)
   const QString prefix = QStringLiteral("ACh%1").arg(ch.number) + name;
   auto* box = new QGroupBox(name, parent);
   box->setObjectName(prefix);
+  // Inside the channel's group a screen reader would take its title.
+  box->setAccessibleName(name);
   TPoint& p = ch.points[static_cast<std::size_t>(point)];
   p.sample = ValueField(box, prefix + "SampleValue", QStringLiteral("Образцовое значение:"), name);
   p.measured = ValueField(box, prefix + "MeasuredValue", QStringLiteral("Измеренное значение:"), name);
@@ -153,6 +156,9 @@ QGroupBox* TAdjustmentPage::BuildPoint(TChannel& ch, int point, QWidget* parent)
   p.write = new QPushButton(QStringLiteral("   Подстройка"), box);
   p.write->setObjectName(prefix + "Write");
   p.write->setToolTip(QStringLiteral("Подстроить прибор"));
+  // Four points share these captions; the names tell them apart.
+  p.read->setAccessibleName(QStringLiteral("Считать измеренное значение %1, канал %2").arg(name).arg(ch.number));
+  p.write->setAccessibleName(QStringLiteral("Подстройка %1, канал %2").arg(name).arg(ch.number));
 
   auto* grid = new QGridLayout(box);
   grid->setContentsMargins(8, 6, 8, 8);

@@ -119,7 +119,7 @@ void TCalibrationPage::BuildChannel(int number, QWidget* box) {
 
   ch.tabs = new TTabSet({QStringLiteral("   Напряжение (мВ)   "), QStringLiteral("   Сопротивление (Ом)   ")}, box);
   ch.tabs->setObjectName("CMeasurementTabs" + n);
-  ch.tabs->setAccessibleName(QStringLiteral("Калибруемая величина"));
+  ch.tabs->setAccessibleName(QStringLiteral("Калибруемая величина, канал %1").arg(number));
 
   // One set of fields under both tabs.
   QWidget* sheet = ch.tabs->Page();
@@ -133,6 +133,9 @@ void TCalibrationPage::BuildChannel(int number, QWidget* box) {
                    QStringLiteral("Считать измеренное прибором значение"));
   ch.write = Button(sheet, "CMWrite" + n, QStringLiteral("   Записать"),
                     QStringLiteral("Записать в прибор калибровочный коэффициент"));
+  // Both channels' buttons share their captions; the names tell them apart.
+  ch.read->setAccessibleName(QStringLiteral("Считать измеренное значение, канал %1").arg(number));
+  ch.write->setAccessibleName(QStringLiteral("Записать калибровочный коэффициент, канал %1").arg(number));
 
   // Labels above their fields leave room for a factor of 15 digits beside
   // the other channel at 800 x 600.

@@ -1,10 +1,96 @@
 #include "tab_set.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QStyleOptionTabWidgetFrame>
 #include <QStylePainter>
 #include <QVBoxLayout>
+
+namespace {
+
+const QString kTabRowName = QStringLiteral("Tabs");
+
+// To screen readers and test robots the tabs are page tabs in a page tab
+// list, as a tab bar's are, not the check boxes their button class would
+// make them: a tab has no toggle action, and its press action chooses it
+// through Pick, as a click and the keyboard do, so the tab's handler runs.
+class TTabAccessible : public QAccessibleWidget {
+ public:
+  explicit TTabAccessible(TTabButton* tab) : QAccessibleWidget(tab, QAccessible::PageTab) {}
+
+  QAbstractButton* Tab() const { return static_cast<QAbstractButton*>(widget()); }
+  TTabSet* Set() const {
+    QWidget* row = Tab()->parentWidget();
+    return row ? qobject_cast<TTabSet*>(row->parentWidget()) : nullptr;
+  }
+
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name && Tab()->accessibleName().isEmpty())
+      return Tab()->text().remove(QLatin1Char('&')).trimmed();
+    return QAccessibleWidget::text(t);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.selectable = true;
+    s.selected = Tab()->isChecked();
+    s.checkable = false;
+    s.checked = false;
+    return s;
+  }
+  QStringList actionNames() const override {
+    QStringList names = QAccessibleWidget::actionNames();
+    names.prepend(pressAction());
+    return names;
+  }
+  void doAction(const QString& name) override {
+    if (name != pressAction()) return QAccessibleWidget::doAction(name);
+    TTabSet* set = Set();
+    if (!set || !Tab()->isEnabled()) return;
+    for (int i = 0; set->Tab(i); ++i) {
+      if (set->Tab(i) != Tab()) continue;
+      // As a click: the tab takes the focus, then it is chosen. The choice
+      // runs on the next pass of the event loop, as a button's press action
+      // does, so that the caller has its answer before a handler's box.
+      QAbstractButton* tab = Tab();
+      QMetaObject::invokeMethod(
+          set,
+          [set, tab, i] {
+            if (set->Tab(i) != tab || !tab->isEnabled()) return;
+            tab->setFocus(Qt::OtherFocusReason);
+            set->Pick(i);
+          },
+          Qt::QueuedConnection);
+      return;
+    }
+  }
+  QStringList keyBindingsForAction(const QString& name) const override {
+    if (name == pressAction()) return {QStringLiteral("Space")};
+    return QAccessibleWidget::keyBindingsForAction(name);
+  }
+};
+
+// The row of tabs, named as its tab set.
+class TTabRowAccessible : public QAccessibleWidget {
+ public:
+  explicit TTabRowAccessible(QWidget* row) : QAccessibleWidget(row, QAccessible::PageTabList) {}
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name && widget()->accessibleName().isEmpty() && widget()->parentWidget())
+      return widget()->parentWidget()->accessibleName();
+    return QAccessibleWidget::text(t);
+  }
+};
+
+QAccessibleInterface* TabSetAccessibility(const QString& className, QObject* object) {
+  if (className == QLatin1String("TTabButton")) return new TTabAccessible(static_cast<TTabButton*>(object));
+  if (className == QLatin1String("QWidget") && object->objectName() == kTabRowName &&
+      qobject_cast<TTabSet*>(object->parent()))
+    return new TTabRowAccessible(static_cast<QWidget*>(object));
+  return nullptr;
+}
+
+}  // namespace
 
 TTabButton::TTabButton(const QString& text, QStyleOptionTab::TabPosition position, QWidget* parent)
     : QAbstractButton(parent), position_(position) {
@@ -46,8 +132,13 @@ void TTabButton::paintEvent(QPaintEvent*) {
 }
 
 TTabSet::TTabSet(const QStringList& captions, QWidget* parent) : QWidget(parent) {
+  static const bool accessible = [] {
+    QAccessible::installFactory(TabSetAccessibility);
+    return true;
+  }();
+  (void)accessible;
   tabs_ = new QWidget(this);
-  tabs_->setObjectName("Tabs");
+  tabs_->setObjectName(kTabRowName);
   auto* row = new QHBoxLayout(tabs_);
   row->setContentsMargins(2, 0, 2, 0);
   row->setSpacing(0);

@@ -4,6 +4,8 @@
 // checkable buttons drawn by the style as tabs. A tab takes the focus when
 // clicked, as a tab control does, so that the fields on the page are entered
 // anew after a choice (entering them reads the factor of the new tab).
+// Screen readers see page tabs in a page tab list; a tab's press action
+// chooses it through Pick, as a click and the Space key do.
 #pragma once
 
 #include <QAbstractButton>

@@ -49,6 +49,9 @@ TChartToolBar::TChartToolBar(TChartView* chart, const TChartToolBarSetup& setup)
   row->setSpacing(0);
   row->setSizeConstraint(QLayout::SetFixedSize);
 
+  // A page with two charts has two such toolbars: the accessible names say
+  // which chart a button works (the hints do not).
+  const QString chartName = chart->accessibleName().isEmpty() ? chart->Title() : chart->accessibleName();
   auto add = [&](TChartButton kind, auto action) {
     const TChartButtonSetup& b = setup.buttons[static_cast<std::size_t>(kind)];
     auto* button = new QToolButton(this);
@@ -59,7 +62,7 @@ TChartToolBar::TChartToolBar(TChartView* chart, const TChartToolBarSetup& setup)
     button->setIcon(b.icon);
     const QString hint = b.hint.isEmpty() ? Hint(kind) : b.hint;
     button->setToolTip(hint);
-    button->setAccessibleName(hint);
+    button->setAccessibleName(chartName.isEmpty() ? hint : hint + QStringLiteral(" — ") + chartName);
     button->setFocusPolicy(Qt::TabFocus);
     connect(button, &QToolButton::clicked, this, action);
     row->addWidget(button);

@@ -51,6 +51,8 @@ TRange Span(double low, double high) {
 TChartView::TChartView(QWidget* parent) : QWidget(parent) {
   plot_ = new QCustomPlot(this);
   plot_->setObjectName(QStringLiteral("Plot"));
+  // Nothing on the plot answers the keyboard, so it takes no focus.
+  plot_->setFocusPolicy(Qt::NoFocus);
   // The mouse neither zooms nor pans.
   plot_->setInteractions(QCP::Interactions());
   plot_->setBackground(palette().window());
@@ -103,6 +105,7 @@ void TChartView::ThinMarks() {
 void TChartView::SetTitle(const QString& title) {
   title_->setText(title);
   setAccessibleName(title);
+  plot_->setAccessibleName(title);
   QueueRepaint();
 }
 

@@ -1,5 +1,6 @@
 #include "spin_edit.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QBoxLayout>
 #include <QKeyEvent>
@@ -10,6 +11,8 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+
+#include "accessibility.h"
 
 namespace {
 
@@ -44,8 +47,15 @@ class TNumberValidator : public QValidator {
 }  // namespace
 
 TSpinEdit::TSpinEdit(TSpinMode mode, QWidget* parent) : QLineEdit(parent), mode_(mode) {
+  // A spin box to screen readers, with its value and range (accessibility.h).
+  InstallAccessibility();
   setValidator(new TNumberValidator(mode, this));
   connect(this, &QLineEdit::textChanged, this, &TSpinEdit::Changed);
+  connect(this, &QLineEdit::textChanged, this, [this] {
+    if (!QAccessible::isActive()) return;
+    QAccessibleValueChangeEvent event(this, HasNumber() ? QVariant(FloatValue()) : QVariant());
+    QAccessible::updateAccessibility(&event);
+  });
   connect(this, &QObject::objectNameChanged, this, [this](const QString& name) {
     if (label_ && !name.isEmpty()) label_->setObjectName(name + QLatin1String("Label"));
   });
