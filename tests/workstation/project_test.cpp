@@ -9,6 +9,8 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTimeEdit>
+#include <csignal>
+#include <sys/resource.h>
 
 #include "config/channel_editor.h"
 #include "config/coefficient_grid.h"
@@ -17,6 +19,7 @@
 #include "config/settings_group.h"
 #include "config/user_objects_group.h"
 #include "measure/measurement_page.h"
+#include "measure/measurements_model.h"
 #include "platform/ini_file.h"
 #include "platform/spin_edit.h"
 #include "window_fixture.h"
@@ -240,6 +243,46 @@ class ProjectTest : public QObject {
     file.close();
     QCOMPARE(f.window->LoadProject(Path("junk")), 0);
     QCOMPARE(Config()->Channel1->UserDirectPolinomialPower->Value(), 11);
+  }
+
+  // A disk that is full (a file size limit stands in for it): the save's
+  // box, the old file whole, no temporary file left.
+  void FullDiskKeepsTheOldFiles() {
+    QCOMPARE(f.window->SaveProject(Path("old")), 0);
+    QFile project(Path("old"));
+    QVERIFY(project.open(QIODevice::ReadOnly));
+    const QByteArray before = project.readAll();
+    project.close();
+    TMeasurementPage* page = f.window->Measurement;
+    QVERIFY(page->SaveResults(Path("results")));
+    const QByteArray results = [&] {
+      QFile file(Path("results"));
+      return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    page->MeasurementsModel->SetRowCount(3000);
+    for (int r = 1; r < 3000; ++r) page->MeasurementsModel->SetCell(1, r, QString::number(r * 0.5));
+    Config()->UserObjects->SetObjectName(1, "другое");
+
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit small{static_cast<rlim_t>(before.size() / 2), old.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &small);
+    const int saved = f.window->SaveProject(Path("old"));
+    f.dialogs.QueueFileName(Path("results"));
+    page->MG1SaveClick();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+
+    QCOMPARE(saved, -1);
+    QCOMPARE(f.Boxes(), QStringList({"ОШИБКА|Ошибка при сохранении проекта",
+                                     "ОШИБКА|Ошибка при сохранении результатов измерения"}));
+    QVERIFY(project.open(QIODevice::ReadOnly));
+    QCOMPARE(project.readAll(), before);
+    QFile file(Path("results"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), results);
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
   }
 
   void OpenRefusedWhileAWorkerRuns() {

@@ -14,9 +14,8 @@ bool SyncFolder(const QString& folder) {
 }
 
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error) {
-  // QSaveFile writes a temporary file, flushes it to the disk on commit and
-  // renames it into place; the destructor removes it when commit was not
-  // reached.
+  // QSaveFile writes a temporary file and renames it into place on commit;
+  // the destructor removes it when commit was not reached.
   QSaveFile file(path);
   const auto fail = [&] {
     if (error) *error = file.errorString();
@@ -25,6 +24,8 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
   };
   if (!file.open(QIODevice::WriteOnly)) return fail();
   if (file.write(bytes) != bytes.size()) return fail();
+  // The bytes reach the disk before the rename makes them the file.
+  if (!file.flush() || ::fsync(file.handle()) != 0) return fail();
   if (!file.commit()) {
     if (error) *error = file.errorString();
     return false;

@@ -2,13 +2,13 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
 
+#include "atomic_file.h"
 #include "cp1251.h"
 
 namespace {
@@ -310,11 +310,7 @@ bool TIniFile::UpdateFile() {
     if (i > 0) text += sections_[i].header + QLatin1String("\r\n");
     for (const Line& line : sections_[i].lines) text += line.text + QLatin1String("\r\n");
   }
-  QSaveFile file(fileName_);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  const QByteArray bytes = ToCp1251(text);
-  if (file.write(bytes) != bytes.size()) return false;  // the destructor drops the temporary file
-  if (!file.commit()) return false;
+  if (!WriteFileAtomically(fileName_, ToCp1251(text))) return false;
   modified_ = false;
   return true;
 }

@@ -24,8 +24,16 @@ void TMainWindow::TBPreferencesClick() {
 
 void TMainWindow::MMHelpHelpClick() {
   // A missing help file, or a desktop that cannot open it, is ignored.
-  const QString help = Shell().ProgramDir + "/VKS4250ARM.chm";
-  if (QFileInfo::exists(help)) OpenDocument(help);
+  // The guide lies beside the program; an installed program keeps it with
+  // the other shared files. A missing guide, or a desktop that cannot open
+  // it, is ignored.
+  const QString dir = Shell().ProgramDir;
+  for (const QString& help : {dir + "/VKS4250ARM.html", dir + "/../share/vks4250/help/VKS4250ARM.html"}) {
+    if (QFileInfo::exists(help)) {
+      OpenDocument(QFileInfo(help).absoluteFilePath());
+      return;
+    }
+  }
 }
 
 void TMainWindow::MMHelpAboutClick() {
