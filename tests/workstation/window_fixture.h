@@ -70,13 +70,14 @@ struct TWindowFixture {
     unsetenv("LINKWIRE_PORTS_DIR");
   }
 
-  // Presses a button found by its name and waits for the worker it starts.
-  void Press(const char* name) {
+  // Presses a button found by its name and waits for the worker it starts
+  // (unless told not to).
+  void Press(const char* name, bool wait = true) {
     auto* button = window->findChild<QPushButton*>(QString::fromLatin1(name));
     QVERIFY(button);
     QVERIFY(button->isEnabled());
     button->click();
-    QVERIFY(TWorker::WaitForWorkers(20000));
+    if (wait) QVERIFY(TWorker::WaitForWorkers(20000));
   }
 
   // The boxes shown so far as "title|text".
