@@ -166,6 +166,43 @@ class AccessibilityTest : public QObject {
     QCOMPARE(button("ACh2Def")->toolTip(), QStringLiteral("Записать в прибор значения по умолчанию"));
   }
 
+  // The hints the pages are documented with, which screen readers give as
+  // descriptions; channel 2's T1 reading button is documented without one.
+  void DocumentedHints_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("hint");
+    for (const char* n : {"1", "2"}) {
+      const QString ch = QString::fromLatin1(n);
+      QTest::addRow("CMSampleValue%s", n) << "CMSampleValue" + ch << "Введите истинное значение измеряемой величины";
+      QTest::addRow("CMMeasuredValue%s", n)
+          << "CMMeasuredValue" + ch << "Введите измеренное прибором значекние или нажмите кнопку \"Считать\"";
+      QTest::addRow("CMCalibFactor%s", n)
+          << "CMCalibFactor" + ch << "Нажмите кнопку записать, чтобы записать этот коэффициент";
+      QTest::addRow("CMRead%s", n) << "CMRead" + ch << "Считать измеренное прибором значение";
+      QTest::addRow("CMWrite%s", n) << "CMWrite" + ch << "Записать в прибор калибровочный коэффициент";
+      QTest::addRow("ACh%sT1Write", n) << "ACh" + ch + "T1Write" << "Подстроить прибор";
+      QTest::addRow("ACh%sT2Write", n) << "ACh" + ch + "T2Write" << "Подстроить прибор";
+      QTest::addRow("ACh%sT2Read", n) << "ACh" + ch + "T2Read" << "Считать измеренное прибором значение";
+      QTest::addRow("ACh%sDef", n) << "ACh" + ch + "Def" << "Записать в прибор значения по умолчанию";
+      QTest::addRow("UserDirectPolinomialCoefficients%s", n)
+          << "UserDirectPolinomialCoefficients" + ch << "Значения коэффициентов полинома";
+    }
+    QTest::newRow("ACh1T1Read") << "ACh1T1Read" << "Считать измеренное прибором значение";
+    QTest::newRow("ACh2T1Read") << "ACh2T1Read" << "";
+    QTest::newRow("WriteSystemDT") << "WriteSystemDT"
+                                   << "Записать в прибор текущие дату и время, установленные в Вашей системе";
+    QTest::newRow("UserObjectsNames") << "UserObjectsNames" << "Названия пользовательских объектов";
+    QTest::newRow("ChannalPreferenses") << "ChannalPreferenses" << "Выберите ранее сохранённую настройку для загрузки";
+  }
+  void DocumentedHints() {
+    QFETCH(QString, control);
+    QFETCH(QString, hint);
+    auto* widget = Window()->findChild<QWidget*>(control);
+    QVERIFY(widget);
+    QCOMPARE(widget->toolTip(), hint);
+    if (!hint.isEmpty()) QCOMPARE(Of(widget)->text(QAccessible::Description), hint);
+  }
+
   // A calibration tab is a page tab in a page tab list, and every way of
   // choosing it, the accessibility action too, runs the tab's handler: the
   // class is read, the instrument switched to measuring, the fields enabled.

@@ -41,6 +41,8 @@ class TValueDelegate : public QStyledItemDelegate {
 TCoefficientGrid::TCoefficientGrid(QWidget* parent) : QTableWidget(0, 2, parent) {
   setHorizontalHeaderLabels({QStringLiteral("№"), QStringLiteral("Коэффициент полинома")});
   setToolTip(QStringLiteral("Значения коэффициентов полинома"));
+  // A table gives screen readers its description, not its hint.
+  setAccessibleDescription(toolTip());
   verticalHeader()->hide();
   verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
   horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);

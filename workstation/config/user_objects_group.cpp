@@ -24,6 +24,8 @@ TUserObjectsGroup::TUserObjectsGroup(TStation& station, QWidget* parent)
   UserObjectsNames->setObjectName("UserObjectsNames");
   UserObjectsNames->setHorizontalHeaderLabels({QStringLiteral("№"), QStringLiteral("Название")});
   UserObjectsNames->setToolTip(QStringLiteral("Названия пользовательских объектов"));
+  // A table gives screen readers its description, not its hint.
+  UserObjectsNames->setAccessibleDescription(UserObjectsNames->toolTip());
   UserObjectsNames->setAccessibleName(QStringLiteral("Названия пользовательских объектов"));
   UserObjectsNames->verticalHeader()->setVisible(false);
   UserObjectsNames->verticalHeader()->setDefaultSectionSize(UserObjectsNames->fontMetrics().height() + 6);
