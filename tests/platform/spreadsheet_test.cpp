@@ -1,7 +1,7 @@
 // The spreadsheet seam's real workbook, read back from the .xlsx file: how
 // the operations merge into each cell's one format, that every cell is
 // text, the names that never overwrite, and the failures that leave no
-// file behind.
+// file behind; the workbook without a desktop that replaces its file.
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,6 +14,7 @@
 #include "spreadsheet.h"
 #include "worker.h"
 #include "xlsx_reader.h"
+#include "xlsx_workbook.h"
 
 namespace {
 
@@ -281,6 +282,50 @@ class SpreadsheetTest : public QObject {
     QCOMPARE(shown, TShown::Shown);
     QCOMPARE(seam_.urls.size(), 1);
     QVERIFY(seam_.onMainThread);
+  }
+
+  // The command-line tool's placement: the file it names is replaced, but
+  // only by a complete workbook; one that fails leaves the old file as it
+  // was and nothing beside it. A probe finds a target that cannot be
+  // written before any work is done.
+  void replacingWorkbook() {
+    QVERIFY(QDir().mkpath(Folder()));
+    const QString path = Folder() + "/архив.xlsx";
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("an older file");
+    old.close();
+
+    TXlsxWorkbook failing(path, TXlsxPlacement::Replace);
+    QVERIFY(failing.Probe());
+    failing.NewWorkbook();
+    failing.SetCellText(1, 1, QString(32768, QLatin1Char('x')));
+    QVERIFY(!failing.Write());
+    QCOMPARE(failing.ErrorText(), QStringLiteral("текст ячейки длиннее 32767 знаков"));
+    QVERIFY(failing.FileName().isEmpty());
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("an older file"));
+    old.close();
+    QCOMPARE(FilesIn(Folder()), QStringList{"архив.xlsx"});
+
+    TXlsxWorkbook book(path, TXlsxPlacement::Replace);
+    book.NewWorkbook();
+    book.SetCellText(2, 2, QStringLiteral("новый"));
+    QCOMPARE(book.Show(), TShown::Shown);
+    QCOMPARE(book.FileName(), path);
+    xlsx::TSheet read;
+    QVERIFY(ReadBack(path, &read));
+    QCOMPARE(read.Text(2, 2), QStringLiteral("новый"));
+    QCOMPARE(FilesIn(Folder()), QStringList{"архив.xlsx"});
+    QVERIFY(seam_.urls.isEmpty());
+
+    TXlsxWorkbook missing(Folder() + "/нет/архив.xlsx", TXlsxPlacement::Replace);
+    QVERIFY(!missing.Probe());
+    QCOMPARE(missing.ErrorText(), QStringLiteral("папка не существует"));
+    TXlsxWorkbook folder(Folder(), TXlsxPlacement::Replace);
+    QVERIFY(!folder.Probe());
+    QCOMPARE(folder.ErrorText(), QStringLiteral("это папка"));
+    QCOMPARE(FilesIn(Folder()), QStringList{"архив.xlsx"});
   }
 
   // Exports go where the program is told, else to the user's documents.

@@ -1,18 +1,10 @@
 // The archive table into a spreadsheet: the worker TExceling copies the
 // whole table (header row included) in one hand-over, lays it out on a new
-// sheet and hands the workbook to the desktop's spreadsheet program. It
-// talks to no instrument and locks no exchange controls: it disables only
-// its own three buttons, and may run beside the chart building, which
-// shares its slot.
+// sheet (instrument/archive_workbook.h) and hands the workbook to the
+// desktop's spreadsheet program. It talks to no instrument and locks no
+// exchange controls: it disables only its own three buttons, and may run
+// beside the chart building, which shares its slot.
 //
-// The sheet, rows and columns counted from 1 (R the table's rows, header
-// included):
-//   (1, 2)                 "Архив ВКС-4250 от dd.MM.yyyy", 20 points
-//   rows 3 .. R + 2        the table, each cell as text; row 3 the header,
-//                          centred both ways, 20 points high, bold
-//   columns 1 .. 11        widths 5, 15, 10, 10, 10, 10, 15, 10, 10, 15, 10
-//                          characters; all left but column 1, centred, bold
-//   the table's cells      thin borders all round
 // The file lands in the documents folder's "АРМ ВКС-4250" as
 // "Архив ВКС-4250 от dd.MM.yyyy HH-mm-ss.xlsx" (spreadsheet.h).
 #include <QDateTime>
@@ -21,7 +13,6 @@
 #include <QTableView>
 #include <array>
 #include <exception>
-#include <vector>
 
 #include "archive_page.h"
 #include "exchange/boxes.h"
@@ -29,6 +20,7 @@
 #include "exchange/shell_state.h"
 #include "exchange/station.h"
 #include "instrument/archive_record.h"
+#include "instrument/archive_workbook.h"
 #include "instrument/error_texts.h"
 #include "platform/spreadsheet.h"
 #include "platform/string_grid_model.h"
@@ -36,39 +28,15 @@
 
 namespace {
 
-constexpr std::array<double, Archive::kColumns> kWidths = {5, 15, 10, 10, 10, 10, 15, 10, 10, 15, 10};
-constexpr int kFirstRow = 3;  // the header's row on the sheet
-
 const QString kFolder = QStringLiteral("АРМ ВКС-4250");
-const QString kTitle = QStringLiteral("Архив ВКС-4250 от ");
 const QString kAction = QStringLiteral("Перенос таблицы в Microsoft Excel");
 const QString kFailure = QStringLiteral("Ошибка при создании таблицы Microsoft Excel");
 
-// The table as it was when the transfer began: row 0 the header.
+// The table as it was when the transfer began.
 struct TTable {
-  int rows = 0;
-  std::vector<QString> cells;  // row after row
-
-  const QString& Cell(int column, int row) const {
-    return cells[static_cast<std::size_t>(row) * Archive::kColumns + static_cast<std::size_t>(column)];
-  }
+  QStringList header;
+  QList<QStringList> rows;
 };
-
-void Lay(TSpreadsheet& sheet, const TTable& table, const QDate& today) {
-  sheet.NewWorkbook();
-  for (int c = 0; c < Archive::kColumns; ++c) sheet.SetColumnWidth(c + 1, kWidths[static_cast<std::size_t>(c)]);
-  sheet.SetColumnsAlignment(THorizontalAlignment::Left);
-  sheet.SetColumnAlignment(1, THorizontalAlignment::Centre);
-  sheet.SetColumnBold(1);
-  sheet.SetRowAlignment(kFirstRow, THorizontalAlignment::Centre, TVerticalAlignment::Centre);
-  sheet.SetRowHeight(kFirstRow, 20);
-  sheet.SetRowBold(kFirstRow);
-  sheet.SetBorders(kFirstRow, 1, kFirstRow + table.rows - 1, Archive::kColumns);
-  sheet.SetCellText(1, 2, kTitle + today.toString(QStringLiteral("dd.MM.yyyy")));
-  sheet.SetCellFontSize(1, 2, 20);
-  for (int r = 0; r < table.rows; ++r)
-    for (int c = 0; c < Archive::kColumns; ++c) sheet.SetCellText(r + kFirstRow, c + 1, table.Cell(c, r));
-}
 
 class TExceling : public TWorker {
  public:
@@ -84,11 +52,12 @@ class TExceling : public TWorker {
     TTable table;
     Synchronize([this, &table] {
       const TStringGridModel& model = *page_->ArchiveModel;
-      table.rows = model.RowCount();
-      table.cells.reserve(static_cast<std::size_t>(table.rows) * Archive::kColumns);
-      for (int c = 0; c < Archive::kColumns; ++c) table.cells.push_back(model.Header(c));
-      for (int r = 1; r < table.rows; ++r)
-        for (int c = 0; c < Archive::kColumns; ++c) table.cells.push_back(model.Cell(c, r));
+      for (int c = 0; c < Archive::kColumns; ++c) table.header << model.Header(c);
+      table.rows.reserve(model.RowCount());
+      for (int r = 1; r < model.RowCount(); ++r) {
+        QStringList& row = table.rows.emplace_back();
+        for (int c = 0; c < Archive::kColumns; ++c) row << model.Cell(c, r);
+      }
     });
 
     Transfer(table);
@@ -117,13 +86,13 @@ class TExceling : public TWorker {
     const QDateTime now = QDateTime::currentDateTime();
     const QString documents = DocumentsFolder();
     const QString folder = documents.isEmpty() ? QString() : documents + QLatin1Char('/') + kFolder;
-    const QString name = kTitle + now.toString(QStringLiteral("dd.MM.yyyy HH-mm-ss"));
+    const QString name = Archive::WorkbookTitle() + now.toString(QStringLiteral("dd.MM.yyyy HH-mm-ss"));
     std::unique_ptr<TSpreadsheet> sheet;
     TSpreadsheet::TShown shown = TSpreadsheet::TShown::NotWritten;
     QString why;
     try {
       sheet = NewSpreadsheet(folder, name);
-      Lay(*sheet, table, now.date());
+      Archive::LayWorkbook(*sheet, table.header, table.rows, now.date());
       shown = sheet->Show();
       why = sheet->ErrorText();
     } catch (const std::exception& e) {
