@@ -22,7 +22,7 @@ const TCommand kCommands[] = {
     {"ports", "COM-порты компьютера", PortsHelp, RunPorts},
     {"search", "поиск ВКС-4250 на COM-портах", SearchHelp, RunSearch},
     {"info", "модель, номер, часы и датчики прибора", InfoHelp, RunInfo},
-    {"archive", "чтение архива прибора в CSV", ArchiveHelp, RunArchive},
+    {"archive", "чтение архива прибора в CSV или .xlsx", ArchiveHelp, RunArchive},
     {"measure", "текущие значения каналов в CSV", MeasureHelp, RunMeasure},
     {"clock", "часы прибора: чтение или установка по компьютеру", ClockHelp, RunClock},
 };

@@ -1,15 +1,19 @@
 // vks4250 archive against the virtual instrument's factory archive: every
 // field of every record as the instrument holds it, the start record, a
 // stop by Ctrl+C, failures of the line and of the instrument in the middle,
-// the file written whole, and the progress line on a terminal only.
+// the file written whole, and the progress line on a terminal only; the
+// workbook of --xlsx read back from its file.
 #include <pty.h>
 #include <stdlib.h>
 
+#include <QDate>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <regex>
 
+#include "instrument/archive_record.h"
+#include "platform/xlsx_reader.h"
 #include "tool_fixture.h"
 
 namespace {
@@ -255,6 +259,160 @@ TEST_F(ArchiveTool, ProgressLineOnATerminal) {
   EXPECT_NE(screen.find("125/125 зап."), std::string::npos) << screen;
   EXPECT_NE(screen.find("зап./с"), std::string::npos) << screen;
   EXPECT_NE(screen.find("осталось 00:00"), std::string::npos) << screen;
+}
+
+// The workbook of --xlsx: the workstation's archive sheet, read back.
+class ArchiveWorkbook : public ArchiveTool {
+ protected:
+  // The file as a workbook; an empty sheet (and a failure) when unreadable.
+  static xlsx::TSheet ReadBack(const std::string& path) {
+    xlsx::TSheet sheet;
+    QString error;
+    EXPECT_TRUE(xlsx::Read(QString::fromStdString(path), &sheet, &error)) << error.toStdString();
+    return sheet;
+  }
+
+  // The eleven cells the archive table shows of the instrument's record n.
+  QStringList TableCells(int n) const {
+    const std::vector<uint8_t> bytes = sim.ArchiveRecord(n);
+    Archive::TRecord record;
+    EXPECT_TRUE(Archive::Decode(QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                           static_cast<qsizetype>(bytes.size())).toHex(),
+                                &record));
+    return Archive::Cells(n, record);
+  }
+
+  // The sheet holds the title of `day` (or of the next day, when the run
+  // crossed midnight) and the table of records first..last from row 3,
+  // laid out as the workstation lays it, and nothing else.
+  void ExpectTable(const xlsx::TSheet& sheet, const QDate& day, int first, int last) {
+    static const double widths[] = {5, 15, 10, 10, 10, 10, 15, 10, 10, 15, 10};
+    static const QStringList header = {"№",     "Запись",  "Объект",    "Дата",    "Время",    "КАНАЛ 1",
+                                       "Датчик", "№ датчика", "КАНАЛ 2", "Датчик", "№ датчика"};
+    EXPECT_EQ(sheet.sheets.size(), 1);
+    const QString title = sheet.Text(1, 2);
+    EXPECT_TRUE(title == "Архив ВКС-4250 от " + day.toString("dd.MM.yyyy") ||
+                title == "Архив ВКС-4250 от " + day.addDays(1).toString("dd.MM.yyyy"))
+        << title.toStdString();
+    EXPECT_EQ(sheet.Format(1, 2).size, 20.0);
+    EXPECT_TRUE(sheet.Format(1, 2).NoBorders());
+
+    const int lastRow = 3 + last - first + 1;
+    ASSERT_EQ(sheet.LastRow(), lastRow);
+    for (auto at = sheet.cells.keyBegin(); at != sheet.cells.keyEnd(); ++at)
+      EXPECT_TRUE((at->first >= 3 && at->second <= 11) || *at == qMakePair(1, 2))
+          << "a cell at (" << at->first << ", " << at->second << ")";
+    for (int r = 3; r <= lastRow; ++r) {
+      const QStringList expected = r == 3 ? header : TableCells(first + r - 4);
+      for (int c = 1; c <= 11; ++c) {
+        const xlsx::TCell cell = sheet.cells.value({r, c});
+        EXPECT_EQ(cell.text, expected[c - 1]) << "(" << r << ", " << c << ")";
+        EXPECT_TRUE(cell.IsText() || (expected[c - 1].isEmpty() && !cell.hasValue)) << "(" << r << ", " << c << ")";
+        EXPECT_TRUE(sheet.Format(r, c).ThinAllRound()) << "(" << r << ", " << c << ")";
+      }
+    }
+    EXPECT_TRUE(sheet.Format(lastRow + 1, 1).NoBorders());
+    EXPECT_TRUE(sheet.Format(3, 12).NoBorders());
+
+    for (int c = 1; c <= 11; ++c) {
+      EXPECT_EQ(sheet.ColumnWidth(c), widths[c - 1]) << "column " << c;
+      const xlsx::TFormat head = sheet.Format(3, c);
+      EXPECT_EQ(head.horizontal, "center");
+      EXPECT_EQ(head.vertical, "center");
+      EXPECT_TRUE(head.bold);
+      const xlsx::TFormat data = sheet.Format(4, c);
+      EXPECT_EQ(data.horizontal, c == 1 ? "center" : "left") << "column " << c;
+      EXPECT_EQ(data.bold, c == 1) << "column " << c;
+    }
+    EXPECT_EQ(sheet.rows.value(3).height, 20.0);
+    EXPECT_TRUE(sheet.rows.value(3).customHeight);
+  }
+
+  std::vector<std::string> SortedEntries() const {
+    std::vector<std::string> entries = Entries(portsDir);
+    std::sort(entries.begin(), entries.end());
+    return entries;
+  }
+};
+
+TEST_F(ArchiveWorkbook, IsTheWorkstationsSheetReplacingAnOlderFile) {
+  const std::string file = Path("archive.xlsx");
+  {
+    std::ofstream old(file);
+    old << "an older file\n";
+  }
+  const QDate day = QDate::currentDate();
+  const ToolRun run = Tool({"archive", "--port", "COM5", "--from", "1000", "--xlsx", file});
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+  const xlsx::TSheet sheet = ReadBack(file);
+  ExpectTable(sheet, day, 1000, 1024);
+  // The table's own texts, as the archive page shows them.
+  EXPECT_EQ(sheet.Text(4, 1), "1000");
+  EXPECT_EQ(sheet.Text(4, 2), "Стр. 32 зап. 8");
+  EXPECT_EQ(sheet.Text(28, 2), "Стр. 32 зап. 32");
+  // No temporary file is left.
+  EXPECT_EQ(SortedEntries(), (std::vector<std::string>{"COM5", "archive.xlsx"}));
+}
+
+TEST_F(ArchiveWorkbook, CtrlCKeepsTheRecordsReadAsAWorkbook) {
+  const std::string file = Path("stopped.xlsx");
+  InterruptAtRecord(40);
+  const QDate day = QDate::currentDate();
+  const ToolRun run = Tool({"archive", "--port", "COM5", "--from", "3", "--xlsx", file});
+  ASSERT_EQ(run.code, 0) << run.err;
+  const std::vector<int> read = RecordsRead();
+  ASSERT_GE(read.back(), 40);
+  ASSERT_LE(read.back(), 41);
+  EXPECT_NE(run.err.find("Чтение архива остановлено: прочитаны записи 3.." + std::to_string(read.back())),
+            std::string::npos)
+      << run.err;
+  ExpectTable(ReadBack(file), day, 3, read.back());
+  EXPECT_EQ(SortedEntries(), (std::vector<std::string>{"COM5", "stopped.xlsx"}));
+}
+
+// The line fails in the middle: its message, and the records read before
+// it in the workbook all the same.
+TEST_F(ArchiveWorkbook, LineFailureKeepsTheRecordsRead) {
+  const std::string file = Path("partial.xlsx");
+  sim.SetObserver([this](const vks4250::LoggedRequest& r, const std::string&) {
+    if (r.command == 10 && r.data == "1568;1;4") sim.AddOverride(10, "1600;1;4", "$5");
+  });
+  const QDate day = QDate::currentDate();
+  const ToolRun run = Tool({"archive", "--port", "COM5", "--from", "20", "--xlsx", file});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err, "Ошибка прибора ($5): Адрес больше допустимого\n");
+  ExpectTable(ReadBack(file), day, 20, 50);
+}
+
+// A file that cannot be made is found before the reading starts; one that
+// cannot take its name when the reading is done leaves nothing behind.
+TEST_F(ArchiveWorkbook, FileFailuresEndWithTheFilesNameAndLeaveNothing) {
+  const std::string missing = Path("нет/archive.xlsx");
+  ToolRun run = Tool({"archive", "--port", "COM5", "--xlsx", missing});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err, "Не удалось создать файл " + missing + ": папка не существует\n");
+  EXPECT_TRUE(Logged(10).empty());
+
+  const std::string folder = Path("папка.xlsx");
+  std::filesystem::create_directory(folder);
+  run = Tool({"archive", "--port", "COM5", "--from", "1020", "--xlsx", folder});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err, "Не удалось создать файл " + folder + ": это папка\n");
+  EXPECT_TRUE(Logged(10).empty());
+
+  // The name is taken by a folder while the records are read.
+  const std::string late = Path("late.xlsx");
+  sim.SetObserver([late](const vks4250::LoggedRequest& r, const std::string&) {
+    if (r.command == 10 && r.data == "32640;1;4") std::filesystem::create_directory(late);
+  });
+  run = Tool({"archive", "--port", "COM5", "--from", "1020", "--xlsx", late});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err, "Не удалось записать файл " + late + ": это папка\n");
+  EXPECT_EQ(RecordsRead().back(), 1024);
+  EXPECT_EQ(SortedEntries(), (std::vector<std::string>{"COM5", "late.xlsx", "папка.xlsx"}));
+  EXPECT_TRUE(std::filesystem::is_empty(late));
 }
 
 }  // namespace
