@@ -10,6 +10,7 @@ packages=(
   libqcustomplot-dev libxlsxwriter-dev
   zlib1g-dev
   xvfb xauth
+  dpkg-dev file desktop-file-utils
 )
 
 missing=()

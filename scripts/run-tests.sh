@@ -17,6 +17,9 @@ ninja -C build -j "$jobs"
 echo "== tests"
 ctest --test-dir build --output-on-failure -j "$((jobs * 3))" --timeout 300
 
+echo "== the Debian package"
+bash scripts/check-package.sh build
+
 echo "== tests under ASan+UBSan"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVKS_SANITIZE=ON -DVKS_BENCH=OFF >/dev/null
 ninja -C build-asan -j "$jobs"

@@ -386,10 +386,7 @@ class AccessibilityTest : public QObject {
     for (int i = 0; i < application->childCount(); ++i)
       if (QAccessibleInterface* window = application->child(i)) windows << Where(window);
     QVERIFY(windows.contains(Where(Of(Window()))));
-    // Closing the splash window leaves its native window, and with it the
-    // window's place in the tree, until the shell destroys it after start-up
-    // (QWidget::destroy() once closed); this line goes with that change.
-    QEXPECT_FAIL("", "the closed splash window keeps its native window", Continue);
+    // Its native window goes with it, and with that its place in the tree.
     QVERIFY2(!windows.contains(Where(Of(loader.get()))), qPrintable(windows.join(", ")));
   }
 };

@@ -41,3 +41,8 @@ void TLoaderWindow::ShowStep(const QString& text) {
   CurrentAction->setText(text);
   CurrentAction->repaint();
 }
+
+void TLoaderWindow::Finish() {
+  close();
+  destroy();
+}

@@ -12,6 +12,9 @@ class TLoaderWindow : public QWidget {
   explicit TLoaderWindow(QWidget* parent = nullptr);
   // Shows a step text at once (the label is repainted immediately).
   void ShowStep(const QString& text);
+  // Closes the window for good: its native window goes too, so that nothing
+  // of it stays in the desktop's accessibility tree.
+  void Finish();
 
   QLabel* Logo = nullptr;
   QLabel* CurrentAction = nullptr;

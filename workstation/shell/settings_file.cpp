@@ -1,6 +1,6 @@
 // The settings file "VKS4250ARM.ini": read once at start-up, written once at
-// shutdown. It lies beside the program; when that folder cannot be written
-// (an installed program), in the user's configuration folder instead.
+// shutdown. It lies beside the program; for an installed program, or when
+// that folder cannot be written, in the user's configuration folder instead.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -41,7 +41,11 @@ static bool FolderWritable(const QString& dir) {
 
 QString TMainWindow::SettingsFolder() const {
   const QString dir = Shell().ProgramDir;
-  if (FolderWritable(dir)) return dir;
+  // An installed program (its shared files beside its folder) keeps the
+  // settings of each user in the user's own folder, even where it could
+  // write beside itself.
+  const bool installed = QFileInfo(dir + "/../share/vks4250").isDir();
+  if (!installed && FolderWritable(dir)) return dir;
   QDir().mkpath(ConfigFolder());
   return ConfigFolder();
 }

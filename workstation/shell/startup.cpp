@@ -86,7 +86,7 @@ void TMainWindow::FormShow() {
 
   if (loader_) loader_->ShowStep(QStringLiteral("Проверка связи..."));
   if (created) CheckLinkClick(nullptr);
-  if (loader_) loader_->close();
+  if (loader_) loader_->Finish();
   started_ = true;
 }
 
