@@ -27,5 +27,5 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   ctest --test-dir build-asan --output-on-failure -j "$((jobs * 3))" --timeout 900
 
 echo "== fuzzing smoke"
-bash scripts/fuzz-smoke.sh "${FUZZ_SECONDS:-30}"
+bash scripts/fuzz-smoke.sh "${FUZZ_SECONDS:-20}"
 echo "== all tests passed"

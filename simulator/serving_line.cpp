@@ -181,11 +181,14 @@ bool VirtualInstrument::Impl::Respond(const std::string& parcel) {
   }
   // The request took its wire time to arrive.
   if (pacing && !Pause(steady_clock::now() + WireTime(parcel.size(), pacing))) return false;
+  // The observer runs before the answer leaves: what it does (a stop asked
+  // of the program, a fault set) is in place before the port can read the
+  // answer and send its next request.
+  if (notify) notify(request, answer);
   if (!answer.empty()) {
     if (delay.count() > 0 && !Pause(steady_clock::now() + delay)) return false;
     Send(answer, pacing);
   }
-  if (notify) notify(request, answer);
   return closeLine;
 }
 

@@ -4,6 +4,7 @@
 // through the INI files (settings, projects, results files) and the plain
 // atomic write (archive copies).
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,25 +64,31 @@ class FileSafetyTest : public QObject {
     QTemporaryDir dir;
     const QString path = dir.filePath("results.vkm");
     QVERIFY(WriteFileAtomically(path, Version(0, kLines)));
+    // Kills land anywhere in the first few saves of a child, however fast
+    // this machine saves today.
+    const auto save = [&](int k) {
+      if (ini) {
+        TIniFile file(path);
+        file.WriteInteger("Data", "Version", k);
+        for (int i = 0; i < kLines; ++i) file.WriteInteger("Data", "Row" + QString::number(i), k * 7919 + i);
+        file.WriteInteger("Data", "End", k);
+        file.UpdateFile();
+      } else {
+        WriteFileAtomically(path, Version(k, kLines));
+      }
+    };
+    QElapsedTimer timer;
+    timer.start();
+    save(0);
+    const auto longest = static_cast<useconds_t>(3 * std::max<qint64>(timer.nsecsElapsed() / 1000, 1000));
     std::mt19937 random(20261212);
     int seen = 0;
     for (int round = 0; round < 200; ++round) {
       const pid_t child = fork();
       QVERIFY(child >= 0);
-      if (child == 0) {
-        for (int k = 1;; ++k) {
-          if (ini) {
-            TIniFile file(path);
-            file.WriteInteger("Data", "Version", k);
-            for (int i = 0; i < kLines; ++i) file.WriteInteger("Data", "Row" + QString::number(i), k * 7919 + i);
-            file.WriteInteger("Data", "End", k);
-            file.UpdateFile();
-          } else {
-            WriteFileAtomically(path, Version(k, kLines));
-          }
-        }
-      }
-      usleep(std::uniform_int_distribution<useconds_t>(0, 60000)(random));
+      if (child == 0)
+        for (int k = 1;; ++k) save(k);
+      usleep(std::uniform_int_distribution<useconds_t>(0, longest)(random));
       kill(child, SIGKILL);
       int status = 0;
       waitpid(child, &status, 0);

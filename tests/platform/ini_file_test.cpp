@@ -181,6 +181,24 @@ class IniFileTest : public QObject {
 
   // A new file is CRLF text in Windows-1251, laid out as written; sections
   // and keys come back in the order written, Cyrillic intact.
+  // A file with bytes of another code page, control characters and zero
+  // bytes in its names and values: a save keeps every line it did not touch
+  // byte for byte, so every key is found again.
+  void foreignBytesSurviveASave() {
+    QByteArray bytes = "[Notes]\r\nAll=";
+    for (int b = 0x80; b <= 0xFF; ++b) bytes += char(b);
+    bytes += "\r\nKey\x98\x00\x01=\x98\r\n[\x00m]\r\nx=1\r\n";
+    const QString path = WriteFixture("foreign.ini", bytes);
+    TIniFile ini(path);
+    const QStringList keys = ini.ReadSection("Notes");
+    QVERIFY(ini.WriteString("Configuration", "UDRL1", "-10.5"));
+    QVERIFY(ini.UpdateFile());
+    QVERIFY(ReadBytes(path).startsWith(bytes));
+    const TIniFile again(path);
+    QCOMPARE(again.ReadSection("Notes"), keys);
+    for (const QString& key : keys) QVERIFY(again.ValueExists("Notes", key));
+  }
+
   void newFileOnDisk() {
     const QString path = Path("results.vkm");
     QFile::remove(path);
