@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "platform/ini_file.h"
+#include "platform/open_seam.h"
 #include "window_fixture.h"
 
 class StartupTest : public QObject {
@@ -92,6 +93,27 @@ class StartupTest : public QObject {
     // Shutdown still tries its closing write, and frees the port object.
     QVERIFY(w.FormCloseQuery());
     QCOMPARE(Shell().ComHandle, nullptr);
+  }
+
+  // The guide opens through the desktop when it lies beside the program or
+  // among an installed program's shared files; a missing one is ignored.
+  void HelpGuide() {
+    TRecordingOpenSeam opened;
+    TOpenSeamScope scope(opened);
+    QTemporaryDir tree;  // an installed program's folders: bin and share
+    QDir(tree.path()).mkpath("bin");
+    QDir(tree.path()).mkpath("share/vks4250/help");
+    const QString programDir = Shell().ProgramDir;
+    Shell().ProgramDir = tree.filePath("bin");
+    f.window->MMHelpHelpClick();
+    const QString installed = tree.filePath("share/vks4250/help/VKS4250ARM.html");
+    const QString beside = tree.filePath("bin/VKS4250ARM.html");
+    QFile(installed).open(QIODevice::WriteOnly);
+    f.window->MMHelpHelpClick();
+    QFile(beside).open(QIODevice::WriteOnly);
+    f.window->MMHelpHelpClick();
+    Shell().ProgramDir = programDir;
+    QCOMPARE(opened.Requests(), QList<QUrl>({QUrl::fromLocalFile(installed), QUrl::fromLocalFile(beside)}));
   }
 
   void SettingsAreRestored() {
