@@ -109,6 +109,21 @@ class ArchiveClearingTest : public QObject {
     VerifyIdle();
   }
 
+  // Read back but not restored: a stop tells what is cleared and where the
+  // copy is.
+  void StopWithoutRestorationNamesTheCopy() {
+    Preferences(true, false);
+    StopAt(11, Write(3, kBlank).mid(3));
+    f.Press("ClearArchive");
+    for (int n = 1; n <= 3; ++n) QCOMPARE(Hex(n), kBlank);
+    QCOMPARE(Hex(4), OriginalHex(4));
+    const QStringList boxes = f.Boxes();
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes[0].startsWith("ИНФОРМАЦИЯ|Архив очищен не полностью: очищены записи № 1–3.\r"), qPrintable(boxes[0]));
+    QVERIFY(boxes[0].endsWith(f.program().path() + "/" + BackupFiles().value(0)));
+    VerifyIdle();
+  }
+
   void CompleteClearingWithBackup() {
     Preferences(true, true);
     int highest = 0;

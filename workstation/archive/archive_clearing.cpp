@@ -96,8 +96,17 @@ class TArchiveClearing : public TExchangeWorker {
       }
       Advance();
     }
-    if (complete || !RestoreAfterStop || backup_.empty()) return true;
-    return Restore(last);
+    if (complete) return true;
+    if (RestoreAfterStop && !backup_.empty()) return Restore(last);
+    // Nothing is written back: the operator learns what is cleared and where
+    // the copy read before is.
+    if (!backupFile_.isEmpty())
+      ShowBox(QStringLiteral("Архив очищен не полностью: очищены записи № 1–%1.\r"
+                             "Копия архива, считанная перед очисткой, сохранена в файле:\r%2")
+                  .arg(last)
+                  .arg(QDir::toNativeSeparators(backupFile_)),
+              kInformationTitle, TBoxIcon::Information);
+    return true;
   }
 
  private:
