@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QThread>
@@ -53,6 +54,9 @@ int main(int argc, char** argv) {
   }
   const QString suffix = QStringLiteral("-%1x%2.png").arg(size.width()).arg(size.height());
 
+  // A settings file of its own for every run: each run starts as the first.
+  QTemporaryDir settings;
+  Shell().ProgramDir = settings.path();
   TMainWindow main;
   TLoaderWindow loader;
   TAboutBox about(&main);
@@ -107,6 +111,7 @@ int main(int argc, char** argv) {
     // The channel page with a user sensor: a ТП shows both polynomials.
     main.Pages->setCurrentIndex(3);
     TChannelEditor* channel = main.Configuration->Channel1;
+    main.Configuration->Channal->setCurrentIndex(0);
     channel->SetSensor(16);
     channel->SetUserSensorType(1);
     channel->SetDirectPower(5);
