@@ -41,6 +41,8 @@ struct VirtualInstrument::Impl {
   std::chrono::milliseconds answerDelay{0};
   int closeAfterArchiveWrites = 0;  // 0: off
   int archiveWrites = 0;            // counted since the fault was set
+  int closeAtRequest = 0;           // 0: off
+  int requestsSeen = 0;             // counted since that fault was set
   std::vector<LoggedRequest> log;
   Observer observer;
   std::string slavePath;

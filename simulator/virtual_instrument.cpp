@@ -114,6 +114,12 @@ std::string VirtualInstrument::Impl::Handle(const std::string& parcel, LoggedReq
 
   std::lock_guard lock(mu);
   log.push_back(request);
+  // The line goes while the request is on its way: nothing is done or said.
+  if (closeAtRequest > 0 && ++requestsSeen == closeAtRequest) {
+    closeAtRequest = 0;
+    closeLine = true;
+    return {};
+  }
   if (r.address != address || silent) return {};
 
   std::string data;
@@ -223,6 +229,12 @@ void VirtualInstrument::CloseLineAfterArchiveWrites(int n) {
   std::lock_guard lock(impl_->mu);
   impl_->closeAfterArchiveWrites = n > 0 ? n : 0;
   impl_->archiveWrites = 0;
+}
+
+void VirtualInstrument::CloseLineAtRequest(int n) {
+  std::lock_guard lock(impl_->mu);
+  impl_->closeAtRequest = n > 0 ? n : 0;
+  impl_->requestsSeen = 0;
 }
 
 void VirtualInstrument::SetAnswerDelay(std::chrono::milliseconds delay) {

@@ -70,6 +70,12 @@ class VirtualInstrument {
   // answered and the port has read the answer. Fires once; n <= 0 switches
   // it off. Needs the serving line (Answer() alone closes nothing).
   void CloseLineAfterArchiveWrites(int n);
+  // The line closes as by CloseLine() when the n-th request counted from
+  // this call arrives, in the middle of its exchange: the request is logged
+  // but neither carried out nor answered, so the port's wait for the answer
+  // ends with the line gone. Fires once; n <= 0 switches it off. Needs the
+  // serving line (Answer() alone closes nothing).
+  void CloseLineAtRequest(int n);
   // Every answer leaves this much later than it otherwise would (0: no
   // delay), so that it can be made just slower or faster than the port's
   // time-out. Applies on the line, not to Answer().

@@ -768,6 +768,27 @@ TEST_F(Line, ClosesAfterTheNthArchiveWrite) {
   EXPECT_TRUE(vi.Running());
 }
 
+TEST_F(Line, ClosesWhenTheNthRequestArrives) {
+  vi.CloseLineAtRequest(2);
+  std::string data = "12;3;2";
+  ASSERT_EQ(Exchange(10, data), LW_OK);
+  // The second request is heard, then the line goes before it is done.
+  data = "12;3;2;4321";
+  EXPECT_EQ(Exchange(11, data), LW_E_READ);
+  EXPECT_FALSE(vi.Running());
+  EXPECT_EQ(vi.Requests().size(), 2u);
+  EXPECT_EQ(vi.DeviceNumber(), 317);
+  // Fired once: the reopened line answers every request.
+  EXPECT_EQ(port.Close(), LW_OK);
+  ASSERT_TRUE(vi.Reopen());
+  ASSERT_EQ(port.Open("COM7"), LW_OK);
+  for (int n = 0; n < 3; ++n) {
+    data.clear();
+    ASSERT_EQ(Exchange(0, data), LW_OK) << n;
+  }
+  EXPECT_TRUE(vi.Running());
+}
+
 TEST_F(Line, AnswerDelayAgainstThePortsTimeout) {
   // The port waits 500 ms for each byte.
   vi.SetAnswerDelay(150ms);
