@@ -96,7 +96,7 @@ bool TExchangeSession::UnusableAnswer(const QByteArray& answer, const QString& w
 bool TExchangeSession::Failure(const QString& boxText) { return Record(TFailure::Own, {}, boxText); }
 
 bool TExchangeSession::Judge(const QByteArray& answer, TAnswer kind) {
-  return AnswerAccepted(answer, kind) || Record(TFailure::Device, answer, {});
+  return AnswerAccepted(answer, kind) || Record(TFailure::Device, answer, RefusalText(answer, kind));
 }
 
 bool TExchangeSession::Exchange(uint8_t command, const QByteArray& data, TAnswer kind, QByteArray& answer) {

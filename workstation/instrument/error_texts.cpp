@@ -72,6 +72,12 @@ bool AnswerAccepted(const QByteArray& answer, TAnswerKind kind) {
   return kind == TAnswerKind::Acknowledgement ? text == QStringLiteral("Нет ошибок") : text.isEmpty();
 }
 
+QString RefusalText(const QByteArray& answer, TAnswerKind kind) {
+  // A block's digits and an acknowledgement are no numbers to be judged.
+  const QString why = DeviceErrorText(QString::fromLatin1(answer), kind != TAnswerKind::Data);
+  return why.isEmpty() ? kBadAnswerFormat : why;
+}
+
 QString PortErrorBoxText(int32_t code) {
   return QStringLiteral("Ошибка при работе с COM-портом (%1)\r%2").arg(code).arg(ExchangeErrorText(code));
 }
@@ -87,5 +93,7 @@ QString LinkWarningBoxText(int32_t code) {
 }
 
 QString DeviceErrorBoxText(const QString& answer, const QString& why) {
-  return QStringLiteral("Ошибка прибора (%1)\r%2").arg(answer, why.isEmpty() ? DeviceErrorText(answer, false) : why);
+  QString text = why.isEmpty() ? DeviceErrorText(answer, false) : why;
+  if (text.isEmpty()) text = kBadAnswerFormat;
+  return QStringLiteral("Ошибка прибора (%1)\r%2").arg(answer, text);
 }

@@ -18,13 +18,19 @@ QString ExchangeErrorText(int32_t code);
 // "$0" ("Нет ошибок"); Any: not looked at.
 enum class TAnswerKind { Data, Block, Acknowledgement, Any };
 bool AnswerAccepted(const QByteArray& answer, TAnswerKind kind);
+// Why an answer judged as `kind` is refused: its DeviceErrorText, or
+// kBadAnswerFormat when the answer names no error of the instrument (data
+// such as "XXX" or a number where an acknowledgement belongs).
+QString RefusalText(const QByteArray& answer, TAnswerKind kind);
 
 // Texts of the four boxes; "\r" is the line break of the program's texts.
 QString PortErrorBoxText(int32_t code);       // workers, handlers, search
 QString LinkPortErrorBoxText(int32_t code);   // link check
 QString LinkWarningBoxText(int32_t code);     // link check
 // The device error box: the answer, then its DeviceErrorText, or `why` when
-// the instrument reported no error yet the answer cannot be used.
+// the instrument reported no error yet the answer cannot be used. The
+// second line is never empty: an answer without a text of its own is
+// named kBadAnswerFormat.
 QString DeviceErrorBoxText(const QString& answer, const QString& why = QString());
 
 // The second line of the device error box for an answer that is no error
