@@ -63,6 +63,10 @@ bool TExchangeSession::Open() {
     station_.CheckLinkClick(nullptr);
     // The check leaves its own "Нет обмена" behind.
     Announce();
+    // An instrument answered, but it is no ВКС-4250: nothing may be read
+    // from it or written to it.
+    if (Shell().ExchangeResult == LW_OK && !station_.LinkUp())
+      return Failure(QStringLiteral("Ответивший прибор не является ВКС-4250"));
   }
   // A failure of the check or of the last operation stands: no port is opened.
   if (Shell().ExchangeResult != LW_OK || OpenPort(station_.PortName()) != LW_OK) return PortFailure();

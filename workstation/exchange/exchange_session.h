@@ -6,7 +6,7 @@
 // Open() then
 //   - runs the silent link check when the link is down, and opens the port
 //     unless ExchangeResult holds a failure (of that check or of the last
-//     operation);
+//     operation) or the check found an instrument of another model;
 // the exchanges record the first failure (a port failure, a device error
 // with its answer, an answer that cannot be used, or a failure of the
 // operation's own), and Report() shows its box: a port failure is followed
@@ -52,7 +52,8 @@ class TExchangeSession {
   TExchangeSession(const TExchangeSession&) = delete;
   TExchangeSession& operator=(const TExchangeSession&) = delete;
 
-  // The link recheck and the port; false records a port failure.
+  // The link recheck and the port; false records a port failure, or the
+  // failure of talking to another model.
   bool Open();
   bool Opened() const { return opened_; }
 
