@@ -55,7 +55,11 @@ class LinkCheckTest : public QObject {
                                    << "ПРЕДУПРЕЖДЕНИЕ|Ответивший прибор не является ВКС-4250";
     QTest::newRow("address 2") << "address2" << -101 << "Есть связь"
                                << "ОШИБКА|Ошибка при работе с COM-портом (-101):\rОтветил другой прибор";
-    QTest::newRow("missing port") << "missing" << -4 << "unchanged"
+    // An answer came, garbled: the link state stays as it was.
+    QTest::newRow("garbled answer") << "checksum" << -19 << "unchanged"
+                                    << "ОШИБКА|Ошибка при работе с COM-портом (-19):\rОшибка контрольной суммы прибора";
+    // No instrument can be reached through a port that is not there.
+    QTest::newRow("missing port") << "missing" << -4 << "Нет связи!"
                                   << "ОШИБКА|Ошибка при работе с COM-портом (-4):\rCOM-порт отсутствует";
   }
   void Outcomes() {
@@ -67,6 +71,7 @@ class LinkCheckTest : public QObject {
     if (fault == "silent") f.simulator().SetSilent(true);
     if (fault == "model54") f.simulator().SetModelCode("54");
     if (fault == "address2") f.simulator().SetAnswerAddress(2);
+    if (fault == "checksum") f.simulator().SetBadChecksum(true);
     if (fault == "missing") {
       w.Connection->COM->addItem("COM200");
       w.Connection->COM->setCurrentIndex(w.Connection->COM->count() - 1);

@@ -15,16 +15,20 @@
 
 namespace {
 
-enum class TIdentity { Ours, NoAnswer, OtherModel, Failed };
+// Unreachable: the port did not open or took no request (missing, taken
+// by another program, its adapter gone); Failed: an answer came that could
+// not be read.
+enum class TIdentity { Ours, NoAnswer, OtherModel, Unreachable, Failed };
 
 // Opens the port and asks who answers at address 1 (the address is not
 // compared); every step's code lands in ExchangeResult.
 TIdentity Identity(const QString& port) {
-  if (OpenPort(port) != LW_OK) return TIdentity::Failed;
+  if (OpenPort(port) != LW_OK) return TIdentity::Unreachable;
   QByteArray model;
   Line::TIdentifyStep step = Line::TIdentifyStep::Done;
   Identify(model, step);
   if (step == Line::TIdentifyStep::NoAnswer) return TIdentity::NoAnswer;
+  if (step == Line::TIdentifyStep::Request) return TIdentity::Unreachable;
   if (step != Line::TIdentifyStep::Done) return TIdentity::Failed;
   return model == kModelCode ? TIdentity::Ours : TIdentity::OtherModel;
 }
@@ -68,8 +72,13 @@ void TConnectionPage::CheckLinkClick(QObject* sender) {
       if (sender)
         ShowBox(QStringLiteral("Ответивший прибор не является ВКС-4250"), kWarningTitle, TBoxIcon::Warning);
       break;
+    case TIdentity::Unreachable:
+      // No instrument can be reached through a port that cannot be used.
+      station_.SetLinkUp(false);
+      portFailure();
+      break;
     case TIdentity::Failed:
-      // The link state stays as it was.
+      // Something answered: the link state stays as it was.
       portFailure();
       break;
   }
