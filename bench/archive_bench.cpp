@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "archive/archive_page.h"
+#include "bench_station.h"
 #include "exchange/shell_state.h"
 #include "instrument/archive_record.h"
 #include "instrument/protocol.h"
@@ -60,22 +61,10 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
 
-  QTemporaryDir ports;
-  QTemporaryDir program;
-  setenv("LINKWIRE_PORTS_DIR", ports.path().toLocal8Bit().constData(), 1);
-  vks4250::VirtualInstrument sim;
-  if (!sim.Start() || !sim.Publish(ports.path().toStdString(), "COM1")) {
-    std::fprintf(stderr, "the virtual instrument did not start\n");
-    return 1;
-  }
-  TScriptedDialogs dialogs;
-  TDialogsScope scope(dialogs);
-  Shell().ProgramDir = program.path();
-  TMainWindow window;
-  window.SetStartupPause(0);
-  window.resize(1280, 900);
-  window.show();
-  window.FormShow();
+  TBenchStation station;
+  if (!station.Start()) return 1;
+  vks4250::VirtualInstrument& sim = station.sim;
+  TMainWindow& window = *station.window;
   TArchivePage* page = window.Archive;
   window.Pages->setCurrentWidget(page);
   QApplication::processEvents();
@@ -171,9 +160,7 @@ int main(int argc, char** argv) {
   std::printf("both charts from 1024 selected rows (%d and %d points, drawn): %.1f ms median, %.1f ms max\n",
               page->ArchiveCh1Graph->PointCount(), page->ArchiveCh2Graph->PointCount(), Median(charts),
               *std::max_element(charts.begin(), charts.end()));
-  if (!dialogs.Messages().isEmpty())
-    std::printf("boxes shown: %s\n", qPrintable(dialogs.Messages().first().text));
-
-  window.FormCloseQuery();
+  if (!station.dialogs.Messages().isEmpty())
+    std::printf("boxes shown: %s\n", qPrintable(station.dialogs.Messages().first().text));
   return 0;
 }

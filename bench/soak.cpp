@@ -18,6 +18,7 @@
 #include <string>
 
 #include "archive/archive_page.h"
+#include "bench_station.h"
 #include "exchange/shell_state.h"
 #include "measure/measurement_page.h"
 #include "measure/measurements_model.h"
@@ -62,23 +63,11 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const long cycles = argc > 1 ? std::atol(argv[1]) : 1000000;
 
-  QTemporaryDir ports;
-  QTemporaryDir program;
-  setenv("LINKWIRE_PORTS_DIR", ports.path().toLocal8Bit().constData(), 1);
-  vks4250::VirtualInstrument sim;
-  if (!sim.Start() || !sim.Publish(ports.path().toStdString(), "COM1")) {
-    std::fprintf(stderr, "the virtual instrument did not start\n");
-    return 1;
-  }
-  TScriptedDialogs dialogs;
-  TDialogsScope scope(dialogs);
-  Shell().ProgramDir = program.path();
-  TMainWindow window;
-  window.SetStartupPause(0);
-  window.resize(1280, 900);
-  window.show();
-  window.FormShow();
-  QApplication::processEvents();
+  TBenchStation station;
+  if (!station.Start()) return 1;
+  vks4250::VirtualInstrument& sim = station.sim;
+  TScriptedDialogs& dialogs = station.dialogs;
+  TMainWindow& window = *station.window;
   // The virtual instrument keeps a log of every request; a soak does not.
   sim.SetObserver([&sim](const vks4250::LoggedRequest&, const std::string&) { sim.ClearRequests(); });
 
@@ -134,7 +123,5 @@ int main(int argc, char** argv) {
   const TFigures end;
   std::printf("descriptors %s, threads %s\n", end.fds == start.fds ? "as at the start" : "CHANGED",
               end.threads == start.threads ? "as at the start" : "CHANGED");
-  Shell().ProjectModified = false;
-  window.FormCloseQuery();
   return 0;
 }

@@ -13,6 +13,7 @@
 #include "instrument/archive_record.h"
 #include "platform/chart_toolbar.h"
 #include "platform/chart_view.h"
+#include "platform/current_row.h"
 #include "platform/string_grid_model.h"
 
 namespace {
@@ -62,6 +63,7 @@ TArchivePage::TArchivePage(TStation& station, QWidget* parent) : QWidget(parent)
   ArchiveTable->verticalHeader()->setDefaultSectionSize(16);
   ArchiveTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   ArchiveTable->horizontalHeader()->setHighlightSections(false);
+  currentRow_ = new TCurrentRow(ArchiveTable);
 
   ReadArchive = Button(this, "ReadArchive", QStringLiteral("   Считать архив"),
                        QStringLiteral("Считать архив из прибора"));
@@ -163,21 +165,7 @@ void TArchivePage::ArchiveResize() {
   StopArchiveClearing->setGeometry(ClearArchive->geometry());
 }
 
-void TArchivePage::MakeCurrent(int row) {
-  const bool queued = currentRow_ != 0;
-  currentRow_ = row;
-  if (queued) return;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        const int current = std::exchange(currentRow_, 0);
-        const QModelIndex index = ArchiveModel->index(current - 1, 0);
-        if (!index.isValid()) return;
-        ArchiveTable->setCurrentIndex(index);
-        ArchiveTable->scrollTo(index);
-      },
-      Qt::QueuedConnection);
-}
+void TArchivePage::MakeCurrent(int row) { currentRow_->Set(row); }
 
 std::pair<int, int> TArchivePage::SelectedRows() const {
   const QModelIndexList rows = ArchiveTable->selectionModel()->selectedRows();

@@ -16,6 +16,7 @@ class QPushButton;
 class QTableView;
 class TChartToolBar;
 class TChartView;
+class TCurrentRow;
 class TStation;
 class TStringGridModel;
 
@@ -60,9 +61,7 @@ class TArchivePage : public QWidget {
   void ExcelArchiveClick();
 
   // Row `row` (from 1) becomes the table's current row and comes into view,
-  // once the steps now queued for the window have run: placing a row right
-  // after rows were added costs a pass over all rows, which a burst of
-  // records then pays once.
+  // once the steps now queued for the window have run (TCurrentRow).
   void MakeCurrent(int row);
 
   // The first and last selected rows of the table in its terms (from 1);
@@ -76,5 +75,5 @@ class TArchivePage : public QWidget {
 
  private:
   TStation& station_;
-  int currentRow_ = 0;  // the row to make current at the next pass; 0: none
+  TCurrentRow* currentRow_ = nullptr;
 };

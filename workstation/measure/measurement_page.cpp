@@ -18,6 +18,7 @@
 #include "measuring_thread.h"
 #include "platform/chart_toolbar.h"
 #include "platform/chart_view.h"
+#include "platform/current_row.h"
 #include "platform/ini_file.h"
 #include "exchange/icons.h"
 #include "exchange/station.h"
@@ -84,9 +85,9 @@ TMeasurementPage::TMeasurementPage(TStation& station, QWidget* parent) : QWidget
   Measurements->setSelectionBehavior(QAbstractItemView::SelectRows);
   Measurements->setSelectionMode(QAbstractItemView::SingleSelection);
   Measurements->setWordWrap(false);
-  // The newest row is brought into view by MakeCurrent, once per pass of the
-  // event loop.
+  // The newest row is brought into view once per pass of the event loop.
   Measurements->setAutoScroll(false);
+  currentRow_ = new TCurrentRow(Measurements);
   SetTableHeaders();
 
   Channal1Group = BuildStatistics(1);
@@ -246,7 +247,7 @@ void TMeasurementPage::AddSample(int channel, int row, bool ownsRow, std::option
   } else {
     MeasurementsModel->SetCell(channel, row, text);
   }
-  MakeCurrent(row);
+  currentRow_->Set(row);
 
   view.current->setText(text);
   if (units) {
@@ -259,27 +260,6 @@ void TMeasurementPage::AddSample(int channel, int row, bool ownsRow, std::option
     view.maximum->setText(ReadingText(s.Maximum()));
     view.delta->setText(ReadingText(s.Spread()));
   }
-}
-
-void TMeasurementPage::MakeCurrent(int row) {
-  // Placing a row needs the table's row positions, which Qt recomputes over
-  // all rows after an insertion; done at once for every sample, that would
-  // make each sample slower the longer the run. Done once when the samples
-  // of this pass are in, it costs one such recomputation, as a repaint does.
-  const bool queued = currentRow_ != 0;
-  currentRow_ = row;
-  if (queued) return;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        const int current = std::exchange(currentRow_, 0);
-        if (current < 1 || current >= MeasurementsModel->RowCount()) return;
-        const QModelIndex index = MeasurementsModel->index(current - 1, 0);
-        Measurements->selectionModel()->setCurrentIndex(
-            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        Measurements->scrollTo(index);
-      },
-      Qt::QueuedConnection);
 }
 
 int TMeasurementPage::TableWidth() const {

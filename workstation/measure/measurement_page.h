@@ -23,6 +23,7 @@ class QLineEdit;
 class QPushButton;
 class QTableView;
 class TChartToolBar;
+class TCurrentRow;
 class TChartView;
 class TIniFile;
 class TStation;
@@ -122,12 +123,10 @@ class TMeasurementPage : public QWidget {
   TChartView* BuildChart(int channel);
   TChannelView& Channel(int channel) { return channels_[static_cast<std::size_t>(channel == 2 ? 1 : 0)]; }
   int TableWidth() const;
-  // Row `row` becomes the table's current row and comes into view.
-  void MakeCurrent(int row);
 
   TStation& station_;
   std::array<TChannelView, 2> channels_;
   int startPauseMs_ = 2000;
   int periodMs_ = 950;
-  int currentRow_ = 0;  // the row to make current at the next pass; 0: none
+  TCurrentRow* currentRow_ = nullptr;  // the newest row, placed once a pass
 };

@@ -112,6 +112,9 @@ class TMainWindow : public QMainWindow, public TStation {
   TMsgAnswer AskToSaveProject(const QString& question);
   // The save dialog for projects; empty when cancelled.
   QString AskForProjectFile();
+  // The save dialog, then the project saved to the file chosen (which
+  // becomes ProjectFileName); false when cancelled or not saved.
+  bool SaveToAskedFile();
   // ProjectFileName and the caption; an empty name unbinds.
   void BindProject(const QString& fileName);
   // True, after a warning, while a device operation uses the fields.

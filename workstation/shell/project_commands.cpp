@@ -28,6 +28,13 @@ void TMainWindow::BindProject(const QString& fileName) {
   UpdateCaption();
 }
 
+bool TMainWindow::SaveToAskedFile() {
+  const QString file = AskForProjectFile();
+  if (file.isEmpty()) return false;
+  Shell().ProjectFileName = file;
+  return SaveProject(file) == 0;
+}
+
 bool TMainWindow::ProjectFieldsBusy(const QString& refusal) {
   // A device operation reads and fills these fields while it runs; a
   // project loaded or reset under it would mix with what it does.
@@ -40,13 +47,9 @@ void TMainWindow::TBNewClick() {
   if (ProjectFieldsBusy(QStringLiteral("Во время обмена с прибором новый проект создать нельзя."))) return;
   TShellState& shell = Shell();
   switch (AskToSaveProject(QStringLiteral("Сохранить текущий проект?"))) {
-    case TMsgAnswer::Yes: {
-      const QString file = AskForProjectFile();
-      if (file.isEmpty()) return;
-      shell.ProjectFileName = file;
-      if (SaveProject(file) != 0) return;
+    case TMsgAnswer::Yes:
+      if (!SaveToAskedFile()) return;
       break;
-    }
     case TMsgAnswer::No:
       break;
     default:
@@ -61,14 +64,10 @@ void TMainWindow::TBOpenClick() {
   if (ProjectFieldsBusy(QStringLiteral("Во время обмена с прибором проект открыть нельзя."))) return;
   TShellState& shell = Shell();
   switch (AskToSaveProject(QStringLiteral("Сохранить проект перед закрытием?"))) {
-    case TMsgAnswer::Yes: {
-      const QString file = AskForProjectFile();
-      if (file.isEmpty()) return;
-      shell.ProjectFileName = file;
-      if (SaveProject(file) != 0) return;
+    case TMsgAnswer::Yes:
+      if (!SaveToAskedFile()) return;
       shell.ProjectModified = false;
       break;
-    }
     case TMsgAnswer::No:
       break;
     default:
@@ -113,13 +112,9 @@ void TMainWindow::MMFileSaveAsClick() {
 void TMainWindow::TBCloseClick() {
   TShellState& shell = Shell();
   switch (AskToSaveProject(QStringLiteral("Сохранить проект перед закрытием?"))) {
-    case TMsgAnswer::Yes: {
-      const QString file = AskForProjectFile();
-      if (file.isEmpty()) return;
-      shell.ProjectFileName = file;
-      if (SaveProject(file) != 0) return;
+    case TMsgAnswer::Yes:
+      if (!SaveToAskedFile()) return;
       break;
-    }
     case TMsgAnswer::No:
       break;
     default:

@@ -1,0 +1,25 @@
+#include "current_row.h"
+
+#include <QAbstractItemModel>
+#include <QItemSelectionModel>
+#include <QTableView>
+#include <utility>
+
+TCurrentRow::TCurrentRow(QTableView* view) : QObject(view), view_(view) {}
+
+void TCurrentRow::Set(int row) {
+  const bool queued = pending_ != 0;
+  pending_ = row;
+  if (queued) return;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        const int current = std::exchange(pending_, 0);
+        const QModelIndex index = view_->model() ? view_->model()->index(current - 1, 0) : QModelIndex();
+        if (!index.isValid()) return;
+        view_->selectionModel()->setCurrentIndex(index,
+                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        view_->scrollTo(index);
+      },
+      Qt::QueuedConnection);
+}
