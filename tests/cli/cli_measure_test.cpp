@@ -1,6 +1,7 @@
 // vks4250 measure against the virtual instrument: the set-up reads and the
 // header, the rows and their gaps, the failures that end a run, and a stop
 // by Ctrl+C.
+#include <atomic>
 #include <regex>
 
 #include "tool_fixture.h"
@@ -108,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Measure, CtrlCEndsTheRunAfterTheRowUnderWay) {
   const std::string file = Path("live.csv");
-  bool visibleWhileRunning = true;
+  std::atomic<bool> visibleWhileRunning{true};  // set on the instrument's thread
   AtReading(2, 2, [&] {
     visibleWhileRunning = std::filesystem::exists(file);
     Interrupt();
@@ -116,7 +117,7 @@ TEST_F(Measure, CtrlCEndsTheRunAfterTheRowUnderWay) {
   const ToolRun run = Tool({"measure", "--port", "COM5", "--period", "1000", "--csv", file});
   ASSERT_EQ(run.code, 0) << run.err;
   EXPECT_EQ(run.err, "Измерение остановлено: строк 2\n");
-  EXPECT_FALSE(visibleWhileRunning) << "the file showed under its name before the run ended";
+  EXPECT_FALSE(visibleWhileRunning.load()) << "the file showed under its name before the run ended";
   const auto rows = ParseCsv(ReadFile(file));
   ASSERT_EQ(rows.size(), 3u);
   for (std::size_t r = 1; r < rows.size(); ++r) EXPECT_EQ(rows[r].size(), 3u);

@@ -124,7 +124,7 @@ class ArchiveReadingTest : public QObject {
     f.dialogs.QueueAnswer(resume ? TMsgAnswer::Yes : TMsgAnswer::No);
     f.Press("ReadArchive");
     QCOMPARE(f.dialogs.Messages().size(), 1);
-    const auto& question = f.dialogs.Messages().first();
+    const TMessageRecord question = f.dialogs.Messages().first();
     QCOMPARE(question.title, QStringLiteral("ВОПРОС"));
     QCOMPARE(question.text, QStringLiteral("Продолжить чтение архива с места остановки\r(с записи №5)"));
     QCOMPARE(question.icon, TMsgIcon::Question);

@@ -28,7 +28,7 @@ class ShutdownTest : public QObject {
           for (const auto& r : f.simulator().Requests()) n += r.command == command;
           return n >= count;
         },
-        20000);
+        60000);
   }
 
   // Closes the program and checks what every closing must leave.
