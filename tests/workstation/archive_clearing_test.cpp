@@ -41,10 +41,11 @@ class ArchiveClearingTest : public QObject {
   static QString Write(int n, const QString& hex) { return QStringLiteral("11:%1;1;4;%2").arg((n - 1) * 32).arg(hex); }
   static QString Read(int n) { return QStringLiteral("10:%1;1;4").arg((n - 1) * 32); }
 
-  // The stop button's handler at a precise moment: while the worker waits
-  // for the answer just logged. It only sets the worker's flags, which may
-  // be set from any thread, and the waiting worker cannot go away meanwhile.
-  void PressStop() { Page()->StopArchiveClearingClick(); }
+  // The stop button at a precise moment: while the worker waits for the
+  // answer just logged.
+  void PressStop() {
+    f.OnWindowThread([this] { Page()->StopArchiveClearingClick(); });
+  }
 
   // Stops once the instrument has answered the request `command:data`.
   void StopAt(int command, const QString& data) {

@@ -36,9 +36,11 @@ class ArchiveReadingTest : public QObject {
 
   // Asks the reading to stop once the instrument has answered record n.
   void StopAfter(int n) {
-    f.simulator().SetObserver([n](const vks4250::LoggedRequest& r, const std::string&) {
+    f.simulator().SetObserver([this, n](const vks4250::LoggedRequest& r, const std::string&) {
       if (r.command == 10 && r.data == QStringLiteral("%1;1;4").arg((n - 1) * 32).toStdString())
-        if (TWorker* w = Shell().CurrentThread.load()) w->Terminate();
+        f.OnWindowThread([] {
+          if (TWorker* w = Shell().CurrentThread.load()) w->Terminate();
+        });
     });
   }
 
@@ -140,9 +142,11 @@ class ArchiveReadingTest : public QObject {
   }
 
   void StopBeforeTheFirstRecordLeavesTheHeader() {
-    f.simulator().SetObserver([](const vks4250::LoggedRequest& r, const std::string&) {
+    f.simulator().SetObserver([this](const vks4250::LoggedRequest& r, const std::string&) {
       if (r.command == 11 && r.data == "264;0;1;32")
-        if (TWorker* w = Shell().CurrentThread.load()) w->Terminate();
+        f.OnWindowThread([] {
+          if (TWorker* w = Shell().CurrentThread.load()) w->Terminate();
+        });
     });
     f.Press("ReadArchive");
     QCOMPARE(f.Requests(), QStringList{"11:264;0;1;32"});

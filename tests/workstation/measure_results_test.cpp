@@ -106,9 +106,11 @@ class MeasureResultsTest : public QObject {
   void RunOfChannelOneComesBack() {
     f.simulator().SetLiveValue(1, 22.125);
     int seen = 0;
-    f.simulator().SetObserver([&seen](const vks4250::LoggedRequest& r, const std::string&) {
+    f.simulator().SetObserver([this, &seen](const vks4250::LoggedRequest& r, const std::string&) {
       if (r.command == 1 && ++seen == 3)
-        if (TWorker* w = Shell().MeasuringThread.load()) w->Terminate();
+        f.OnWindowThread([] {
+          if (TWorker* w = Shell().MeasuringThread.load()) w->Terminate();
+        });
     });
     Page()->MUseChannal1->setChecked(true);
     Page()->MUseChannal2->setChecked(false);

@@ -27,7 +27,9 @@ class MeasureRunTest : public QObject {
     seen_ = 0;
     f.simulator().SetObserver([this, count, channel](const vks4250::LoggedRequest& r, const std::string&) {
       if (r.command == 1 && r.data == std::to_string(channel) && ++seen_ == count)
-        if (TWorker* w = Shell().MeasuringThread.load()) w->Terminate();
+        f.OnWindowThread([] {
+          if (TWorker* w = Shell().MeasuringThread.load()) w->Terminate();
+        });
     });
   }
 

@@ -92,8 +92,10 @@ class SearchTest : public QObject {
   void StopBeforeTheNextPort() {
     Ports({"COM1", "COM2", "COM3", "COM4"});
     // The stop arrives while the first port is being asked.
-    f.simulator().SetObserver([](const vks4250::LoggedRequest&, const std::string&) {
-      if (TWorker* w = Shell().SearchThread.load()) w->Terminate();
+    f.simulator().SetObserver([this](const vks4250::LoggedRequest&, const std::string&) {
+      f.OnWindowThread([] {
+        if (TWorker* w = Shell().SearchThread.load()) w->Terminate();
+      });
     });
     Search(0, 3);
     f.simulator().SetObserver(nullptr);

@@ -80,6 +80,15 @@ struct TWindowFixture {
     if (wait) QVERIFY(TWorker::WaitForWorkers(20000));
   }
 
+  // Runs `step` on the window's thread and waits for it. A test that acts
+  // from the instrument's thread (a stop pressed while the worker waits for
+  // the answer just logged) acts as the operator would, and the sanitizers
+  // see the order of it. Not for handlers that exchange on the window's
+  // thread themselves: that thread waits for the instrument then.
+  void OnWindowThread(const std::function<void()>& step) {
+    QMetaObject::invokeMethod(window.get(), step, Qt::BlockingQueuedConnection);
+  }
+
   // The boxes shown so far as "title|text".
   QStringList Boxes() const {
     QStringList boxes;
