@@ -85,9 +85,7 @@ struct TWindowFixture {
   // the answer just logged) acts as the operator would, and the sanitizers
   // see the order of it. Not for handlers that exchange on the window's
   // thread themselves: that thread waits for the instrument then.
-  void OnWindowThread(const std::function<void()>& step) {
-    QMetaObject::invokeMethod(window.get(), step, Qt::BlockingQueuedConnection);
-  }
+  void OnWindowThread(const std::function<void()>& step) { TWorker::Synchronize(step); }
 
   // The boxes shown so far as "title|text".
   QStringList Boxes() const {
