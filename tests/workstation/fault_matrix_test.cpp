@@ -378,11 +378,14 @@ class FaultMatrixTest : public QObject {
   // The operation's own hook on the instrument's requests.
   std::function<void(const vks4250::LoggedRequest&)> Hook(int op) {
     if (op == MeasureSetUp || op == MeasureCycle3) {
-      // Five cycles, then the stop button.
+      // Five cycles, then the stop button, pressed on the window's thread
+      // while the run waits for its answer.
       auto cycles = std::make_shared<int>(0);
-      return [cycles](const vks4250::LoggedRequest& r) {
+      return [this, cycles](const vks4250::LoggedRequest& r) {
         if (r.command == 1 && r.data == "2" && ++*cycles == 5)
-          if (TWorker* w = Shell().MeasuringThread.load()) w->Terminate();
+          f.OnWindowThread([] {
+            if (TWorker* w = Shell().MeasuringThread.load()) w->Terminate();
+          });
       };
     }
     if (op == Restoration) {
@@ -394,7 +397,7 @@ class FaultMatrixTest : public QObject {
       return [this, fifth, pressed](const vks4250::LoggedRequest& r) {
         if (r.command == 11 && r.data == fifth && !*pressed) {
           *pressed = true;
-          ArchivePage()->StopArchiveClearingClick();
+          f.OnWindowThread([this] { ArchivePage()->StopArchiveClearingClick(); });
         }
       };
     }

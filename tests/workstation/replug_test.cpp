@@ -27,7 +27,7 @@ class ReplugTest : public QObject {
   Q_OBJECT
   TLineFaultFixture f;
 
-  // Once the instrument has answered the count-th request `command:data`,
+  // Once the instrument has heard the count-th request `command:data`,
   // the adapter goes: its node at once, the line when the next request is
   // on its way.
   void UnplugAfter(int command, const std::string& data, int count = 1) {
@@ -42,12 +42,15 @@ class ReplugTest : public QObject {
     });
   }
 
-  // Stops the run once channel 2 has been measured `cycles` times.
+  // Stops the run once channel 2 has been measured `cycles` times, on the
+  // window's thread as the operator would.
   void StopAfterCycles(int cycles) {
     auto seen = std::make_shared<int>(0);
-    f.simulator().SetObserver([=](const vks4250::LoggedRequest& r, const std::string&) {
+    f.simulator().SetObserver([this, seen, cycles](const vks4250::LoggedRequest& r, const std::string&) {
       if (r.command == 1 && r.data == "2" && ++*seen == cycles)
-        if (TWorker* w = Shell().MeasuringThread.load()) w->Terminate();
+        f.OnWindowThread([] {
+          if (TWorker* w = Shell().MeasuringThread.load()) w->Terminate();
+        });
     });
   }
 
