@@ -87,8 +87,9 @@ class VirtualInstrument {
   // Whether the serving thread runs.
   bool Running() const;
 
-  // Called on the serving thread after each request with the request and
-  // the bytes answered (empty for silence); the executable prints them.
+  // Called on the serving thread for each request with the request and the
+  // bytes it will answer (empty for silence), before the answer is sent; the
+  // executable prints them.
   using Observer = std::function<void(const LoggedRequest&, const std::string& answer)>;
   void SetObserver(Observer observer);
 

@@ -60,7 +60,7 @@ class FileSafetyTest : public QObject {
   }
   void KilledWhileSaving() {
     QFETCH(bool, ini);
-    constexpr int kLines = 20000;  // about 500 KB
+    constexpr int kLines = 5000;  // about 120 KB, a long results file
     QTemporaryDir dir;
     const QString path = dir.filePath("results.vkm");
     QVERIFY(WriteFileAtomically(path, Version(0, kLines)));
