@@ -11,21 +11,21 @@ jobs="$(nproc)"
 # to a core.
 export QT_QPA_PLATFORM=offscreen
 
-echo "== build"
+echo "== build (${SECONDS} s)"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 ninja -C build -j "$jobs"
-echo "== tests"
+echo "== tests (${SECONDS} s)"
 ctest --test-dir build --output-on-failure -j "$((jobs * 3))" --timeout 300
 
-echo "== the Debian package"
+echo "== the Debian package (${SECONDS} s)"
 bash scripts/check-package.sh build
 
-echo "== tests under ASan+UBSan"
+echo "== tests under ASan+UBSan (${SECONDS} s)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVKS_SANITIZE=ON -DVKS_BENCH=OFF >/dev/null
 ninja -C build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$((jobs * 3))" --timeout 900
 
-echo "== fuzzing smoke"
+echo "== fuzzing smoke (${SECONDS} s)"
 bash scripts/fuzz-smoke.sh "${FUZZ_SECONDS:-20}"
-echo "== all tests passed"
+echo "== all tests passed (${SECONDS} s)"
