@@ -104,16 +104,15 @@ class TLineEditText : public QAccessibleTextInterface, public QAccessibleEditabl
   }
 };
 
-// A number field: a spin box with a value, a range and a step.
-class TSpinEditAccessible : public QAccessibleWidget, public TLineEditText, public QAccessibleValueInterface {
+// A field with a text and step buttons, given as a spin box: its value is
+// the text it shows, its steps are actions (the buttons inside are no
+// children of their own).
+class TSteppedFieldAccessible : public QAccessibleWidget, public TLineEditText {
  public:
-  explicit TSpinEditAccessible(TSpinEdit* field) : QAccessibleWidget(field, QAccessible::SpinBox) {}
-
-  TSpinEdit* Field() const { return static_cast<TSpinEdit*>(widget()); }
+  explicit TSteppedFieldAccessible(QWidget* field) : QAccessibleWidget(field, QAccessible::SpinBox) {}
 
   void* interface_cast(QAccessible::InterfaceType type) override {
     switch (type) {
-      case QAccessible::ValueInterface: return static_cast<QAccessibleValueInterface*>(this);
       case QAccessible::TextInterface: return static_cast<QAccessibleTextInterface*>(this);
       case QAccessible::EditableTextInterface: return static_cast<QAccessibleEditableTextInterface*>(this);
       default: return QAccessibleWidget::interface_cast(type);
@@ -121,28 +120,27 @@ class TSpinEditAccessible : public QAccessibleWidget, public TLineEditText, publ
   }
 
   QString text(QAccessible::Text t) const override {
-    if (t == QAccessible::Value) return Field()->text();
+    if (t == QAccessible::Value) return Text();
     return QAccessibleWidget::text(t);
   }
   QAccessible::State state() const override {
     QAccessible::State s = QAccessibleWidget::state();
-    s.editable = !Field()->isReadOnly();
-    s.readOnly = Field()->isReadOnly();
+    s.editable = !ReadOnly();
+    s.readOnly = ReadOnly();
     return s;
   }
-  // The step buttons inside the field are the actions below.
   int childCount() const override { return 0; }
   QAccessibleInterface* child(int) const override { return nullptr; }
   int indexOfChild(const QAccessibleInterface*) const override { return -1; }
 
   QStringList actionNames() const override {
     QStringList names = QAccessibleWidget::actionNames();
-    if (Field()->isEnabled() && !Field()->isReadOnly()) names << increaseAction() << decreaseAction();
+    if (Editable()) names << increaseAction() << decreaseAction();
     return names;
   }
   void doAction(const QString& name) override {
     if (name == increaseAction() || name == decreaseAction()) {
-      if (Field()->isEnabled() && !Field()->isReadOnly()) Field()->StepBy(name == increaseAction() ? 1 : -1);
+      if (Editable()) Step(name == increaseAction() ? 1 : -1);
       return;
     }
     QAccessibleWidget::doAction(name);
@@ -153,6 +151,24 @@ class TSpinEditAccessible : public QAccessibleWidget, public TLineEditText, publ
     return QAccessibleWidget::keyBindingsForAction(name);
   }
 
+ protected:
+  virtual bool ReadOnly() const = 0;
+  virtual void Step(int steps) = 0;
+  bool Editable() const { return widget()->isEnabled() && !ReadOnly(); }
+};
+
+// A number field: a spin box with a value, a range and a step.
+class TSpinEditAccessible : public TSteppedFieldAccessible, public QAccessibleValueInterface {
+ public:
+  explicit TSpinEditAccessible(TSpinEdit* field) : TSteppedFieldAccessible(field) {}
+
+  TSpinEdit* Field() const { return static_cast<TSpinEdit*>(widget()); }
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+    return TSteppedFieldAccessible::interface_cast(type);
+  }
+
   // --- Value.
   QVariant currentValue() const override {
     const TSpinEdit* f = Field();
@@ -161,7 +177,7 @@ class TSpinEditAccessible : public QAccessibleWidget, public TLineEditText, publ
   }
   void setCurrentValue(const QVariant& value) override {
     TSpinEdit* f = Field();
-    if (!f->isEnabled() || f->isReadOnly()) return;
+    if (!Editable()) return;
     bool ok = false;
     double number = value.toDouble(&ok);
     if (!ok || !std::isfinite(number)) return;
@@ -176,6 +192,8 @@ class TSpinEditAccessible : public QAccessibleWidget, public TLineEditText, publ
 
  protected:
   QLineEdit* Edit() const override { return Field(); }
+  bool ReadOnly() const override { return Field()->isReadOnly(); }
+  void Step(int steps) override { Field()->StepBy(steps); }
 
  private:
   QVariant Number(double value) const {
@@ -187,63 +205,21 @@ class TSpinEditAccessible : public QAccessibleWidget, public TLineEditText, publ
   }
 };
 
-// A date or time picker: its value is the text it shows.
-class TDateTimeAccessible : public QAccessibleWidget, public TLineEditText {
+// A date or time picker: its value is the text it shows; the calendar pops
+// up apart.
+class TDateTimeAccessible : public TSteppedFieldAccessible {
  public:
-  explicit TDateTimeAccessible(QDateTimeEdit* picker) : QAccessibleWidget(picker, QAccessible::SpinBox) {}
+  explicit TDateTimeAccessible(QDateTimeEdit* picker) : TSteppedFieldAccessible(picker) {}
 
   QDateTimeEdit* Picker() const { return static_cast<QDateTimeEdit*>(widget()); }
-
-  void* interface_cast(QAccessible::InterfaceType type) override {
-    switch (type) {
-      case QAccessible::TextInterface: return static_cast<QAccessibleTextInterface*>(this);
-      case QAccessible::EditableTextInterface: return static_cast<QAccessibleEditableTextInterface*>(this);
-      default: return QAccessibleWidget::interface_cast(type);
-    }
-  }
-
-  QString text(QAccessible::Text t) const override {
-    if (t == QAccessible::Value) return Picker()->text();
-    return QAccessibleWidget::text(t);
-  }
-  QAccessible::State state() const override {
-    QAccessible::State s = QAccessibleWidget::state();
-    s.editable = !Picker()->isReadOnly();
-    s.readOnly = Picker()->isReadOnly();
-    return s;
-  }
-  // The field inside is the picker itself; the calendar pops up apart.
-  int childCount() const override { return 0; }
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-
-  QStringList actionNames() const override {
-    QStringList names = QAccessibleWidget::actionNames();
-    if (Picker()->isEnabled() && !Picker()->isReadOnly()) names << increaseAction() << decreaseAction();
-    return names;
-  }
-  void doAction(const QString& name) override {
-    if (name == increaseAction() || name == decreaseAction()) {
-      if (!Picker()->isEnabled() || Picker()->isReadOnly()) return;
-      if (name == increaseAction())
-        Picker()->stepUp();
-      else
-        Picker()->stepDown();
-      return;
-    }
-    QAccessibleWidget::doAction(name);
-  }
-  QStringList keyBindingsForAction(const QString& name) const override {
-    if (name == increaseAction()) return {QStringLiteral("Up")};
-    if (name == decreaseAction()) return {QStringLiteral("Down")};
-    return QAccessibleWidget::keyBindingsForAction(name);
-  }
 
  protected:
   QLineEdit* Edit() const override {
     return Picker()->findChild<QLineEdit*>(QStringLiteral("qt_spinbox_lineedit"), Qt::FindDirectChildrenOnly);
   }
   QString Text() const override { return Picker()->text(); }
+  bool ReadOnly() const override { return Picker()->isReadOnly(); }
+  void Step(int steps) override { Picker()->stepBy(steps); }
   // A text the picker reads as a whole date or time is taken; any other is
   // refused, and the picker keeps what it showed.
   void SetText(const QString& text) override {

@@ -115,6 +115,9 @@ class TMainWindow : public QMainWindow, public TStation {
   // The save dialog, then the project saved to the file chosen (which
   // becomes ProjectFileName); false when cancelled or not saved.
   bool SaveToAskedFile();
+  // The question, and the save when the answer is Yes; true when the
+  // command may go on (saved, not wanted, or nothing to save).
+  bool ProjectSavedOrLeft(const QString& question);
   // ProjectFileName and the caption; an empty name unbinds.
   void BindProject(const QString& fileName);
   // True, after a warning, while a device operation uses the fields.

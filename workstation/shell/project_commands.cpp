@@ -35,6 +35,19 @@ bool TMainWindow::SaveToAskedFile() {
   return SaveProject(file) == 0;
 }
 
+bool TMainWindow::ProjectSavedOrLeft(const QString& question) {
+  switch (AskToSaveProject(question)) {
+    case TMsgAnswer::Yes:
+      if (!SaveToAskedFile()) return false;
+      Shell().ProjectModified = false;
+      return true;
+    case TMsgAnswer::No:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool TMainWindow::ProjectFieldsBusy(const QString& refusal) {
   // A device operation reads and fills these fields while it runs; a
   // project loaded or reset under it would mix with what it does.
@@ -46,15 +59,7 @@ bool TMainWindow::ProjectFieldsBusy(const QString& refusal) {
 void TMainWindow::TBNewClick() {
   if (ProjectFieldsBusy(QStringLiteral("Во время обмена с прибором новый проект создать нельзя."))) return;
   TShellState& shell = Shell();
-  switch (AskToSaveProject(QStringLiteral("Сохранить текущий проект?"))) {
-    case TMsgAnswer::Yes:
-      if (!SaveToAskedFile()) return;
-      break;
-    case TMsgAnswer::No:
-      break;
-    default:
-      return;
-  }
+  if (!ProjectSavedOrLeft(QStringLiteral("Сохранить текущий проект?"))) return;
   shell.ProjectModified = false;
   ResetProject();
   BindProject(QString());
@@ -63,16 +68,7 @@ void TMainWindow::TBNewClick() {
 void TMainWindow::TBOpenClick() {
   if (ProjectFieldsBusy(QStringLiteral("Во время обмена с прибором проект открыть нельзя."))) return;
   TShellState& shell = Shell();
-  switch (AskToSaveProject(QStringLiteral("Сохранить проект перед закрытием?"))) {
-    case TMsgAnswer::Yes:
-      if (!SaveToAskedFile()) return;
-      shell.ProjectModified = false;
-      break;
-    case TMsgAnswer::No:
-      break;
-    default:
-      return;
-  }
+  if (!ProjectSavedOrLeft(QStringLiteral("Сохранить проект перед закрытием?"))) return;
   const QString file = OpenFileName(this, OpenDialog(kProjectFilter, kProjectExtension));
   if (file.isEmpty()) return;
   // A failed load leaves the name of the file that failed, the caption as
@@ -111,15 +107,7 @@ void TMainWindow::MMFileSaveAsClick() {
 
 void TMainWindow::TBCloseClick() {
   TShellState& shell = Shell();
-  switch (AskToSaveProject(QStringLiteral("Сохранить проект перед закрытием?"))) {
-    case TMsgAnswer::Yes:
-      if (!SaveToAskedFile()) return;
-      break;
-    case TMsgAnswer::No:
-      break;
-    default:
-      return;
-  }
+  if (!ProjectSavedOrLeft(QStringLiteral("Сохранить проект перед закрытием?"))) return;
   // The fields keep their values, now belonging to no file.
   BindProject(QString());
   shell.ProjectModified = false;
