@@ -162,18 +162,8 @@ int RunArchive(const QStringList& words) {
   }
   line.Close();
 
-  // The records read are kept whatever ended the reading; a file is not
-  // made (nor an old one replaced) by a reading that failed before any.
-  if (line.Failed() && last < from) return line.Report();
-  const bool written = sink->Finish(&error);
-  if (line.Failed()) {
-    if (!written) PrintError(error);
-    return line.Report();
-  }
-  if (!written) {
-    PrintError(error);
-    return kFailed;
-  }
+  if (const int code = line.EndWithFile(last < from, [&](QString* why) { return sink->Finish(why); }); code != kDone)
+    return code;
   if (stopped) {
     PrintError(last >= from ? QStringLiteral("Чтение архива остановлено: прочитаны записи %1..%2").arg(from).arg(last)
                             : QStringLiteral("Чтение архива остановлено: ни одна запись не прочитана"));

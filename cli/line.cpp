@@ -65,3 +65,12 @@ int TLine::Report() const {
   PrintError(message_);
   return kFailed;
 }
+
+int TLine::EndWithFile(bool nothingRead, const std::function<bool(QString* error)>& finish) const {
+  if (Failed() && nothingRead) return Report();
+  QString error;
+  const bool written = finish(&error);
+  if (!written) PrintError(error);
+  if (Failed()) return Report();
+  return written ? kDone : kFailed;
+}

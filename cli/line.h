@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 #include "instrument/error_texts.h"
 #include "instrument/parameters.h"
@@ -48,6 +49,12 @@ class TLine {
   // Writes the failure's message on standard error; kFailed (kDone when
   // nothing failed).
   int Report() const;
+  // The end of a command that writes what it read to a file: what was read
+  // is kept whatever ended the reading, but a reading that failed before
+  // anything (`nothingRead`) makes no file and replaces no old one.
+  // `finish` writes the file or gives the reason it could not. The exit
+  // code: kDone when the file is written and nothing failed.
+  int EndWithFile(bool nothingRead, const std::function<bool(QString* error)>& finish) const;
 
   LW_HANDLE Handle() const { return handle_; }
 

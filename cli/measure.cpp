@@ -156,18 +156,8 @@ int RunMeasure(const QStringList& words) {
   }
   line.Close();
 
-  // The rows measured are kept whatever ended the run; a file is not made
-  // (nor an old one replaced) by a run that failed before its first row.
-  if (line.Failed() && rows == 0) return line.Report();
-  const bool written = out.Finish(&error);
-  if (line.Failed()) {
-    if (!written) PrintError(error);
-    return line.Report();
-  }
-  if (!written) {
-    PrintError(error);
-    return kFailed;
-  }
+  if (const int code = line.EndWithFile(rows == 0, [&](QString* why) { return out.Finish(why); }); code != kDone)
+    return code;
   if (stopped) PrintError(QStringLiteral("Измерение остановлено: строк %1").arg(rows));
   return kDone;
 }
