@@ -11,6 +11,7 @@
 #include <QTest>
 #include <memory>
 
+#include "channel_editor_fields.h"
 #include "config/channel_editor.h"
 #include "config/coefficient_grid.h"
 #include "config/configuration_page.h"
@@ -22,13 +23,6 @@
 
 namespace {
 
-QStringList Rows(const TCoefficientGrid* grid) {
-  QStringList rows;
-  for (int row = 0; row < grid->Rows(); ++row)
-    rows << QStringLiteral("%1=%2").arg(grid->Key(row)).arg(grid->Value(row));
-  return rows;
-}
-
 void SetRows(TCoefficientGrid* grid, const QString& prefix) {
   for (int row = 0; row < grid->Rows(); ++row) grid->SetValue(row, prefix + QString::number(row));
 }
@@ -36,13 +30,7 @@ void SetRows(TCoefficientGrid* grid, const QString& prefix) {
 // Everything a page shows, to see that an operation on the other page left
 // it alone.
 QStringList Snapshot(const TChannelEditor* e) {
-  QStringList s;
-  s << QString::number(e->ChannalSensor->currentIndex()) << QString::number(e->UserSensorType->currentIndex());
-  for (const TSpinEdit* f : {e->ChannalSensorNumber, e->ChannalPrecision, e->ChannalAveraging, e->UserSensorR0,
-                             e->UserDirectPolinomialPower, e->UserDirectRangeLeft, e->UserDirectRangeRight,
-                             e->UserInversePolinomialPower, e->UserInverseRangeLeft, e->UserInverseRangeRight})
-    s << f->text();
-  s << Rows(e->UserDirectPolinomialCoefficients) << Rows(e->UserInversePolinomialCoefficients);
+  QStringList s = EditorFields(e);
   s << QString::number(e->UserSensorGroup->isHidden()) << QString::number(e->UserInversePolinomGroup->isHidden())
     << QString::number(e->UserSensorR0->isHidden()) << e->UserDirectPolinomGroup->title()
     << e->UserDirectRangeLabel->text();

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <memory>
 
+#include "channel_editor_fields.h"
 #include "config/channel_editor.h"
 #include "config/channel_presets.h"
 #include "config/coefficient_grid.h"
@@ -29,24 +30,8 @@ namespace {
 const QString kList = QStringLiteral("ChannalPreferences");
 const QString kRefused = QStringLiteral("Невозможно выполнить операцию");
 
-QStringList Rows(const TCoefficientGrid* grid) {
-  QStringList rows;
-  for (int row = 0; row < grid->Rows(); ++row)
-    rows << QStringLiteral("%1=%2").arg(grid->Key(row)).arg(grid->Value(row));
-  return rows;
-}
-
 // Everything a preset holds, plus R0, which it does not.
-QStringList Snapshot(const TChannelEditor* e) {
-  QStringList s;
-  s << QString::number(e->ChannalSensor->currentIndex()) << QString::number(e->UserSensorType->currentIndex());
-  for (const TSpinEdit* f : {e->ChannalSensorNumber, e->ChannalPrecision, e->ChannalAveraging, e->UserSensorR0,
-                             e->UserDirectPolinomialPower, e->UserDirectRangeLeft, e->UserDirectRangeRight,
-                             e->UserInversePolinomialPower, e->UserInverseRangeLeft, e->UserInverseRangeRight})
-    s << f->text();
-  s << Rows(e->UserDirectPolinomialCoefficients) << Rows(e->UserInversePolinomialCoefficients);
-  return s;
-}
+QStringList Snapshot(const TChannelEditor* e) { return EditorFields(e); }
 
 // A user sensor of the given type and degrees; the texts carry `tag` so that
 // two fillings never look alike.
