@@ -5,9 +5,13 @@
 #include <QGroupBox>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <qcustomplot.h>
+#include <QSignalSpy>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include "archive/archive_page.h"
 #include "measure/measurement_page.h"
 #include "platform/chart_ticker.h"
 #include "platform/chart_toolbar.h"
@@ -232,6 +236,25 @@ class MeasureChartTest : public QObject {
     QFETCH(double, value);
     QFETCH(QString, label);
     QCOMPARE(TChartTicker::Label(value, 6), label);
+  }
+
+  // A chart behind another page is not drawn for every point (drawing a
+  // long series takes time in proportion to it), but as soon as it shows.
+  void ChartNotShownIsDrawnWhenItShows() {
+    f.window->show();
+    f.window->Pages->setCurrentWidget(f.window->Archive);
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    QSignalSpy drawn(Chart().Plot(), &QCustomPlot::afterReplot);
+    for (int i = 0; i < 100; ++i) Chart().AddPoint(i, i % 7);
+    QTest::qWait(50);
+    QCOMPARE(drawn.count(), 0);
+    f.window->Pages->setCurrentWidget(Page());
+    QTRY_VERIFY(drawn.count() >= 1);
+    QCOMPARE(Chart().Plot()->graph(0)->dataCount(), 100);
+    // Shown, it is drawn again as points come.
+    drawn.clear();
+    Chart().AddPoint(100, 3);
+    QTRY_VERIFY(drawn.count() >= 1);
   }
 
   void PageSharesItsHeightBetweenTheCharts() {

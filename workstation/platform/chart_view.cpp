@@ -280,7 +280,22 @@ bool TChartView::Render(QPaintDevice& device, const QRectF& rect) {
 
 void TChartView::RepaintNow() { plot_->replot(QCustomPlot::rpImmediateRefresh); }
 
-void TChartView::QueueRepaint() { plot_->replot(QCustomPlot::rpQueuedReplot); }
+void TChartView::QueueRepaint() {
+  // Drawing a long series costs time in proportion to its points: a chart
+  // nobody sees is drawn once, when it is shown.
+  if (!isVisible()) {
+    repaintDue_ = true;
+    return;
+  }
+  plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TChartView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!repaintDue_) return;
+  repaintDue_ = false;
+  plot_->replot(QCustomPlot::rpQueuedReplot);
+}
 
 void TChartView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);

@@ -93,6 +93,7 @@ class TChartView : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   QCPAxis* Axis(TChartAxis axis) const;
@@ -107,6 +108,9 @@ class TChartView : public QWidget {
   QCPTextElement* title_ = nullptr;
   QString seriesTitle_;
   bool zoomed_ = false;
+  // A repaint asked for while the chart was not shown (its page behind
+  // another, the window hidden): done when it is shown, not once a point.
+  bool repaintDue_ = false;
   // Bounds of the points, kept as they arrive.
   bool hasPoints_ = false;
   double minX_ = 0, maxX_ = 0, minY_ = 0, maxY_ = 0;
