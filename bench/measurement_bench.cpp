@@ -116,6 +116,8 @@ int main(int argc, char** argv) {
   TMainWindow window;
   window.resize(1280, 900);
   window.show();
+  // The page in front once the window has restored the one it last showed.
+  QApplication::processEvents();
   window.Pages->setCurrentWidget(window.Measurement);
   QApplication::processEvents();
   TMeasurementPage* page = window.Measurement;
