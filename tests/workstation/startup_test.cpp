@@ -31,6 +31,16 @@ class StartupTest : public QObject {
     QVERIFY(f.preferences->RecoverArchive->isEnabled());
     QCOMPARE(f.Requests(), QStringList({"0:", "11:263;0;1;1"}));
 
+    // Shown afterwards, or started again, the window does not start up a
+    // second time (a second port object would lose the first).
+    const LW_HANDLE port = Shell().ComHandle;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCoreApplication::processEvents();
+    w.FormShow();
+    QCOMPARE(Shell().ComHandle, port);
+    QCOMPARE(f.Requests(), QStringList({"0:", "11:263;0;1;1"}));
+
     w.Pages->setCurrentIndex(3);
     f.simulator().ClearRequests();
     QVERIFY(w.FormCloseQuery());

@@ -134,6 +134,9 @@ class TMainWindow : public QMainWindow, public TStation {
   TAboutBox* about_ = nullptr;
   TPreferencesWindow* preferences_ = nullptr;
   bool shown_ = false;
+  // FormShow has begun (it runs once, whoever calls it first); started_
+  // when it has ended.
+  bool startupBegun_ = false;
   bool closing_ = false;
   bool started_ = false;
   int startupPauseMs_ = 1000;

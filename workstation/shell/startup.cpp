@@ -34,6 +34,10 @@ void Pause(int ms) {
 }  // namespace
 
 void TMainWindow::FormShow() {
+  // Once in the window's life: a second start-up would make a second port
+  // object and lose the first.
+  if (startupBegun_) return;
+  startupBegun_ = true;
   TShellState& shell = Shell();
   if (loader_) {
     loader_->show();
