@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 minutes="${1:?minutes for each fuzzer}"
 source scripts/fuzz-build.sh
-for name in codec ini instrument; do
+for name in "${fuzzers[@]}"; do
   echo "-- $name: ${minutes} min"
   run_fuzzer "$name" -max_total_time="$((minutes * 60))" -jobs=1
 done

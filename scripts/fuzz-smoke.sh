@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-20}"
 source scripts/fuzz-build.sh
-for name in codec ini instrument; do
+for name in "${fuzzers[@]}"; do
   echo "-- $name: ${seconds} s"
   run_fuzzer "$name" -max_total_time="$seconds"
 done

@@ -241,10 +241,9 @@ void TMainWindow::ProjectChange() { Shell().ProjectModified = true; }
 
 void TMainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  if (shown_) return;
-  shown_ = true;
-  // The start-up sequence runs once the window is on the screen.
-  QTimer::singleShot(0, this, [this] { FormShow(); });
+  // The start-up sequence runs once the window is on the screen (once in
+  // the window's life: FormShow returns when it has begun already).
+  if (!startupBegun_) QTimer::singleShot(0, this, [this] { FormShow(); });
 }
 
 void TMainWindow::closeEvent(QCloseEvent* event) {

@@ -133,7 +133,6 @@ class TMainWindow : public QMainWindow, public TStation {
   TLoaderWindow* loader_ = nullptr;
   TAboutBox* about_ = nullptr;
   TPreferencesWindow* preferences_ = nullptr;
-  bool shown_ = false;
   // FormShow has begun (it runs once, whoever calls it first); started_
   // when it has ended.
   bool startupBegun_ = false;
