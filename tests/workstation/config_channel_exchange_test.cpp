@@ -489,7 +489,7 @@ class ChannelExchangeTest : public QObject {
     Front(channel);
     Run(Page()->WriteChannalConf);
     QFETCH(QString, box);
-    QCOMPARE(f.Boxes(), QStringList({"Подтверждение|Записать конфигурацию канала?", "ПРЕДУПРЕЖДЕНИЕ|" + box}));
+    QCOMPARE(f.Boxes(), QStringList({"Подтверждение|Записать конфигурацию канала?", "ОШИБКА|" + box}));
     QCOMPARE(f.dialogs.Messages().last().icon, TMsgIcon::Warning);
     QVERIFY(f.Requests().isEmpty());
     QVERIFY(f.simulator().Channel(channel) == config);

@@ -151,7 +151,7 @@ TChannalConfSending::TChannelValues TChannalConfSending::Collect(const TChannelE
 bool TChannalConfSending::Validate() {
   Ui([this] { values_ = Collect(*editor_); });
   if (values_.problem.isEmpty()) return true;
-  ShowBox(values_.problem, kWarningTitle, TBoxIcon::Warning);
+  ShowBox(values_.problem, kErrorTitle, TBoxIcon::Warning);
   return false;
 }
 
