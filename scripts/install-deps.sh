@@ -11,6 +11,7 @@ packages=(
   zlib1g-dev
   xvfb xauth
   dpkg-dev file desktop-file-utils
+  debhelper lintian appstream
 )
 
 missing=()
