@@ -28,11 +28,13 @@ built_files() {
   ls ../"${source_name}_${version}_${arch}".{changes,buildinfo} 2>/dev/null || true
 }
 # Leftovers of an earlier build that stopped half-way are not taken for this one's.
-rm -f $(built_files)
+mapfile -t files < <(built_files)
+rm -f "${files[@]}"
 
 dpkg-buildpackage -us -uc -b
 
 mkdir -p "$out"
 rm -f "$out"/*.deb "$out"/*.changes "$out"/*.buildinfo
-mv $(built_files) "$out"/
+mapfile -t files < <(built_files)
+mv "${files[@]}" "$out"/
 ls "$out"
