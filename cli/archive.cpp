@@ -3,15 +3,19 @@
 // each record's 32-byte block), as CSV (archive_csv.h) or as the
 // workstation's workbook (instrument/archive_workbook.h). A stop by Ctrl+C
 // takes effect before the next record; a failure ends the reading with its
-// message. Either way the records read so far are written out completely.
+// message. Either way the records read so far are written out completely,
+// and stored in the history (unless --no-history): a failure of the
+// history is noted on standard error and changes nothing else.
 #include <QDate>
 #include <QList>
 #include <memory>
 #include <utility>
 
-#include "archive_csv.h"
+#include "history/archive_csv.h"
+#include "history/history_store.h"
 #include "arguments.h"
 #include "commands.h"
+#include "instrument/answer_data.h"
 #include "instrument/archive_workbook.h"
 #include "instrument/parameters.h"
 #include "interrupt.h"
@@ -79,11 +83,26 @@ class TXlsxSink : public TArchiveSink {
   QList<QStringList> rows_;
 };
 
+// Stores what was read as one download; a failure is one line on standard
+// error.
+void StoreInHistory(const QString& database, const History::TDownload& download, const QList<QByteArray>& records,
+                    const QList<int>& positions) {
+  if (records.isEmpty()) return;
+  History::THistoryStore store;
+  QString error;
+  History::TStoreCounts counts;
+  if (!OpenHistory(database, &store, &error) || !store.StoreDownload(download, records, &counts, positions)) {
+    if (error.isEmpty()) error = store.ErrorText();
+    PrintError(QStringLiteral("Записи не сохранены в истории: %1").arg(error));
+  }
+}
+
 }  // namespace
 
 QString ArchiveHelp() {
   return QStringLiteral(
       "Использование: vks4250 archive --port COMn [--from N] [--csv ФАЙЛ | --xlsx ФАЙЛ]\n"
+      "                               [--no-history | --database СЛУЖБА]\n"
       "\n"
       "Читает архив прибора с записи N по 1024 и выводит его в формате CSV\n"
       "(UTF-8, разделитель «,», десятичная точка, строка заголовка, одна строка\n"
@@ -94,6 +113,9 @@ QString ArchiveHelp() {
       "  --xlsx ФАЙЛ   записать таблицу .xlsx, такую же, как при переносе\n"
       "                архива из АРМ (заголовок с датой, столбцы таблицы\n"
       "                архива, все значения — текст)\n"
+      "  --no-history  не сохранять считанное в истории архива\n"
+      "  --database СЛУЖБА  история на сервере PostgreSQL (служба из\n"
+      "                pg_service.conf) вместо локального файла\n"
       "\n"
       "Файл появляется под своим именем только целиком; прежний файл с тем же\n"
       "именем заменяется.\n"
@@ -101,6 +123,10 @@ QString ArchiveHelp() {
       "Пока идёт чтение, на терминале показывается ход: записи, скорость,\n"
       "оставшееся время. Ctrl+C останавливает чтение после текущей записи;\n"
       "прочитанные записи сохраняются.\n"
+      "\n"
+      "Считанные записи сохраняются в истории архива (vks4250 history); для\n"
+      "этого перед чтением архива читается номер прибора. Ошибка истории не\n"
+      "прерывает чтение: о ней сообщается одной строкой в потоке ошибок.\n"
       "\n"
       "Столбцы CSV: record, page, place, object, timestamp, затем для каналов 1\n"
       "и 2 chN_state (ok, off, error), chN_value, chN_unit, chN_sensor_code,\n"
@@ -111,7 +137,7 @@ int RunArchive(const QStringList& words) {
   const QString command = QStringLiteral("archive");
   TArguments args;
   QString error;
-  if (!args.Parse(words, {{"port", true}, {"from", true}, {"csv", true}, {"xlsx", true}}, &error))
+  if (!args.Parse(words, {{"port", true}, {"from", true}, {"csv", true}, {"xlsx", true}, {"no-history", false}, {"database", true}}, &error))
     return UsageError(command, error);
   if (!args.Has("port")) return UsageError(command, QStringLiteral("не указан порт (--port COMn)"));
   int from = 1;
@@ -122,6 +148,15 @@ int RunArchive(const QStringList& words) {
                           .arg(Param::kArchiveRecords));
   if (args.Has("csv") && args.Has("xlsx"))
     return UsageError(command, QStringLiteral("укажите что-то одно: --csv или --xlsx"));
+  if (args.Has("no-history") && args.Has("database"))
+    return UsageError(command, QStringLiteral("укажите что-то одно: --no-history или --database"));
+  const bool keep = !args.Has("no-history");
+  History::TDownload download;
+  download.taken = QDateTime::currentDateTimeUtc();
+  download.port = args.Value("port");
+  download.source = History::TSource::Tool;
+  QList<QByteArray> raw;
+  QList<int> positions;
 
   Interrupt::Install();
   TLine line;
@@ -134,6 +169,15 @@ int RunArchive(const QStringList& words) {
   if (!sink->Open(&error)) {
     line.Failure(error);
     return line.Report();
+  }
+
+  // The instrument's number files the download; a number that cannot be
+  // read leaves it unknown and the reading goes on.
+  if (keep) {
+    QByteArray answer;
+    int number = 0;
+    if (line.ReadAside(Param::DeviceNumber.ReadData(), answer) && DeviceNumberAnswer(answer, &number).isEmpty())
+      download.instrument = number;
   }
 
   int last = from - 1;  // the last record taken
@@ -155,12 +199,17 @@ int RunArchive(const QStringList& words) {
           break;
         }
         if (!sink->Add(n, record)) break;
+        if (keep) {
+          raw << answer;
+          positions << n;
+        }
         last = n;
         progress.Step(n - from + 1);
       }
     }
   }
   line.Close();
+  if (keep) StoreInHistory(args.Value("database"), download, raw, positions);
 
   if (const int code = line.EndWithFile(last < from, [&](QString* why) { return sink->Finish(why); }); code != kDone)
     return code;

@@ -9,6 +9,9 @@
 #include "linkwire.h"
 
 class TLine;
+namespace History {
+class THistoryStore;
+}
 
 int RunPorts(const QStringList& words);
 int RunSearch(const QStringList& words);
@@ -16,6 +19,7 @@ int RunInfo(const QStringList& words);
 int RunArchive(const QStringList& words);
 int RunMeasure(const QStringList& words);
 int RunClock(const QStringList& words);
+int RunHistory(const QStringList& words);
 
 QString PortsHelp();
 QString SearchHelp();
@@ -23,7 +27,12 @@ QString InfoHelp();
 QString ArchiveHelp();
 QString MeasureHelp();
 QString ClockHelp();
+QString HistoryHelp();
 
 // The names of the ports that exist (EX_SearchAvailableCOMPorts), in the
 // library's order. False after a failure recorded in `line`.
 bool PortList(TLine& line, QStringList* names);
+
+// Opens the history: the PostgreSQL service `database`, or the local file
+// when it is empty. False with the Russian reason in `error`.
+bool OpenHistory(const QString& database, History::THistoryStore* store, QString* error);

@@ -38,6 +38,11 @@ bool TLine::Exchange(uint8_t command, const QByteArray& data, TAnswerKind kind, 
   return AnswerAccepted(answer, kind) || DeviceFailure(answer);
 }
 
+bool TLine::ReadAside(const QByteArray& data, QByteArray& answer) {
+  return handle_ && Line::Exchange(handle_, Cmd::Read, data, answer) == LW_OK &&
+         AnswerAccepted(answer, TAnswerKind::Unbounded);
+}
+
 bool TLine::Write(const QByteArray& data) {
   QByteArray answer;
   return Exchange(Cmd::Write, data, TAnswerKind::Acknowledgement, answer);

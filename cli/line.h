@@ -36,6 +36,9 @@ class TLine {
     return Exchange(Cmd::Read, data, TAnswerKind::Block, answer);
   }
   bool Write(const QByteArray& data);
+  // Command 10 whose failure is not the command's: false on any failure,
+  // which is not recorded.
+  bool ReadAside(const QByteArray& data, QByteArray& answer);
   // Command 10 for a byte or word parameter: a whole decimal number.
   bool ReadWhole(const QByteArray& data, int* value);
 

@@ -25,6 +25,7 @@ const TCommand kCommands[] = {
     {"archive", "чтение архива прибора в CSV или .xlsx", ArchiveHelp, RunArchive},
     {"measure", "текущие значения каналов в CSV", MeasureHelp, RunMeasure},
     {"clock", "часы прибора: чтение или установка по компьютеру", ClockHelp, RunClock},
+    {"history", "история архива: загрузки, записи за период, импорт файлов", HistoryHelp, RunHistory},
 };
 
 QString ToolHelp() {

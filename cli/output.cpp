@@ -15,27 +15,10 @@ void Print(FILE* stream, const QString& line) {
   std::fflush(stream);
 }
 
-QString CsvField(const QString& field) {
-  static const QString special = QStringLiteral(",\"\r\n");
-  bool quoted = false;
-  for (const QChar c : field) quoted = quoted || special.contains(c);
-  if (!quoted) return field;
-  QString text = field;
-  text.replace(QLatin1Char('"'), QLatin1String("\"\""));
-  return QLatin1Char('"') + text + QLatin1Char('"');
-}
-
 }  // namespace
 
 void PrintOut(const QString& line) { Print(stdout, line); }
 void PrintError(const QString& line) { Print(stderr, line); }
-
-QByteArray CsvLine(const QStringList& fields) {
-  QStringList cells;
-  cells.reserve(fields.size());
-  for (const QString& f : fields) cells << CsvField(f);
-  return cells.join(QLatin1Char(',')).toUtf8() + '\n';
-}
 
 TOutput::~TOutput() {
   // QSaveFile removes its temporary file when it is not committed.

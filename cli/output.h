@@ -11,14 +11,12 @@
 #include <QStringList>
 #include <memory>
 
+#include "history/archive_csv.h"  // CsvLine
+
 // One line (a line break added) in UTF-8 on standard output or error.
 void PrintOut(const QString& line);
 void PrintError(const QString& line);
 
-// The CSV line of the fields in UTF-8: "," between them, a field quoted
-// when it holds a comma, a quote or a line break (quotes doubled), the line
-// ended by "\n".
-QByteArray CsvLine(const QStringList& fields);
 
 class TOutput {
  public:

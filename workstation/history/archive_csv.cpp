@@ -13,7 +13,24 @@ QString StateText(const Archive::TChannelEntry& channel) {
   return QStringLiteral("ok");
 }
 
+QString CsvField(const QString& field) {
+  static const QString special = QStringLiteral(",\"\r\n");
+  bool quoted = false;
+  for (const QChar c : field) quoted = quoted || special.contains(c);
+  if (!quoted) return field;
+  QString text = field;
+  text.replace(QLatin1Char('"'), QLatin1String("\"\""));
+  return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
 }  // namespace
+
+QByteArray CsvLine(const QStringList& fields) {
+  QStringList cells;
+  cells.reserve(fields.size());
+  for (const QString& f : fields) cells << CsvField(f);
+  return cells.join(QLatin1Char(',')).toUtf8() + '\n';
+}
 
 QStringList ArchiveCsvHeader() {
   QStringList header = {QStringLiteral("record"), QStringLiteral("page"), QStringLiteral("place"),

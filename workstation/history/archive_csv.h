@@ -18,9 +18,15 @@
 // record keeps them.
 #pragma once
 
+#include <QByteArray>
 #include <QStringList>
 
 #include "instrument/archive_record.h"
 
 QStringList ArchiveCsvHeader();
 QStringList ArchiveCsvRow(int n, const Archive::TRecord& record);
+
+// The CSV line of the fields in UTF-8: "," between them, a field quoted
+// when it holds a comma, a quote or a line break (quotes doubled), the line
+// ended by "\n".
+QByteArray CsvLine(const QStringList& fields);

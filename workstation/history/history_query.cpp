@@ -1,0 +1,287 @@
+// What the history gives back: downloads, selections of records a page at
+// a time, a chart's envelope, statistics, and a selection written out.
+#include <QSaveFile>
+#include <cmath>
+
+#include "archive_csv.h"
+#include "history_impl.h"
+#include "instrument/archive_workbook.h"
+#include "platform/xlsx_workbook.h"
+
+namespace History {
+
+namespace {
+
+// A workbook's table starts in row 4 of a sheet of at most 1,048,576 rows.
+constexpr qint64 kWorkbookRows = 1048576 - 3;
+
+QString OrderOf(bool server) {
+  return server ? QStringLiteral(" ORDER BY r.stamp NULLS FIRST, r.id") : QStringLiteral(" ORDER BY r.stamp, r.id");
+}
+
+}  // namespace
+
+const char* const kRecordColumns =
+    "r.id, r.raw, r.position, r.crc_ok, r.rebuilt, r.download_id, "
+    "(SELECT i.number FROM history_instruments i WHERE i.id = r.instrument_id)";
+
+THistoryRow RowOf(const QSqlQuery& query) {
+  THistoryRow row;
+  row.id = query.value(0).toLongLong();
+  row.raw = query.value(1).toByteArray();
+  row.position = query.value(2).toInt();
+  row.crcOk = query.value(3).toInt() != 0;
+  row.rebuilt = query.value(4).toInt() != 0;
+  row.download = query.value(5).toLongLong();
+  row.instrument = query.value(6).toInt();
+  Archive::Decode(row.raw.toHex(), &row.record);
+  return row;
+}
+
+QString WhereOf(const TFilter& filter, QVariantList* values, bool forceBounded) {
+  QStringList conditions;
+  if (filter.from.isValid()) {
+    conditions << QStringLiteral("r.stamp >= ?");
+    *values << StampOf(filter.from);
+  }
+  if (filter.to.isValid()) {
+    conditions << QStringLiteral("r.stamp < ?");
+    *values << StampOf(filter.to);
+  }
+  if (forceBounded && !filter.Bounded()) conditions << QStringLiteral("r.stamp IS NOT NULL");
+  if (!filter.object.isEmpty()) {
+    conditions << QStringLiteral("r.object = ?");
+    *values << filter.object;
+  }
+  if (filter.instrument > 0) {
+    conditions << QStringLiteral("r.instrument_id = (SELECT i.id FROM history_instruments i WHERE i.number = ?)");
+    *values << filter.instrument;
+  }
+  if (filter.download > 0) {
+    conditions << QStringLiteral("r.download_id = ?");
+    *values << filter.download;
+  }
+  return conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+}
+
+bool THistoryStore::Downloads(QList<TDownloadRow>* rows) {
+  rows->clear();
+  if (!IsOpen()) return Fail(QStringLiteral("История не открыта"));
+  QSqlQuery query(impl_->Db());
+  query.setForwardOnly(true);
+  if (!query.exec(QStringLiteral(
+          "SELECT d.id, d.taken, d.port, (SELECT i.number FROM history_instruments i WHERE i.id = d.instrument_id), "
+          "d.source, d.file, d.records_read, d.records_new, d.records_known, d.records_blank, d.records_bad_crc "
+          "FROM history_downloads d ORDER BY d.taken DESC, d.id DESC")))
+    return Fail(FailureText(query.lastError(), impl_->server, location_.name));
+  while (query.next()) {
+    TDownloadRow row;
+    row.id = query.value(0).toLongLong();
+    row.taken = QDateTime::fromSecsSinceEpoch(query.value(1).toLongLong()).toLocalTime();
+    row.port = query.value(2).toString();
+    row.instrument = query.value(3).toInt();
+    SourceFromWord(query.value(4).toString(), &row.source);
+    row.file = query.value(5).toString();
+    row.records = query.value(6).toInt();
+    row.counts.added = query.value(7).toInt();
+    row.counts.known = query.value(8).toInt();
+    row.counts.blank = query.value(9).toInt();
+    row.counts.badCrc = query.value(10).toInt();
+    rows->append(row);
+  }
+  return true;
+}
+
+bool THistoryStore::Instruments(QList<int>* numbers) {
+  numbers->clear();
+  if (!IsOpen()) return Fail(QStringLiteral("История не открыта"));
+  QSqlQuery query(impl_->Db());
+  if (!query.exec(QStringLiteral("SELECT number FROM history_instruments ORDER BY number")))
+    return Fail(FailureText(query.lastError(), impl_->server, location_.name));
+  while (query.next()) numbers->append(query.value(0).toInt());
+  return true;
+}
+
+bool THistoryStore::Objects(QStringList* names) {
+  names->clear();
+  if (!IsOpen()) return Fail(QStringLiteral("История не открыта"));
+  QSqlQuery query(impl_->Db());
+  if (!query.exec(QStringLiteral("SELECT DISTINCT object FROM history_records ORDER BY object")))
+    return Fail(FailureText(query.lastError(), impl_->server, location_.name));
+  while (query.next()) names->append(query.value(0).toString());
+  return true;
+}
+
+bool THistoryStore::Count(const TFilter& filter, qint64* count) {
+  *count = 0;
+  if (!IsOpen()) return Fail(QStringLiteral("История не открыта"));
+  QVariantList values;
+  QSqlQuery query(impl_->Db());
+  if (!Run(query, QStringLiteral("SELECT COUNT(*) FROM history_records r") + WhereOf(filter, &values), values) ||
+      !query.next())
+    return Fail(FailureText(query.lastError(), impl_->server, location_.name));
+  *count = query.value(0).toLongLong();
+  return true;
+}
+
+bool THistoryStore::Rows(const TFilter& filter, qint64 offset, int count, QList<THistoryRow>* rows) {
+  rows->clear();
+  if (!IsOpen()) return Fail(QStringLiteral("История не открыта"));
+  QVariantList values;
+  const QString where = WhereOf(filter, &values);
+  values << count << offset;
+  QSqlQuery query(impl_->Db());
+  query.setForwardOnly(true);
+  if (!Run(query,
+           QStringLiteral("SELECT ") + QLatin1String(kRecordColumns) + QStringLiteral(" FROM history_records r") + where +
+               OrderOf(impl_->server) + QStringLiteral(" LIMIT ? OFFSET ?"),
+           values))
+    return Fail(FailureText(query.lastError(), impl_->server, location_.name));
+  rows->reserve(count);
+  while (query.next()) rows->append(RowOf(query));
+  return true;
+}
+
+bool THistoryStore::ForEach(const TFilter& filter, const std::function<bool(const THistoryRow&)>& take) {
+  if (!IsOpen()) return Fail(QStringLiteral("История не открыта"));
+  QVariantList values;
+  QSqlQuery query(impl_->Db());
+  query.setForwardOnly(true);
+  if (!Run(query,
+           QStringLiteral("SELECT ") + QLatin1String(kRecordColumns) + QStringLiteral(" FROM history_records r") +
+               WhereOf(filter, &values) + OrderOf(impl_->server),
+           values))
+    return Fail(FailureText(query.lastError(), impl_->server, location_.name));
+  while (query.next())
+    if (!take(RowOf(query))) break;
+  if (query.lastError().isValid()) return Fail(FailureText(query.lastError(), impl_->server, location_.name));
+  return true;
+}
+
+bool THistoryStore::Envelope(const TFilter& filter, int buckets, QList<TEnvelopeBucket>* envelope) {
+  envelope->clear();
+  if (!IsOpen()) return Fail(QStringLiteral("История не открыта"));
+  if (!filter.from.isValid() || !filter.to.isValid() || buckets < 1)
+    return Fail(QStringLiteral("Для графика нужен период (начало и конец) и ширина в точках"));
+  const qint64 from = StampOf(filter.from);
+  const qint64 span = StampOf(filter.to) - from;
+  if (span <= 0) return Fail(QStringLiteral("Конец периода графика должен быть позже его начала"));
+  envelope->resize(buckets);
+  QVariantList values{from, buckets, span};
+  const QString where = WhereOf(filter, &values);
+  QSqlQuery query(impl_->Db());
+  query.setForwardOnly(true);
+  // One pass over the period in time order (the stamp index holds the
+  // values), grouped by the pixel column each record falls in.
+  if (!Run(query,
+           QStringLiteral("SELECT (r.stamp - ?) * ? / ? AS b, COUNT(*), MIN(r.ch1_value), MAX(r.ch1_value), "
+                          "MIN(r.ch2_value), MAX(r.ch2_value) FROM history_records r") +
+               where + QStringLiteral(" GROUP BY b"),
+           values))
+    return Fail(FailureText(query.lastError(), impl_->server, location_.name));
+  while (query.next()) {
+    const qint64 b = query.value(0).toLongLong();
+    if (b < 0 || b >= buckets) continue;
+    TEnvelopeBucket& bucket = (*envelope)[static_cast<int>(b)];
+    bucket.records = query.value(1).toLongLong();
+    for (int c = 0; c < 2; ++c) {
+      const auto at = static_cast<std::size_t>(c);
+      bucket.has[at] = !query.value(2 + 2 * c).isNull();
+      bucket.least[at] = query.value(2 + 2 * c).toDouble();
+      bucket.most[at] = query.value(3 + 2 * c).toDouble();
+    }
+  }
+  return true;
+}
+
+bool THistoryStore::Statistics(const TFilter& filter, int periodSeconds, std::array<TChannelStatistics, 2>* channels) {
+  *channels = {};
+  if (!IsOpen()) return Fail(QStringLiteral("История не открыта"));
+  QVariantList values;
+  const QString where = WhereOf(filter, &values);
+  QSqlQuery query(impl_->Db());
+  query.setForwardOnly(true);
+  if (!Run(query,
+           QStringLiteral("SELECT COUNT(r.ch1_value), MIN(r.ch1_value), MAX(r.ch1_value), AVG(r.ch1_value), "
+                          "COUNT(r.ch2_value), MIN(r.ch2_value), MAX(r.ch2_value), AVG(r.ch2_value) "
+                          "FROM history_records r") +
+               where,
+           values) ||
+      !query.next())
+    return Fail(FailureText(query.lastError(), impl_->server, location_.name));
+  for (int c = 0; c < 2; ++c) {
+    TChannelStatistics& s = (*channels)[static_cast<std::size_t>(c)];
+    s.count = query.value(4 * c).toLongLong();
+    s.least = query.value(4 * c + 1).toDouble();
+    s.most = query.value(4 * c + 2).toDouble();
+    s.mean = query.value(4 * c + 3).toDouble();
+  }
+  query.finish();
+  for (int c = 0; c < 2; ++c) {
+    TChannelStatistics& s = (*channels)[static_cast<std::size_t>(c)];
+    if (s.count < 2) continue;
+    // Each record with a value against the one before it in time.
+    QVariantList gapValues;
+    const QString column = QStringLiteral("r.ch%1_value").arg(c + 1);
+    QString inner = WhereOf(filter, &gapValues, true);
+    inner += (inner.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + column + QStringLiteral(" IS NOT NULL");
+    const QString gaps = QStringLiteral(
+                             "(SELECT r.stamp AS stamp, LAG(r.stamp) OVER (ORDER BY r.stamp, r.id) AS prev "
+                             "FROM history_records r") +
+                         inner + QStringLiteral(") g WHERE g.stamp - g.prev > ?");
+    gapValues << periodSeconds;
+    if (!Run(query, QStringLiteral("SELECT COUNT(*), MAX(g.stamp - g.prev) FROM ") + gaps, gapValues) || !query.next())
+      return Fail(FailureText(query.lastError(), impl_->server, location_.name));
+    s.gapCount = query.value(0).toLongLong();
+    s.longestGap = query.value(1).toLongLong();
+    query.finish();
+    if (s.gapCount == 0) continue;
+    gapValues << kMaxGaps;
+    if (!Run(query, QStringLiteral("SELECT g.prev, g.stamp FROM ") + gaps + QStringLiteral(" ORDER BY g.stamp LIMIT ?"),
+             gapValues))
+      return Fail(FailureText(query.lastError(), impl_->server, location_.name));
+    while (query.next()) s.gaps.append({TimeOfStamp(query.value(0).toLongLong()), TimeOfStamp(query.value(1).toLongLong())});
+    query.finish();
+  }
+  return true;
+}
+
+bool THistoryStore::ExportCsv(const TFilter& filter, const QString& path) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly))
+    return Fail(QStringLiteral("Не удалось создать файл %1: %2").arg(path, file.errorString()));
+  bool written = file.write(CsvLine(ArchiveCsvHeader())) >= 0;
+  if (!ForEach(filter, [&](const THistoryRow& row) {
+        written = written && file.write(CsvLine(ArchiveCsvRow(row.position, row.record))) >= 0;
+        return written;
+      })) {
+    file.cancelWriting();
+    return false;
+  }
+  if (!written || !file.commit())
+    return Fail(QStringLiteral("Не удалось записать файл %1: %2").arg(path, file.errorString()));
+  return true;
+}
+
+bool THistoryStore::ExportWorkbook(const TFilter& filter, const QString& path, const QDate& date) {
+  qint64 count = 0;
+  if (!Count(filter, &count)) return false;
+  if (count > kWorkbookRows)
+    return Fail(QStringLiteral("В выборке %1 записей, а в лист .xlsx помещается не больше %2: сузьте период или "
+                               "сохраните CSV")
+                    .arg(count)
+                    .arg(kWorkbookRows));
+  QList<QStringList> rows;
+  rows.reserve(count);
+  if (!ForEach(filter, [&](const THistoryRow& row) {
+        rows << Archive::Cells(row.position, row.record);
+        return true;
+      }))
+    return false;
+  TXlsxWorkbook book(path, TXlsxPlacement::Replace);
+  Archive::LayWorkbook(book, Archive::Headers(), rows, date);
+  if (!book.Write()) return Fail(QStringLiteral("Не удалось записать файл %1: %2").arg(path, book.ErrorText()));
+  return true;
+}
+
+}  // namespace History
