@@ -477,7 +477,7 @@ bool THistoryStore::StoreDownload(const TDownload& download, const QList<QByteAr
     query.finish();
   }
 
-  QSqlQuery insert(db), shown(db), replace(db);
+  QSqlQuery insert(db), shown(db), replace(db), confirm(db);
   if (!insert.prepare(QStringLiteral(
           "INSERT INTO history_records (raw, shown, download_id, instrument_id, position, stamp, object, "
           "ch1_state, ch1_value, ch1_sensor_code, ch1_sensor_number, ch2_state, ch2_value, ch2_sensor_code, "
@@ -486,6 +486,8 @@ bool THistoryStore::StoreDownload(const TDownload& download, const QList<QByteAr
     return failed(insert);
   if (!shown.prepare(QStringLiteral("SELECT 1 FROM history_records WHERE shown = ? LIMIT 1"))) return failed(shown);
   if (!replace.prepare(QStringLiteral("DELETE FROM history_records WHERE shown = ? AND rebuilt = 1"))) return failed(replace);
+  if (!confirm.prepare(QStringLiteral("UPDATE history_records SET rebuilt = 0 WHERE raw = ? AND rebuilt = 1")))
+    return failed(confirm);
 
   const QVariant noValue{QMetaType(QMetaType::Double)};
   const QVariant noStamp{QMetaType(QMetaType::LongLong)};
@@ -529,6 +531,11 @@ bool THistoryStore::StoreDownload(const TDownload& download, const QList<QByteAr
       }
     } else {
       ++counts->known;
+      // A row rebuilt to these very bytes: read now, it is rebuilt no more.
+      if (replaceRebuilt) {
+        confirm.bindValue(0, raw);
+        if (!confirm.exec()) return failed(confirm);
+      }
     }
   }
   if (!Run(query,
