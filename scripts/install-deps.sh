@@ -12,6 +12,7 @@ packages=(
   xvfb xauth
   dpkg-dev file desktop-file-utils
   debhelper lintian appstream
+  libqt6sql6-sqlite libqt6sql6-psql postgresql postgresql-common
 )
 
 missing=()

@@ -17,6 +17,12 @@ ninja -C build -j "$jobs"
 echo "== tests (${SECONDS} s)"
 ctest --test-dir build --output-on-failure -j "$((jobs * 3))" --timeout 300
 
+echo "== the history on a throw-away PostgreSQL server (${SECONDS} s)"
+# pg_virtualenv (postgresql-common) makes a cluster for the one command,
+# names it in the PG* variables and removes it afterwards.
+pg_virtualenv -o fsync=off sh -c \
+  'VKS_TEST_PG="dbname=$PGDATABASE" ctest --test-dir build --output-on-failure -R postgresql -j 6 --timeout 300'
+
 echo "== the Debian package (${SECONDS} s)"
 bash scripts/check-package.sh build
 
