@@ -1,11 +1,12 @@
 // An archive record from its 64 digits to the eleven cells of the table:
-// the channel states, the formats of date, time and values, and records the
-// tables do not foresee.
+// records written out by hand, the channel states, the formats of date, time
+// and values, and records the tables do not foresee.
 #include <QTest>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
+#include "archive_samples.h"
 #include "instrument/archive_record.h"
 #include "linkwire.h"
 
@@ -30,6 +31,34 @@ class ArchiveRecordTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // Records written out by hand give the cells typed out for them, and the
+  // library's CRC of their first 30 bytes is the one computed apart. Encode
+  // gives back their bytes, so the cases below, which build their records
+  // with it, build them right.
+  void HandWrittenRecords_data() {
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < ArchiveSamples().size(); ++i)
+      QTest::addRow("record %d", ArchiveSamples()[i].n) << i;
+  }
+  void HandWrittenRecords() {
+    QFETCH(int, index);
+    const TArchiveSample& sample = ArchiveSamples()[index];
+    Archive::TRecord record;
+    QVERIFY(Archive::Decode(sample.hex, &record));
+    QCOMPARE(Archive::Cells(sample.n, record), sample.cells);
+    QCOMPARE(record.crc, sample.crc);
+    QByteArray bytes = QByteArray::fromHex(sample.hex);
+    uint16_t length = 30;
+    uint16_t crc = 0;
+    QCOMPARE(EX_ArrayCRCWord(reinterpret_cast<uint8_t*>(bytes.data()), &length, &crc), 0);
+    QCOMPARE(crc, sample.crc);
+    // Bytes after the zero that ends a short name are not kept.
+    const qsizetype kept = 20 + record.objectName.size();
+    const QByteArray encoded = Archive::Encode(record);
+    QCOMPARE(encoded.left(kept).toHex().toUpper(), bytes.left(kept).toHex().toUpper());
+    QCOMPARE(encoded.mid(30).toHex().toUpper(), bytes.mid(30).toHex().toUpper());
+  }
+
   void CellsOfAValidRecord() {
     Archive::TRecord record;
     QVERIFY(Archive::Decode(Hex(Sample()), &record));
