@@ -125,6 +125,39 @@ class ArchiveClearingTest : public QObject {
     VerifyIdle();
   }
 
+  // Read back but not restored: a write that fails is not counted among the
+  // records cleared; the box names only those the instrument acknowledged.
+  void FailedWriteIsNotNamedCleared_data() {
+    QTest::addColumn<int>("record");     // the record whose write fails
+    QTest::addColumn<bool>("lineCut");   // the line closes, else "$9"
+    QTest::addColumn<QString>("cleared");
+    QTest::newRow("refused 3") << 3 << false << "Архив очищен не полностью: очищены записи № 1–2.";
+    QTest::newRow("line cut at 4") << 4 << true << "Архив очищен не полностью: очищены записи № 1–3.";
+    QTest::newRow("refused 2") << 2 << false << "Архив очищен не полностью: очищена запись № 1.";
+    QTest::newRow("refused 1") << 1 << false << "Архив не очищен: ни одна запись не очищена.";
+  }
+  void FailedWriteIsNotNamedCleared() {
+    QFETCH(int, record);
+    QFETCH(bool, lineCut);
+    QFETCH(QString, cleared);
+    Preferences(true, false);
+    if (lineCut) {
+      f.window->SetLinkUp(true);
+      f.simulator().CloseLineAfterArchiveWrites(record - 1);
+    } else {
+      f.simulator().AddOverride(11, Write(record, kBlank).mid(3).toStdString(), "$9", 1);
+    }
+    f.Press("ClearArchive");
+    const QStringList boxes = f.Boxes();
+    QVERIFY2(!boxes.isEmpty(), "no box");
+    QCOMPARE(boxes.last(), "ИНФОРМАЦИЯ|" + cleared + "\rКопия архива, считанная перед очисткой, сохранена в файле:\r" +
+                               f.program().path() + "/" + BackupFiles().value(0));
+    if (lineCut) QVERIFY(f.simulator().Reopen());
+    for (int n = 1; n < record; ++n) QCOMPARE(Hex(n), kBlank);
+    QCOMPARE(Hex(record), OriginalHex(record));
+    VerifyIdle();
+  }
+
   void CompleteClearingWithBackup() {
     Preferences(true, true);
     int highest = 0;

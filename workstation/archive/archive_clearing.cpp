@@ -37,6 +37,13 @@ QString Ranges(const std::vector<int>& numbers) {
   return parts.join(QStringLiteral(", "));
 }
 
+// What a clearing that ended early has cleared: records 1 to `cleared`.
+QString ClearedText(int cleared) {
+  if (cleared == 0) return QStringLiteral("Архив не очищен: ни одна запись не очищена.");
+  if (cleared == 1) return QStringLiteral("Архив очищен не полностью: очищена запись № 1.");
+  return QStringLiteral("Архив очищен не полностью: очищены записи № 1–%1.").arg(cleared);
+}
+
 class TArchiveClearing : public TExchangeWorker {
  public:
   TArchiveClearing(TStation& station, TArchivePage* page, bool readBefore, bool restore)
@@ -73,7 +80,8 @@ class TArchiveClearing : public TExchangeWorker {
     ClearingPhase = 1;
     Station().SetPanel(2, QStringLiteral("Очистка архива"));
     const QByteArray blank = Archive::BlankRecordHex();
-    int last = 1;  // the record whose write the clearing reached last
+    int last = 1;     // the record whose write the clearing reached last
+    int cleared = 0;  // records 1 to cleared: their blank write was acknowledged
     bool complete = true;
     for (int n = 1; n <= Archive::kRecords; ++n) {
       if (Terminated()) {
@@ -94,17 +102,17 @@ class TArchiveClearing : public TExchangeWorker {
         complete = false;
         break;
       }
+      cleared = n;
       Advance();
     }
     if (complete) return true;
     if (RestoreAfterStop && !backup_.empty()) return Restore(last);
-    // Nothing is written back: the operator learns what is cleared and where
-    // the copy read before is.
+    // Nothing is written back: the operator learns what is cleared (only the
+    // records whose blank write the instrument acknowledged) and where the
+    // copy read before is.
     if (!backupFile_.isEmpty())
-      ShowBox(QStringLiteral("Архив очищен не полностью: очищены записи № 1–%1.\r"
-                             "Копия архива, считанная перед очисткой, сохранена в файле:\r%2")
-                  .arg(last)
-                  .arg(QDir::toNativeSeparators(backupFile_)),
+      ShowBox(ClearedText(cleared) + QStringLiteral("\rКопия архива, считанная перед очисткой, сохранена в файле:\r") +
+                  QDir::toNativeSeparators(backupFile_),
               kInformationTitle, TBoxIcon::Information);
     return true;
   }
