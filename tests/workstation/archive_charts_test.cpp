@@ -1,12 +1,15 @@
 // Charts of the archive table and the page's layout: the two warnings, rows
-// left out per channel, the zoom undone, the buttons given back.
+// left out per channel, the readings of records written out by hand, the
+// zoom undone, the buttons and the table given back.
 #include <QItemSelectionModel>
 #include <QTableView>
 #include <QToolButton>
 
 #include "archive/archive_page.h"
+#include "archive_samples.h"
 #include "instrument/archive_record.h"
 #include "instrument/number_format.h"
+#include "measure/measurement_page.h"
 #include "platform/chart_toolbar.h"
 #include "platform/chart_view.h"
 #include "platform/string_grid_model.h"
@@ -53,6 +56,11 @@ class ArchiveChartsTest : public QObject {
     QList<double> xs;
     for (int i = 0; i < chart->PointCount(); ++i) xs << chart->Point(i).x();
     return xs;
+  }
+  static QList<double> Ys(const TChartView* chart) {
+    QList<double> ys;
+    for (int i = 0; i < chart->PointCount(); ++i) ys << chart->Point(i).y();
+    return ys;
   }
 
   void Build() {
@@ -126,6 +134,50 @@ class ArchiveChartsTest : public QObject {
     Build();
     QCOMPARE(Xs(Page()->ArchiveCh1Graph).size(), 16);
     QCOMPARE(Page()->ArchiveCh2Graph->PointCount(), 0);
+  }
+
+  // Records written out by hand: each chart gets the readings typed out for
+  // them, the record with channel 1's error left out of its chart only.
+  void ReadingsOfHandWrittenRecords() {
+    for (const TChartSample& sample : ChartSamples()) QVERIFY(PutArchiveRecord(f.simulator(), sample.n, sample.hex));
+    ReadAll();
+    Select(101, 104);
+    Build();
+    QVERIFY(f.Boxes().isEmpty());
+    QCOMPARE(Xs(Page()->ArchiveCh1Graph), QList<double>({101, 102, 104}));
+    QCOMPARE(Ys(Page()->ArchiveCh1Graph), QList<double>({21.3, 21.75, 22.125}));
+    QCOMPARE(Xs(Page()->ArchiveCh2Graph), QList<double>({101, 102, 103, 104}));
+    QCOMPARE(Ys(Page()->ArchiveCh2Graph), QList<double>({-0.5, -0.625, -0.7, -1.0625}));
+  }
+
+  // A device operation that starts beside the building (a measurement run
+  // of no channel, which goes on until it is stopped) keeps the archive
+  // buttons locked after the building has ended, but not the table; its end
+  // gives the buttons back.
+  void TableComesBackBesideADeviceOperation() {
+    Page()->ArchiveModel->SetRowCount(4);
+    Select(1, 3);
+    TMeasurementPage* measurement = f.window->Measurement;
+    measurement->SetRunPauses(0, 40);
+    measurement->MUseChannal1->setChecked(false);
+    measurement->MUseChannal2->setChecked(false);
+    Page()->MakeGraph->click();
+    TWorker* building = Shell().ArchiveTableThread.load();
+    QVERIFY(building);
+    measurement->StartMeasurement->click();
+    const bool built = TWorker::WaitFor(building, 20000);
+    // What the building left while the run goes on.
+    const bool running = Shell().MeasuringThread.load() != nullptr;
+    const bool table = Page()->ArchiveTable->isEnabled();
+    const bool buttons = Page()->ReadArchive->isEnabled() || Page()->MakeGraph->isEnabled();
+    measurement->StopMeasurement->click();
+    QVERIFY(TWorker::WaitForWorkers(20000));
+    QVERIFY(built);
+    QVERIFY(running);
+    QVERIFY(table);
+    QVERIFY(!buttons);
+    QVERIFY(Page()->ArchiveTable->isEnabled());
+    QVERIFY(f.AllUnlocked());
   }
 
   void ZoomIsUndoneAndButtonsComeBack() {

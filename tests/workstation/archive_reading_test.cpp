@@ -1,11 +1,14 @@
 // Reading the archive into the table against the virtual instrument: a
-// whole reading, a stop and its resumption either way, device and port
-// errors mid-way, and an answer that is no record.
+// whole reading with records written out by hand among the instrument's
+// own, a stop and its resumption either way (also a resumption stopped
+// before its first record), device and port errors mid-way, and an answer
+// that is no record.
 #include <QHeaderView>
 #include <QProgressBar>
 #include <QTableView>
 
 #include "archive/archive_page.h"
+#include "archive_samples.h"
 #include "instrument/archive_record.h"
 #include "platform/string_grid_model.h"
 #include "window_fixture.h"
@@ -20,7 +23,9 @@ class ArchiveReadingTest : public QObject {
   // The request that reads record n.
   static QString ReadOf(int n) { return QStringLiteral("10:%1;1;4").arg((n - 1) * 32); }
 
-  // The cells the table must show for record n of the instrument.
+  // The cells the table must show for record n of the instrument, as the
+  // program decodes them; the records written out by hand check that
+  // decoding against cells typed out.
   QStringList Expected(int n) {
     const std::vector<uint8_t> bytes = f.simulator().ArchiveRecord(n);
     Archive::TRecord record;
@@ -34,15 +39,20 @@ class ArchiveReadingTest : public QObject {
     return cells;
   }
 
-  // Asks the reading to stop once the instrument has answered record n.
-  void StopAfter(int n) {
-    f.simulator().SetObserver([this, n](const vks4250::LoggedRequest& r, const std::string&) {
-      if (r.command == 10 && r.data == QStringLiteral("%1;1;4").arg((n - 1) * 32).toStdString())
+  // Asks the reading to stop while the instrument answers the request
+  // `command:data`.
+  void StopAt(int command, const std::string& data) {
+    f.simulator().SetObserver([this, command, data](const vks4250::LoggedRequest& r, const std::string&) {
+      if (r.command == command && r.data == data)
         f.OnWindowThread([] {
           if (TWorker* w = Shell().CurrentThread.load()) w->Terminate();
         });
     });
   }
+  // ... once it has answered record n: the stop is noticed before record n + 1.
+  void StopAfter(int n) { StopAt(10, QStringLiteral("%1;1;4").arg((n - 1) * 32).toStdString()); }
+  // ... while it answers the block length write, before the first record.
+  void StopAtLengthWrite() { StopAt(11, "264;0;1;32"); }
 
   // Back at rest, whatever ended the reading.
   void VerifyIdle() {
@@ -57,7 +67,11 @@ class ArchiveReadingTest : public QObject {
   }
 
  private slots:
-  void init() { f.SetUp(); }
+  void init() {
+    f.SetUp();
+    for (const TArchiveSample& sample : ArchiveSamples())
+      QVERIFY(PutArchiveRecord(f.simulator(), sample.n, sample.hex));
+  }
   void cleanup() {
     f.simulator().SetObserver(nullptr);
     f.TearDown();
@@ -88,6 +102,7 @@ class ArchiveReadingTest : public QObject {
     QCOMPARE(requests.last(), QStringLiteral("10:32736;1;4"));
     QCOMPARE(Table()->RowCount(), 1025);
     for (int n : {1, 2, 300, 577, 661, 1024}) QCOMPARE(Row(n), Expected(n));
+    for (const TArchiveSample& sample : ArchiveSamples()) QCOMPARE(Row(sample.n), sample.cells);
     QCOMPARE(Table()->Cell(3, 661), QStringLiteral("01.01.26 "));
     QCOMPARE(highest, 1024);
     QVERIFY(shownWhileReading);
@@ -142,15 +157,84 @@ class ArchiveReadingTest : public QObject {
   }
 
   void StopBeforeTheFirstRecordLeavesTheHeader() {
-    f.simulator().SetObserver([this](const vks4250::LoggedRequest& r, const std::string&) {
-      if (r.command == 11 && r.data == "264;0;1;32")
-        f.OnWindowThread([] {
-          if (TWorker* w = Shell().CurrentThread.load()) w->Terminate();
-        });
-    });
+    StopAtLengthWrite();
     f.Press("ReadArchive");
     QCOMPARE(f.Requests(), QStringList{"11:264;0;1;32"});
     QCOMPARE(Table()->RowCount(), 1);
+    VerifyIdle();
+  }
+
+  // A resumed reading stopped before its first record takes no row away:
+  // the rows an earlier reading left stay, and the next resumption puts
+  // every record into its row.
+  void ResumeStoppedBeforeItsFirstRecord() {
+    StopAfter(8);
+    f.Press("ReadArchive");
+    QCOMPARE(Table()->RowCount(), 8);
+    QCOMPARE(int(Shell().ArchiveResumeRecord), 8);
+
+    f.simulator().ClearRequests();
+    StopAtLengthWrite();
+    f.dialogs.QueueAnswer(TMsgAnswer::Yes);
+    f.Press("ReadArchive");
+    QCOMPARE(f.Requests(), QStringList{"11:264;0;1;32"});
+    QCOMPARE(Table()->RowCount(), 8);
+    QCOMPARE(Row(7), ArchiveSamples()[0].cells);
+    QCOMPARE(int(Shell().ArchiveResumeRecord), 8);
+    VerifyIdle();
+
+    f.simulator().SetObserver(nullptr);
+    f.simulator().ClearRequests();
+    f.dialogs.QueueAnswer(TMsgAnswer::Yes);
+    f.Press("ReadArchive");
+    QCOMPARE(f.dialogs.Messages().size(), 2);
+    QCOMPARE(f.dialogs.Messages().last().text, QStringLiteral("Продолжить чтение архива с места остановки\r(с записи №8)"));
+    const QStringList requests = f.Requests();
+    QCOMPARE(requests.size(), 1 + 1017);
+    QCOMPARE(requests[1], ReadOf(8));
+    QCOMPARE(Table()->RowCount(), 1025);
+    for (int n = 1; n <= 1024; ++n) QCOMPARE(Row(n), Expected(n));
+    for (const TArchiveSample& sample : ArchiveSamples()) QCOMPARE(Row(sample.n), sample.cells);
+    QCOMPARE(int(Shell().ArchiveResumeRecord), 1024);
+    VerifyIdle();
+  }
+
+  // A fresh reading empties the table: when it ends before its first record
+  // there is nothing to continue, and the next reading starts at record 1.
+  void FreshReadingEndedBeforeItsFirstRecord() {
+    StopAfter(5);
+    f.Press("ReadArchive");
+    QCOMPARE(int(Shell().ArchiveResumeRecord), 5);
+
+    StopAtLengthWrite();
+    f.dialogs.QueueAnswer(TMsgAnswer::No);
+    f.Press("ReadArchive");
+    QCOMPARE(Table()->RowCount(), 1);
+
+    f.simulator().ClearRequests();
+    f.dialogs.Clear();
+    StopAfter(3);
+    f.Press("ReadArchive");
+    QVERIFY(f.dialogs.Messages().isEmpty());
+    QCOMPARE(f.Requests(), QStringList({"11:264;0;1;32", ReadOf(1), ReadOf(2), ReadOf(3)}));
+    QCOMPARE(Table()->RowCount(), 3);
+    QCOMPARE(Row(2), Expected(2));
+  }
+
+  // Record n goes into row n or nowhere: a table that cannot hold it ends
+  // the reading with a box that says so.
+  void RecordWithoutItsRowIsNeverDropped() {
+    Table()->SetRowCount(3);
+    Table()->SetCell(2, 2, "прежнее");
+    Shell().ArchiveResumeRecord = 8;
+    f.dialogs.QueueAnswer(TMsgAnswer::Yes);
+    f.Press("ReadArchive");
+    QCOMPARE(f.Requests().last(), ReadOf(8));
+    QCOMPARE(f.Boxes().last(), QStringLiteral("ОШИБКА|Запись №8 не помещается в таблицу архива (строк в таблице: 2).\r"
+                                              "Чтение архива прекращено."));
+    QCOMPARE(Table()->RowCount(), 3);
+    QCOMPARE(Table()->Cell(2, 2), QStringLiteral("прежнее"));
+    QCOMPARE(int(Shell().ArchiveResumeRecord), 8);
     VerifyIdle();
   }
 

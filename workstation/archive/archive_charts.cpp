@@ -79,12 +79,14 @@ class TMakingGraph : public TWorker {
     return {};
   }
 
-  // The table and the archive buttons, but never against the lock of a
-  // device operation that started meanwhile.
+  // The table and the archive buttons. The table comes back once no other
+  // operation holds it; the buttons never against the lock of a device
+  // operation that started meanwhile, whose unlocking gives them back.
   void EnableButtons(bool enabled) {
+    page_->HoldTable(!enabled);
     if (enabled && TExchangeSession::WorkerRuns()) return;
-    for (QWidget* w : {static_cast<QWidget*>(page_->ArchiveTable), static_cast<QWidget*>(page_->ReadArchive),
-                       static_cast<QWidget*>(page_->ClearArchive), static_cast<QWidget*>(page_->MakeGraph)})
+    for (QWidget* w : {static_cast<QWidget*>(page_->ReadArchive), static_cast<QWidget*>(page_->ClearArchive),
+                       static_cast<QWidget*>(page_->MakeGraph)})
       w->setEnabled(enabled);
   }
 

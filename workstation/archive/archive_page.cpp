@@ -165,6 +165,11 @@ void TArchivePage::ArchiveResize() {
   StopArchiveClearing->setGeometry(ClearArchive->geometry());
 }
 
+void TArchivePage::HoldTable(bool hold) {
+  tableHolds_ = std::max(0, tableHolds_ + (hold ? 1 : -1));
+  ArchiveTable->setEnabled(tableHolds_ == 0);
+}
+
 void TArchivePage::MakeCurrent(int row) { currentRow_->Set(row); }
 
 std::pair<int, int> TArchivePage::SelectedRows() const {

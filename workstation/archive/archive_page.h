@@ -60,6 +60,11 @@ class TArchivePage : public QWidget {
   // The table into a spreadsheet (archive_export.cpp).
   void ExcelArchiveClick();
 
+  // The table is disabled while an operation works on it (the reading fills
+  // it, the chart building reads its selection) and enabled again when the
+  // last of them has ended, whatever order they end in.
+  void HoldTable(bool hold);
+
   // Row `row` (from 1) becomes the table's current row and comes into view,
   // once the steps now queued for the window have run (TCurrentRow).
   void MakeCurrent(int row);
@@ -76,4 +81,5 @@ class TArchivePage : public QWidget {
  private:
   TStation& station_;
   TCurrentRow* currentRow_ = nullptr;
+  int tableHolds_ = 0;
 };

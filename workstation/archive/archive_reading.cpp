@@ -8,6 +8,14 @@
 // of a fresh reading first takes away the spare row, and a stop takes one
 // away. A reading stopped before record n thus shows records 1 to n - 2 and
 // leaves ArchiveResumeRecord at n - 1, which the next reading reads again.
+//
+// A stop takes away only a row that this reading added: a resumed reading
+// stopped before its first record leaves the table as it found it, so the
+// next one still finds row n - 1 in place for record n. A fresh reading
+// empties the table, so the place an earlier reading stopped at is
+// forgotten with it. Record n is written into row n and nowhere else; a
+// table that cannot hold it (a fault of this bookkeeping) ends the reading
+// with a box, never drops the record.
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
@@ -33,7 +41,7 @@ class TArchiveReceiving : public TExchangeWorker {
   void OpeningStep() override {
     page_->ReadArchive->hide();
     page_->StopArchiveReading->show();
-    page_->ArchiveTable->setEnabled(false);
+    page_->HoldTable(true);
     page_->ArchiveProgress->setRange(1, Archive::kRecords);
     page_->ArchiveProgress->setValue(1);
     page_->ArchiveProgress->show();
@@ -43,7 +51,7 @@ class TArchiveReceiving : public TExchangeWorker {
     page_->ArchiveProgress->setValue(page_->ArchiveProgress->maximum());
     page_->ReadArchive->show();
     page_->StopArchiveReading->hide();
-    page_->ArchiveTable->setEnabled(true);
+    page_->HoldTable(false);
     page_->ArchiveProgress->hide();
   }
 
@@ -51,19 +59,26 @@ class TArchiveReceiving : public TExchangeWorker {
     TShellState& shell = Shell();
     const int from = FirstRecord();
     TStringGridModel* table = page_->ArchiveModel;
+    // The rows this reading has added and not taken away again.
+    int added = 0;
     if (from == 1) {
-      Ui([this, table] {
+      Ui([this, table, &added] {
         table->SetRowCount(1);
         table->SetRowCount(2);
+        added = 1;
         page_->MakeCurrent(1);
       });
+      // The records an earlier reading stopped among are no longer shown.
+      shell.ArchiveResumeRecord = 1;
     }
     if (!Write(Param::BlockLength.WriteData(QByteArray::number(Archive::kRecordSize)))) return false;
 
     QByteArray answer;
     for (int n = from; n <= Archive::kRecords; ++n) {
       if (Terminated()) {
-        Ui([table] { table->SetRowCount(table->RowCount() - 1); });
+        Ui([table, &added] {
+          if (added > 0) table->SetRowCount(table->RowCount() - 1);
+        });
         return true;
       }
       if (!ReadBlock(Param::ArchiveRecord(n).ReadData(), answer)) return false;
@@ -71,15 +86,26 @@ class TArchiveReceiving : public TExchangeWorker {
       // read so far stay.
       Archive::TRecord record;
       if (!Archive::Decode(answer, &record)) return UnusableAnswer(answer);
-      shell.ArchiveResumeRecord = static_cast<uint16_t>(n);
       const QStringList cells = Archive::Cells(n, record);
-      Ui([this, table, n, from, &cells] {
-        if (n == 2 && from == 1) table->SetRowCount(table->RowCount() - 1);
-        table->SetRowCount(table->RowCount() + 1);
+      int rows = 0;  // the table's row count when record n found no row
+      Ui([this, table, n, from, &cells, &added, &rows] {
+        const int spare = n == 2 && from == 1 ? 1 : 0;
+        if (n >= table->RowCount() - spare + 1) {
+          rows = table->RowCount();
+          return;
+        }
+        table->SetRowCount(table->RowCount() - spare + 1);
+        added += 1 - spare;
         table->SetRow(n, cells);
         page_->MakeCurrent(n);
         page_->ArchiveProgress->setValue(n);
       });
+      if (rows > 0)
+        return Session().Failure(
+            QStringLiteral("Запись №%1 не помещается в таблицу архива (строк в таблице: %2).\rЧтение архива прекращено.")
+                .arg(n)
+                .arg(rows - 1));
+      shell.ArchiveResumeRecord = static_cast<uint16_t>(n);
     }
     return true;
   }
