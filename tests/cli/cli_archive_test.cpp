@@ -99,10 +99,12 @@ class ArchiveTool : public ToolFixture {
     }
   }
 
-  // The record numbers the tool asked for, in order.
+  // The record numbers the tool asked for, in order (the device number read
+  // for the history left out).
   std::vector<int> RecordsRead() const {
     std::vector<int> records;
-    for (const std::string& data : Logged(10)) records.push_back(std::stoi(data) / 32 + 1);
+    for (const std::string& data : Logged(10))
+      if (data.size() > 4 && data.compare(data.size() - 4, 4, ";1;4") == 0) records.push_back(std::stoi(data) / 32 + 1);
     return records;
   }
 
@@ -213,7 +215,7 @@ TEST_F(ArchiveTool, FailureBeforeAnyRecordLeavesAnOldFileAlone) {
   EXPECT_EQ(run.code, 1);
   EXPECT_EQ(run.err, "Ошибка прибора ($8): Запись запрещена\n");
   EXPECT_EQ(ReadFile(file), "an older file\n");
-  EXPECT_TRUE(Logged(10).empty());
+  EXPECT_TRUE(RecordsRead().empty());
 }
 
 TEST_F(ArchiveTool, RecordsTheTablesDoNotForeseeStillGiveTheirFields) {

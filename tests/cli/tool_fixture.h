@@ -31,6 +31,24 @@ struct ToolRun {
 
 class ToolFixture : public SimFixture {
  protected:
+  // The history of "archive" goes to a folder of the test's own
+  // ($XDG_DATA_HOME/VKS4250ARM/history.sqlite), never the user's.
+  void SetUp() override {
+    SimFixture::SetUp();
+    char pattern[] = "/tmp/vks-data-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dataDir = pattern;
+    setenv("XDG_DATA_HOME", dataDir.c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("XDG_DATA_HOME");
+    std::error_code ec;
+    if (!dataDir.empty()) std::filesystem::remove_all(dataDir, ec);
+    SimFixture::TearDown();
+  }
+  std::string HistoryFile() const { return dataDir + "/VKS4250ARM/history.sqlite"; }
+  std::string dataDir;
+
   // Runs vks4250 with `args` and waits for it to end (Interrupt() reaches
   // it meanwhile). With a
   // `stderrFd` the tool's standard error goes there instead of a pipe.
