@@ -177,7 +177,7 @@ class ChannelExchangeTest : public QObject {
     QCOMPARE(e->UserInverseRangeLeft->text(), QStringLiteral("-200.0000"));
     QCOMPARE(e->UserInverseRangeRight->text(), QStringLiteral("1300.0000"));
     QCOMPARE(Rows(e->UserDirectPolinomialCoefficients),
-             QStringList({"0.5", "25.0799999237061", "-9.99999974737875E-5"}));
+             QStringList({"0.5", "25.0799999237061", "-0.0000999999974737875"}));
     QCOMPARE(Rows(e->UserInversePolinomialCoefficients),
              QStringList({"0", "0.0395000018179417", "9.99999974737875E-6", "-3.50000006754669E-9"}));
     // Channel 1's page is as it was.

@@ -85,10 +85,45 @@ class TextsTest : public QObject {
     QVERIFY(!ParseNumber("12,5", v));
     QVERIFY(!ParseNumber("", v));
     QVERIFY(!ParseNumber("1.2.3", v));
-    QCOMPARE(FormatNumber(0.1), QStringLiteral("0.1"));
-    QCOMPARE(FormatNumber(1.0 / 0.995), QStringLiteral("1.00502512562814"));
-    QCOMPARE(FormatNumber(double(0.1f)), QStringLiteral("0.100000001490116"));
-    QCOMPARE(FormatNumber(1e20), QStringLiteral("1E20"));
+  }
+
+  // The general format of every number sent, shown or written to a file.
+  void GeneralFormat_data() {
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("0.1") << 0.1 << "0.1";
+    QTest::newRow("0.1 as a single") << double(0.1f) << "0.100000001490116";
+    QTest::newRow("20.1 as a single") << double(20.1f) << "20.1000003814697";
+    QTest::newRow("-20.1 as a single") << double(-20.1f) << "-20.1000003814697";
+    QTest::newRow("1/0.995") << 1.0 / 0.995 << "1.00502512562814";
+    QTest::newRow("5e-5 as a single") << double(5e-5f) << "0.0000499999987368938";
+    QTest::newRow("-5e-5") << -5e-5 << "-0.00005";
+    QTest::newRow("0.00001") << 1e-5 << "0.00001";
+    QTest::newRow("rounds up to 0.00001") << 9.9999999999999999e-6 << "0.00001";
+    QTest::newRow("1e-5 as a single") << double(1e-5f) << "9.99999974737875E-6";
+    QTest::newRow("1.5e-6") << 1.5e-6 << "1.5E-6";
+    QTest::newRow("-1.5e-6") << -1.5e-6 << "-1.5E-6";
+    QTest::newRow("1e-300") << 1e-300 << "1E-300";
+    QTest::newRow("fifteen integer digits") << 123456789012345.0 << "123456789012345";
+    QTest::newRow("1e14") << 1e14 << "100000000000000";
+    QTest::newRow("rounds up to 1e15") << 999999999999999.9 << "1E15";
+    QTest::newRow("1e15") << 1e15 << "1E15";
+    QTest::newRow("-1.25e16") << -1.25e16 << "-1.25E16";
+    QTest::newRow("1e20") << 1e20 << "1E20";
+    QTest::newRow("max single") << double(3.40282346638528859811704183484516925440e+38f) << "3.40282346638529E38";
+    QTest::newRow("0") << 0.0 << "0";
+    QTest::newRow("-0") << -0.0 << "0";
+    QTest::newRow("100") << 100.0 << "100";
+    QTest::newRow("-273.15") << -273.15 << "-273.15";
+  }
+  void GeneralFormat() {
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(FormatNumber(value), text);
+    // What the program writes, it reads back as the same single.
+    double back = 1;
+    QVERIFY(ParseNumber(text, back));
+    QVERIFY(float(back) == float(value));
   }
 };
 
