@@ -104,7 +104,12 @@ int RunInfo(const QStringList& words) {
   out.Show(keys[0], QStringLiteral("ВКС-4250 (%1)").arg(QString::fromLatin1(model)));
 
   int number = 0;
-  if (!line.ReadWhole(Param::DeviceNumber.ReadData(), &number)) return line.Report();
+  QByteArray answer;
+  if (!line.Exchange(Cmd::Read, Param::DeviceNumber.ReadData(), TAnswerKind::Unbounded, answer)) return line.Report();
+  if (const QString why = DeviceNumberAnswer(answer, &number); !why.isEmpty()) {
+    line.DeviceFailure(answer, why);
+    return line.Report();
+  }
   out.Show(keys[1], QString::number(number));
 
   TClockReading clock;

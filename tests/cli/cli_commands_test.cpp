@@ -118,6 +118,18 @@ TEST_F(Commands, InfoShowsTheInstrumentAndItsChannels) {
   EXPECT_EQ(Logged(11), std::vector<std::string>{"264;0;1;7"});
 }
 
+// The device number's whole range, 1 to 65535, though ±10000 bounds every
+// other answer.
+TEST_F(Commands, InfoReadsEveryDeviceNumber) {
+  for (const int number : {10000, 65535}) {
+    sim.SetDeviceNumber(number);
+    const ToolRun run = Tool({"info", "--port", "COM5"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.out.find("Номер прибора:              " + std::to_string(number) + "\n"), std::string::npos)
+        << run.out;
+  }
+}
+
 TEST_F(Commands, InfoOfAnotherModelFails) {
   sim.SetModelCode("54");
   const ToolRun run = Tool({"info", "--port", "COM5"});

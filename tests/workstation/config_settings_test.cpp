@@ -136,18 +136,44 @@ class ConfigSettingsTest : public QObject {
     ExpectEndedCleanly();
   }
 
-  void DeviceNumberOf10000IsNotRead() {
-    f.simulator().SetDeviceNumber(10000);
+  // The device number's whole range reads back, though ±10000 bounds every
+  // other answer; a number beyond the range is refused.
+  void DeviceNumberRange_data() {
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<QString>("answer");  // empty: the instrument's own
+    QTest::addColumn<QString>("box");     // empty: read
+    QTest::newRow("1") << 1 << "" << "";
+    QTest::newRow("9999") << 9999 << "" << "";
+    QTest::newRow("10000") << 10000 << "" << "";
+    QTest::newRow("65535") << 65535 << "" << "";
+    QTest::newRow("0") << 1 << "0" << "ОШИБКА|Ошибка прибора (0)\rСбой системы: значение вне допустимых пределов";
+    QTest::newRow("65536") << 1 << "65536"
+                           << "ОШИБКА|Ошибка прибора (65536)\rСбой системы: значение вне допустимых пределов";
+    QTest::newRow("-5") << 1 << "-5" << "ОШИБКА|Ошибка прибора (-5)\rСбой системы: значение вне допустимых пределов";
+    QTest::newRow("fraction") << 1 << "12.5" << "ОШИБКА|Ошибка прибора (12.5)\rНеверный формат ответа прибора";
+    QTest::newRow("error answer") << 1 << "$10" << "ОШИБКА|Ошибка прибора ($10)\rОшибка чтения";
+  }
+  void DeviceNumberRange() {
+    QFETCH(int, stored);
+    QFETCH(QString, answer);
+    QFETCH(QString, box);
+    f.simulator().SetDeviceNumber(stored);
+    if (!answer.isEmpty()) f.simulator().AddOverride(10, "12;3;2", answer.toStdString());
+    G().DeviceNumber->SetValue(7);
     f.Press("ReadConf");
-    QCOMPARE(f.Requests(), QStringList{"10:12;3;2"});
-    QCOMPARE(f.Boxes(), QStringList{"ОШИБКА|Ошибка прибора (10000)\rСбой системы: значение вне допустимых "
-                                    "пределов"});
-    QCOMPARE(G().DeviceNumber->text(), QStringLiteral("1"));
+    if (box.isEmpty()) {
+      QCOMPARE(f.Requests(), kReads);
+      QVERIFY(f.Boxes().isEmpty());
+      QCOMPARE(G().DeviceNumber->text(), QString::number(stored));
+    } else {
+      QCOMPARE(f.Requests(), QStringList{"10:12;3;2"});
+      QCOMPARE(f.Boxes(), QStringList{box});
+      QCOMPARE(G().DeviceNumber->text(), QStringLiteral("7"));
+    }
     ExpectEndedCleanly();
   }
 
   void WriteSendsTheValuesBetweenEnableAndClose() {
-    // A device number of 10000 and more cannot be read back, but is written.
     ShowValues(12345, 30, 4, 0, 3);
     f.dialogs.QueueAnswer(TMsgAnswer::Yes);
     f.Press("WriteConf");

@@ -28,7 +28,7 @@ class TConfReceiving : public TExchangeWorker {
   bool Sequence() override {
     TSettingsGroup* g = group_;
     // Every value goes to its control before the next request.
-    return Step(Param::DeviceNumber, [g](int v) { g->DeviceNumber->SetValue(v); }) &&
+    return DeviceNumberStep() &&
            Step(Param::ArchivationPeriod, [g](int v) { g->ArchivationPeriod->SetValue(v); }) &&
            // The track bar shows a value outside 4..6 at its nearer end.
            Step(Param::Contrast, [g](int v) { g->Contrast->setValue(v); }) &&
@@ -44,6 +44,15 @@ class TConfReceiving : public TExchangeWorker {
     int value = 0;
     if (!WholeNumberAnswer(answer_, &value)) return UnusableAnswer(answer_);
     Ui([&set, value] { set(value); });
+    return true;
+  }
+
+  bool DeviceNumberStep() {
+    if (!Session().Exchange(Cmd::Read, Param::DeviceNumber.ReadData(), TAnswerKind::Unbounded, answer_)) return false;
+    int value = 0;
+    if (const QString why = DeviceNumberAnswer(answer_, &value); !why.isEmpty()) return UnusableAnswer(answer_, why);
+    TSpinEdit* field = group_->DeviceNumber;
+    Ui([field, value] { field->SetValue(value); });
     return true;
   }
 

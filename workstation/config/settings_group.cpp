@@ -1,5 +1,7 @@
 #include "settings_group.h"
 
+#include "instrument/parameters.h"
+
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -35,7 +37,7 @@ TSettingsGroup::TSettingsGroup(TStation& station, QWidget* parent)
 
   DeviceNumber = new TSpinEdit(TSpinMode::Integer, this);
   DeviceNumber->setObjectName("DeviceNumber");
-  DeviceNumber->SetRange(1, 65535);
+  DeviceNumber->SetRange(Param::kDeviceNumberLeast, Param::kDeviceNumberMost);
   DeviceNumber->SetValue(1);
   DeviceNumber->SetLabel(QStringLiteral("Номер прибора:"));
   DeviceNumber->setAccessibleName(QStringLiteral("Номер прибора"));

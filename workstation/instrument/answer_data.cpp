@@ -1,5 +1,8 @@
 #include "answer_data.h"
 
+#include "error_texts.h"
+#include "parameters.h"
+
 namespace {
 
 int HexValue(char c) {
@@ -36,3 +39,11 @@ bool HexBlockAnswer(const QByteArray& answer, int count, QByteArray* bytes) {
 }
 
 QByteArray HexDigits(const QByteArray& bytes) { return bytes.toHex().toUpper(); }
+
+QString DeviceNumberAnswer(const QByteArray& answer, int* value) {
+  int number = 0;
+  if (!WholeNumberAnswer(answer, &number)) return kBadAnswerFormat;
+  if (number < Param::kDeviceNumberLeast || number > Param::kDeviceNumberMost) return kValueOutOfLimits;
+  *value = number;
+  return {};
+}

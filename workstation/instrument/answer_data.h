@@ -5,10 +5,17 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 // The whole answer as a decimal integer with an optional "-" ("12", "-3");
 // false for fractions, exponents, blanks, a "+" or more than nine digits.
 bool WholeNumberAnswer(const QByteArray& answer, int* value);
+
+// The device number's answer (read as TAnswerKind::Unbounded): a whole
+// number from 1 to 65535, a range that passes the ±10000 every other answer
+// is held to. Empty when it is one; otherwise why not, for the device error
+// box (kBadAnswerFormat, kValueOutOfLimits).
+QString DeviceNumberAnswer(const QByteArray& answer, int* value);
 
 // The first `count` bytes of a block answer. False when the answer holds
 // anything but hexadecimal digits (either case) or fewer than 2 * count of

@@ -31,7 +31,7 @@ QString DeviceErrorText(const QString& answer, bool numberCheckOff) {
   if (numberCheckOff) return {};
   double value = 0;
   if (ParseNumber(answer, value) && (value <= -10000 || value >= 10000))
-    return QStringLiteral("Сбой системы: значение вне допустимых пределов");
+    return kValueOutOfLimits;
   return {};
 }
 
@@ -68,7 +68,8 @@ QString ExchangeErrorText(int32_t code) {
 
 bool AnswerAccepted(const QByteArray& answer, TAnswerKind kind) {
   if (kind == TAnswerKind::Any) return true;
-  const QString text = DeviceErrorText(QString::fromLatin1(answer), kind == TAnswerKind::Block);
+  const bool numberCheckOff = kind == TAnswerKind::Block || kind == TAnswerKind::Unbounded;
+  const QString text = DeviceErrorText(QString::fromLatin1(answer), numberCheckOff);
   return kind == TAnswerKind::Acknowledgement ? text == QStringLiteral("Нет ошибок") : text.isEmpty();
 }
 

@@ -14,9 +14,10 @@ QString DeviceErrorText(const QString& answer, bool numberCheckOff);
 QString ExchangeErrorText(int32_t code);
 
 // How an answer is judged. Data: DeviceErrorText gives nothing; Block: the
-// same without the number check (hexadecimal digits); Acknowledgement:
-// "$0" ("Нет ошибок"); Any: not looked at.
-enum class TAnswerKind { Data, Block, Acknowledgement, Any };
+// same without the number check (hexadecimal digits); Unbounded: data whose
+// valid values pass the number check's ±10000 (the device number, up to
+// 65535); Acknowledgement: "$0" ("Нет ошибок"); Any: not looked at.
+enum class TAnswerKind { Data, Block, Unbounded, Acknowledgement, Any };
 bool AnswerAccepted(const QByteArray& answer, TAnswerKind kind);
 // Why an answer judged as `kind` is refused: its DeviceErrorText, or
 // kBadAnswerFormat when the answer names no error of the instrument (data
@@ -36,6 +37,9 @@ QString DeviceErrorBoxText(const QString& answer, const QString& why = QString()
 // The second line of the device error box for an answer that is no error
 // of the instrument and yet of no use (too few digits, no whole number).
 inline const QString kBadAnswerFormat = QStringLiteral("Неверный формат ответа прибора");
+
+// The second line of the device error box for a number beyond its limits.
+inline const QString kValueOutOfLimits = QStringLiteral("Сбой системы: значение вне допустимых пределов");
 
 inline const QString kErrorTitle = QStringLiteral("ОШИБКА");
 inline const QString kWarningTitle = QStringLiteral("ПРЕДУПРЕЖДЕНИЕ");

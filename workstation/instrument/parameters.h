@@ -62,6 +62,8 @@ inline constexpr TParameter IndicationMode{21, TMemory::Clock, TParamType::Byte}
 
 // Device number and user object names n (1..10), 16 bytes each.
 inline constexpr TParameter DeviceNumber{12, TMemory::Device, TParamType::Word};
+inline constexpr int kDeviceNumberLeast = 1;
+inline constexpr int kDeviceNumberMost = 65535;
 constexpr TParameter UserObjectName(int n) { return {16 * n + 16, TMemory::Device, TParamType::Block}; }
 
 // Channel configuration (channel 1 or 2).
