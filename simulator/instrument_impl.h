@@ -71,10 +71,17 @@ struct VirtualInstrument::Impl {
     std::string path;
     std::string target;
   };
-  std::vector<Link> links;  // under lifeMu
+  // Published links: changed by lifecycle calls (lifeMu held) and pointed
+  // nowhere by the serving thread when it cuts the line; under linksMu.
+  std::mutex linksMu;
+  std::vector<Link> links;
 
   bool OpenLine(std::string* error);  // lifeMu held
   void ShutLine();                    // lifeMu held
+  // The line's names lead nowhere until Reopen(), as an adapter pulled out
+  // takes its device node: the closed terminal's number is soon another
+  // program's, and a name still pointing there would reach that program.
+  void Unplug();
   void Serve();                       // the serving thread's body
   // Answers one parcel; true when the line is to close now.
   bool Respond(const std::string& parcel);

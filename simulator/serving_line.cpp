@@ -102,7 +102,18 @@ bool VirtualInstrument::Impl::OpenLine(std::string* error) {
   return true;
 }
 
+void VirtualInstrument::Impl::Unplug() {
+  std::lock_guard lock(linksMu);
+  for (auto& link : links) {
+    if (LinkTarget(link.path) != link.target) continue;  // published anew by someone else
+    // A name under the closed terminal's that no terminal ever has.
+    const std::string nowhere = link.target + ".unplugged";
+    if (link.target.ends_with(".unplugged") || PointLink(link.path, nowhere, nullptr)) link.target = nowhere;
+  }
+}
+
 void VirtualInstrument::Impl::ShutLine() {
+  Unplug();
   if (server.joinable()) {
     {
       std::lock_guard lock(wakeMu);
@@ -202,7 +213,9 @@ void VirtualInstrument::Impl::CutLine() {
     if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) break;
     if (!Pause(steady_clock::now() + std::chrono::milliseconds(2))) break;
   }
-  // Not running any more before the port can see the line gone.
+  // The names unplugged, and not running any more, before the port can see
+  // the line gone.
+  Unplug();
   serving = false;
   if (const int s = slave.exchange(-1); s >= 0) ::close(s);
   if (const int m = master.exchange(-1); m >= 0) ::close(m);
@@ -260,6 +273,7 @@ bool VirtualInstrument::Reopen(std::string* error) {
   impl_->ShutLine();
   if (!impl_->OpenLine(error)) return false;
   const std::string target = SlavePath();
+  std::lock_guard linksLock(impl_->linksMu);
   for (auto& link : impl_->links) {
     if (!PointLink(link.path, target, error)) return false;
     link.target = target;
@@ -295,6 +309,7 @@ bool VirtualInstrument::Publish(const std::string& portsDir, const std::string& 
   }
   const std::string path = portsDir + "/" + comName;
   if (!PointLink(path, target, error)) return false;
+  std::lock_guard linksLock(impl_->linksMu);
   for (auto& link : impl_->links)
     if (link.path == path) {
       link.target = target;
@@ -308,6 +323,7 @@ VirtualInstrument::~VirtualInstrument() {
   std::lock_guard lock(impl_->lifeMu);
   impl_->ShutLine();
   // Remove only the links that still point where this instrument put them.
+  std::lock_guard linksLock(impl_->linksMu);
   for (const auto& link : impl_->links)
     if (LinkTarget(link.path) == link.target) ::unlink(link.path.c_str());
 }

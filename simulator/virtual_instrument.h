@@ -63,7 +63,8 @@ class VirtualInstrument {
   // Pacing: every byte in either direction takes as long as on a wire at this
   // baud rate (10 bits a byte); 0 switches pacing off.
   void SetPacing(unsigned baud);
-  // The line closes: the port sees its reads fail until Reopen().
+  // The line closes: the port sees its reads fail, and the published names
+  // lead nowhere, until Reopen().
   void CloseLine();
   // The line closes as by CloseLine() once the n-th block write to the
   // archive (command 11, memory 1, type 4) counted from this call has been

@@ -716,7 +716,12 @@ TEST_F(Line, ClosedLineFailsUntilReopened) {
   const int32_t r = Exchange(0, data);
   EXPECT_TRUE(r == LW_E_WRITE || r == LW_E_READ) << r;
   EXPECT_EQ(port.Close(), LW_OK);
+  // The closed terminal's number may go to another line at once; the name
+  // leads nowhere until the line is back, never to that other line.
   std::string error;
+  vks4250::VirtualInstrument other;
+  ASSERT_TRUE(other.Start(&error)) << error;
+  EXPECT_EQ(port.Open("COM7"), LW_E_PORT_MISSING);
   ASSERT_TRUE(vi.Reopen(&error)) << error;
   ASSERT_EQ(port.Open("COM7"), LW_OK);  // the same name reaches the new line
   data.clear();
@@ -778,8 +783,10 @@ TEST_F(Line, ClosesWhenTheNthRequestArrives) {
   EXPECT_FALSE(vi.Running());
   EXPECT_EQ(vi.Requests().size(), 2u);
   EXPECT_EQ(vi.DeviceNumber(), 317);
-  // Fired once: the reopened line answers every request.
+  // The line's name went with it.
   EXPECT_EQ(port.Close(), LW_OK);
+  EXPECT_EQ(port.Open("COM7"), LW_E_PORT_MISSING);
+  // Fired once: the reopened line answers every request.
   ASSERT_TRUE(vi.Reopen());
   ASSERT_EQ(port.Open("COM7"), LW_OK);
   for (int n = 0; n < 3; ++n) {
