@@ -149,32 +149,40 @@ TEST_P(StoreTest, EnvelopeAndStatisticsMatchTheRecords) {
   }
   Store(records);
   History::TFilter filter{At(2024, 5, 1), At(2024, 5, 2), {}, 0, 0};
-  constexpr int kBuckets = 40;
-  QList<History::TEnvelopeBucket> envelope;
-  ASSERT_TRUE(store.Envelope(filter, kBuckets, &envelope));
-  ASSERT_EQ(envelope.size(), kBuckets);
-
-  // The same from the records.
-  const qint64 from = History::StampOf(filter.from), span = History::StampOf(filter.to) - from;
-  std::map<int, std::array<std::vector<double>, 2>> slices;
+  // Columns of 36 minutes (from the records), of six hours and of 10 h
+  // 40 min (from the hours' table, the period's ends from the records).
   std::array<std::vector<double>, 2> values;
-  for (const QByteArray& raw : records) {
-    Archive::TRecord r;
-    Archive::Decode(raw.toHex(), &r);
-    const int b = static_cast<int>((History::StampOf(Archive::Timestamp(r)) - from) * kBuckets / span);
-    for (int c = 0; c < 2; ++c)
-      if (Archive::ReadingOf(r.channels[c]) == Archive::TReading::Value) {
-        slices[b][c].push_back(r.channels[c].value);
-        values[c].push_back(r.channels[c].value);
+  for (const auto& [filter_, kBuckets] : {std::pair{filter, 40}, std::pair{filter, 4},
+                                          std::pair{History::TFilter{At(2024, 4, 30, 23, 50), At(2024, 5, 1, 21, 10), {}, 0, 0}, 2}}) {
+    QList<History::TEnvelopeBucket> envelope;
+    ASSERT_TRUE(store.Envelope(filter_, kBuckets, &envelope));
+    ASSERT_EQ(envelope.size(), kBuckets);
+    // The same from the records.
+    const qint64 from = History::StampOf(filter_.from), span = History::StampOf(filter_.to) - from;
+    std::map<int, std::array<std::vector<double>, 2>> slices;
+    std::map<int, qint64> counts;
+    for (const QByteArray& raw : records) {
+      Archive::TRecord r;
+      Archive::Decode(raw.toHex(), &r);
+      const qint64 at = History::StampOf(Archive::Timestamp(r)) - from;
+      if (at < 0 || at >= span) continue;
+      const int b = static_cast<int>(at * kBuckets / span);
+      ++counts[b];
+      for (int c = 0; c < 2; ++c)
+        if (Archive::ReadingOf(r.channels[c]) == Archive::TReading::Value) {
+          slices[b][c].push_back(r.channels[c].value);
+          if (kBuckets == 40) values[c].push_back(r.channels[c].value);
+        }
+    }
+    for (int b = 0; b < kBuckets; ++b) {
+      EXPECT_EQ(envelope[b].records, counts[b]) << kBuckets << " columns, column " << b;
+      for (int c = 0; c < 2; ++c) {
+        const std::vector<double>& v = slices[b][c];
+        ASSERT_EQ(envelope[b].has[c], !v.empty()) << kBuckets << " columns, column " << b << " " << c;
+        if (v.empty()) continue;
+        EXPECT_EQ(envelope[b].least[c], *std::min_element(v.begin(), v.end())) << kBuckets << ": " << b;
+        EXPECT_EQ(envelope[b].most[c], *std::max_element(v.begin(), v.end())) << kBuckets << ": " << b;
       }
-  }
-  for (int b = 0; b < kBuckets; ++b) {
-    for (int c = 0; c < 2; ++c) {
-      const std::vector<double>& v = slices[b][c];
-      ASSERT_EQ(envelope[b].has[c], !v.empty()) << b << " " << c;
-      if (v.empty()) continue;
-      EXPECT_EQ(envelope[b].least[c], *std::min_element(v.begin(), v.end())) << b;
-      EXPECT_EQ(envelope[b].most[c], *std::max_element(v.begin(), v.end())) << b;
     }
   }
 
@@ -204,7 +212,8 @@ TEST_P(StoreTest, EnvelopeAndStatisticsMatchTheRecords) {
   ASSERT_TRUE(store.Statistics(filter, 3600, &stats));
   EXPECT_EQ(stats[0].gapCount, 1);
 
-  EXPECT_FALSE(store.Envelope({}, kBuckets, &envelope));
+  QList<History::TEnvelopeBucket> envelope;
+  EXPECT_FALSE(store.Envelope({}, 40, &envelope));
   EXPECT_FALSE(store.ErrorText().isEmpty());
 }
 

@@ -167,31 +167,58 @@ bool THistoryStore::Envelope(const TFilter& filter, int buckets, QList<TEnvelope
   const qint64 span = StampOf(filter.to) - from;
   if (span <= 0) return Fail(QStringLiteral("Конец периода графика должен быть позже его начала"));
   envelope->resize(buckets);
-  QVariantList values{from, buckets, span};
-  const QString where = WhereOf(filter, &values);
-  QSqlQuery query(impl_->Db());
-  query.setForwardOnly(true);
-  // One pass over the period in time order (the stamp index holds the
-  // values), grouped by the pixel column each record falls in.
-  if (!Run(query,
-           QStringLiteral("SELECT (r.stamp - ?) * ? / ? AS b, COUNT(*), MIN(r.ch1_value), MAX(r.ch1_value), "
-                          "MIN(r.ch2_value), MAX(r.ch2_value) FROM history_records r") +
-               where + QStringLiteral(" GROUP BY b"),
-           values))
-    return Fail(FailureText(query.lastError(), impl_->server, location_.name));
-  while (query.next()) {
-    const qint64 b = query.value(0).toLongLong();
-    if (b < 0 || b >= buckets) continue;
-    TEnvelopeBucket& bucket = (*envelope)[static_cast<int>(b)];
-    bucket.records = query.value(1).toLongLong();
-    for (int c = 0; c < 2; ++c) {
-      const auto at = static_cast<std::size_t>(c);
-      bucket.has[at] = !query.value(2 + 2 * c).isNull();
-      bucket.least[at] = query.value(2 + 2 * c).toDouble();
-      bucket.most[at] = query.value(3 + 2 * c).toDouble();
+  const auto add = [&](const QString& sql, const QVariantList& values) {
+    QSqlQuery query(impl_->Db());
+    query.setForwardOnly(true);
+    if (!Run(query, sql, values)) return Fail(FailureText(query.lastError(), impl_->server, location_.name));
+    while (query.next()) {
+      const qint64 b = query.value(0).toLongLong();
+      if (b < 0 || b >= buckets) continue;
+      TEnvelopeBucket& bucket = (*envelope)[static_cast<int>(b)];
+      bucket.records += query.value(1).toLongLong();
+      for (std::size_t c = 0; c < 2; ++c) {
+        const QVariant least = query.value(2 + 2 * static_cast<int>(c)), most = query.value(3 + 2 * static_cast<int>(c));
+        if (least.isNull()) continue;
+        bucket.least[c] = bucket.has[c] ? std::min(bucket.least[c], least.toDouble()) : least.toDouble();
+        bucket.most[c] = bucket.has[c] ? std::max(bucket.most[c], most.toDouble()) : most.toDouble();
+        bucket.has[c] = true;
+      }
     }
+    return true;
+  };
+  // The records of [first, last), grouped by the pixel column each falls in.
+  const auto records = [&](qint64 first, qint64 last) {
+    if (first >= last) return true;
+    TFilter part = filter;
+    part.from = TimeOfStamp(first);
+    part.to = TimeOfStamp(last);
+    QVariantList values{from, buckets, span};
+    const QString where = WhereOf(part, &values);
+    return add(QStringLiteral("SELECT (r.stamp - ?) * ? / ? AS b, COUNT(*), MIN(r.ch1_value), MAX(r.ch1_value), "
+                              "MIN(r.ch2_value), MAX(r.ch2_value) FROM history_records r") +
+                   where + QStringLiteral(" GROUP BY b"),
+               values);
+  };
+  // A column of four hours and more: the whole hours inside the period from
+  // the hours' table, the parts of an hour at its ends from the records.
+  constexpr qint64 kHour = 3600;
+  const qint64 firstHour = (from + kHour - 1) / kHour, lastHour = (from + span) / kHour;
+  if (span / buckets < 4 * kHour || filter.download > 0 || lastHour <= firstHour) return records(from, from + span);
+  QVariantList values{kHour, from, buckets, span, firstHour, lastHour};
+  QString where = QStringLiteral(" WHERE h.hour >= ? AND h.hour < ?");
+  if (!filter.object.isEmpty()) {
+    where += QStringLiteral(" AND h.object = ?");
+    values << filter.object;
   }
-  return true;
+  if (filter.instrument > 0) {
+    where += QStringLiteral(" AND h.instrument_id = (SELECT i.id FROM history_instruments i WHERE i.number = ?)");
+    values << filter.instrument;
+  }
+  return records(from, firstHour * kHour) && records(lastHour * kHour, from + span) &&
+         add(QStringLiteral("SELECT (h.hour * ? - ?) * ? / ? AS b, SUM(h.records), MIN(h.ch1_min), MAX(h.ch1_max), "
+                            "MIN(h.ch2_min), MAX(h.ch2_max) FROM history_hours h") +
+                 where + QStringLiteral(" GROUP BY b"),
+             values);
 }
 
 bool THistoryStore::Statistics(const TFilter& filter, int periodSeconds, std::array<TChannelStatistics, 2>* channels) {

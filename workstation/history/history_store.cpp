@@ -14,6 +14,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDriver>
+#include <array>
+#include <map>
+#include <optional>
+#include <tuple>
 
 #include "history_impl.h"
 #include "platform/atomic_file.h"
@@ -27,6 +31,12 @@ namespace {
 constexpr qint32 kApplicationId = 0x564B5334;
 const QString kApplication = QStringLiteral("VKS4250ARM");
 constexpr int kBusyMilliseconds = 3000;
+
+// One hour of one object and instrument, as a download adds to it.
+struct THour {
+  qint64 records = 0;
+  std::array<std::optional<double>, 2> least, most;
+};
 
 QString NewConnectionName() {
   static QAtomicInt counter;
@@ -76,7 +86,13 @@ QStringList SchemaSteps(int version, bool server) {
           << QStringLiteral("CREATE INDEX history_records_object ON history_records (object, stamp)")
           << QStringLiteral("CREATE INDEX history_records_instrument ON history_records (instrument_id, stamp)")
           << QStringLiteral("CREATE INDEX history_records_download ON history_records (download_id)")
-          << QStringLiteral("CREATE INDEX history_downloads_hash ON history_downloads (file_hash)");
+          << QStringLiteral("CREATE INDEX history_downloads_hash ON history_downloads (file_hash)")
+          // Each hour's least and greatest values by object and instrument (0:
+          // not known), kept as records come: a chart of months reads these.
+          << QStringLiteral("CREATE TABLE history_hours (hour BIGINT NOT NULL, object TEXT NOT NULL, "
+                            "instrument_id BIGINT NOT NULL, records INTEGER NOT NULL, ch1_min %1, ch1_max %1, "
+                            "ch2_min %1, ch2_max %1, PRIMARY KEY (hour, object, instrument_id))")
+                 .arg(real);
   }
   return steps;
 }
@@ -491,6 +507,7 @@ bool THistoryStore::StoreDownload(const TDownload& download, const QList<QByteAr
 
   const QVariant noValue{QMetaType(QMetaType::Double)};
   const QVariant noStamp{QMetaType(QMetaType::LongLong)};
+  std::map<std::tuple<qint64, QString>, THour> hours;
   for (int i = 0; i < bytes.size(); ++i) {
     const QByteArray& raw = bytes[i];
     if (IsBlank(raw)) {
@@ -525,9 +542,22 @@ bool THistoryStore::StoreDownload(const TDownload& download, const QList<QByteAr
     if (!insert.exec()) return failed(insert);
     if (insert.numRowsAffected() == 1) {
       ++counts->added;
+      bool replaced = false;
       if (replaceRebuilt) {
         replace.bindValue(0, key);
         if (!replace.exec()) return failed(replace);
+        replaced = replace.numRowsAffected() > 0;
+      }
+      // The hour's values (a record in place of a rebuilt one is there already).
+      if (stamp.isValid() && !replaced) {
+        THour& hour = hours[{stamp.toSecsSinceEpoch() / 3600, values[6].toString()}];
+        ++hour.records;
+        for (std::size_t c = 0; c < 2; ++c) {
+          if (Archive::ReadingOf(record.channels[c]) != Archive::TReading::Value) continue;
+          const double v = static_cast<double>(record.channels[c].value);
+          hour.least[c] = hour.least[c] ? std::min(*hour.least[c], v) : v;
+          hour.most[c] = hour.most[c] ? std::max(*hour.most[c], v) : v;
+        }
       }
     } else {
       ++counts->known;
@@ -537,6 +567,29 @@ bool THistoryStore::StoreDownload(const TDownload& download, const QList<QByteAr
         if (!confirm.exec()) return failed(confirm);
       }
     }
+  }
+  const QString least = server ? QStringLiteral("LEAST") : QStringLiteral("MIN");
+  const QString most = server ? QStringLiteral("GREATEST") : QStringLiteral("MAX");
+  QString merge;
+  for (const char* column : {"ch1_min", "ch1_max", "ch2_min", "ch2_max"}) {
+    const QString c = QLatin1String(column);
+    merge += QStringLiteral(", %1 = %2(COALESCE(history_hours.%1, excluded.%1), COALESCE(excluded.%1, history_hours.%1))")
+                 .arg(c, c.endsWith(QLatin1String("min")) ? least : most);
+  }
+  QSqlQuery hour(db);
+  if (!hours.empty() &&
+      !hour.prepare(QStringLiteral("INSERT INTO history_hours (hour, object, instrument_id, records, ch1_min, ch1_max, "
+                                   "ch2_min, ch2_max) VALUES (?, COALESCE(?, ''), ?, ?, ?, ?, ?, ?) "
+                                   "ON CONFLICT (hour, object, instrument_id) DO UPDATE SET "
+                                   "records = history_hours.records + excluded.records") +
+                    merge))
+    return failed(hour);
+  for (const auto& [where, h] : hours) {
+    QVariantList values{std::get<0>(where), std::get<1>(where), instrument.isNull() ? QVariant(qint64(0)) : instrument,
+                        h.records};
+    for (std::size_t c = 0; c < 2; ++c) values << (h.least[c] ? QVariant(*h.least[c]) : noValue) << (h.most[c] ? QVariant(*h.most[c]) : noValue);
+    for (int v = 0; v < values.size(); ++v) hour.bindValue(v, values[v]);
+    if (!hour.exec()) return failed(hour);
   }
   if (!Run(query,
            QStringLiteral("UPDATE history_downloads SET records_new = ?, records_known = ?, records_blank = ?, "

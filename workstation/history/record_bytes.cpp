@@ -1,6 +1,8 @@
 #include "record_bytes.h"
 
+#include <QHash>
 #include <QRegularExpression>
+#include <array>
 #include <cctype>
 #include <cmath>
 
@@ -25,11 +27,19 @@ bool TwoNumbers3(const QString& text, QChar separator, int* a, int* b, int* c) {
   return ok[0] && ok[1] && ok[2] && *a >= 0 && *a <= 255 && *b >= 0 && *b <= 255 && *c >= 0 && *c <= 255;
 }
 
+// Each name of a table with its first code.
+template <typename TName>
+QHash<QString, int> CodesOf(int count, TName name) {
+  QHash<QString, int> codes;
+  for (int k = count - 1; k >= 0; --k) codes.insert(name(k), k);
+  return codes;
+}
+
 // The sensor code a sensor cell names: the first code of that name, or the
 // number of "код N".
 bool SensorCode(const QString& cell, int* code) {
-  for (int k = 0; k < SensorNames::kCount; ++k)
-    if (SensorNames::Name(k) == cell) return *code = k, true;
+  static const QHash<QString, int> codes = CodesOf(SensorNames::kCount, SensorNames::Name);
+  if (const auto known = codes.constFind(cell); known != codes.cend()) return *code = known.value(), true;
   static const QRegularExpression numbered(QStringLiteral("^код (\\d{1,3})$"));
   const auto match = numbered.match(cell);
   if (!match.hasMatch()) return false;
@@ -56,11 +66,10 @@ bool Channel(const QString& reading, const QString& sensor, const QString& numbe
   const QString value = blank < 0 ? reading : reading.left(blank);
   int unit = 0x0F;  // a unit beyond the table shows none
   if (blank >= 0) {
-    const QString name = reading.mid(blank + 1);
-    unit = -1;
-    for (int u = 0; u < UnitNames::kCount && unit < 0; ++u)
-      if (UnitNames::Name(u) == name) unit = u;
-    if (unit < 0) return false;
+    static const QHash<QString, int> units = CodesOf(UnitNames::kCount, UnitNames::Name);
+    const auto known = units.constFind(reading.mid(blank + 1));
+    if (known == units.cend()) return false;
+    unit = known.value();
   }
   ch->value = value.toFloat(&ok);
   ch->state = unit;
@@ -123,14 +132,51 @@ bool RebuildFromCells(const QStringList& cells, QByteArray* bytes, int* position
 }
 
 QByteArray ShownKey(const QByteArray& bytes) {
+  // RebuildFromCells(Archive::Cells(record)) without the texts: each field
+  // as its cell shows it, read back.
+  static const std::array<int, 256> sensorShown = [] {
+    std::array<int, 256> shown{};
+    const QHash<QString, int> codes = CodesOf(SensorNames::kCount, SensorNames::Name);
+    for (int k = 0; k < 256; ++k) shown[static_cast<std::size_t>(k)] = codes.value(SensorNames::Name(k), k);
+    return shown;
+  }();
+  static const std::array<int, 16> unitShown = [] {
+    std::array<int, 16> shown{};
+    const QHash<QString, int> units = CodesOf(UnitNames::kCount, UnitNames::Name);
+    for (int u = 0; u < 16; ++u) {
+      const QString name = UnitNames::Name(u);
+      shown[static_cast<std::size_t>(u)] = name.isEmpty() ? 0x0F : units.value(name, u);
+    }
+    return shown;
+  }();
   Archive::TRecord record;
   if (!Archive::Decode(bytes.toHex(), &record)) return {};
-  QByteArray key;
-  int position = 0;
-  QString why;
-  if (!RebuildFromCells(Archive::Cells(1, record), &key, &position, &why)) return bytes.left(30) + QByteArray(2, '\0');
-  key[30] = key[31] = '\0';
-  return key;
+  for (Archive::TChannelEntry& ch : record.channels) {
+    switch (Archive::ReadingOf(ch)) {
+      case Archive::TReading::Off: ch = {0, 0, 0x80, 0}; break;
+      case Archive::TReading::Error:
+        ch.state = 0x10;
+        ch.value = 0;
+        ch.sensorCode = sensorShown[static_cast<std::size_t>(ch.sensorCode & 0xFF)];
+        break;
+      case Archive::TReading::Value:
+        ch.state = unitShown[static_cast<std::size_t>(ch.Unit())];
+        ch.value = Archive::ValueText(ch).toFloat();
+        ch.sensorCode = sensorShown[static_cast<std::size_t>(ch.sensorCode & 0xFF)];
+        break;
+    }
+  }
+  static const std::array<char, 256> byteShown = [] {
+    std::array<char, 256> shown{};
+    for (int b = 0; b < 256; ++b) {
+      const QByteArray back = ToCp1251(FromCp1251(QByteArray(1, static_cast<char>(b))));
+      shown[static_cast<std::size_t>(b)] = back.size() == 1 ? back[0] : '?';
+    }
+    return shown;
+  }();
+  for (char& c : record.objectName) c = byteShown[static_cast<uint8_t>(c)];
+  record.crc = 0;
+  return Archive::Encode(record);
 }
 
 }  // namespace History
