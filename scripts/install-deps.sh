@@ -10,6 +10,7 @@ packages=(
   libqcustomplot-dev libxlsxwriter-dev
   zlib1g-dev
   xvfb xauth
+  openbox libxcb1-dev
   dpkg-dev file desktop-file-utils
   debhelper lintian appstream
   libqt6sql6-sqlite libqt6sql6-psql postgresql postgresql-common

@@ -1,17 +1,15 @@
 // The program VKS4250ARM: the workstation of the VKS-4250 thermometer-recorder.
 #include <QApplication>
 
-#include "platform/translations.h"
 #include "shell/about_box.h"
+#include "shell/application.h"
 #include "shell/loader_window.h"
 #include "shell/main_window.h"
 #include "shell/preferences_window.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("VKS4250ARM"));
-  QApplication::setApplicationDisplayName(QStringLiteral("АРМ ВКС-4250"));
-  InstallRussianTranslations(&app);
+  SetUpApplication(app);
 
   // The forms in their order; the first is the main form.
   TMainWindow main;

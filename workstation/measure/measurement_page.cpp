@@ -60,6 +60,8 @@ TMeasurementPage::TMeasurementPage(TStation& station, QWidget* parent) : QWidget
   StartMeasurement = new QPushButton(QStringLiteral("   Начать измерение"), this);
   StartMeasurement->setObjectName("StartMeasurement");
   station_.AddExchangeControl(StartMeasurement);
+  // The window's default button: drawn as one; outside a dialog Qt does not
+  // press it on Enter, the window does (PressDefaultButton).
   StartMeasurement->setDefault(true);
   StopMeasurement = new QPushButton(QStringLiteral("   Остановить"), this);
   StopMeasurement->setObjectName("StopMeasurement");
@@ -175,6 +177,12 @@ void TMeasurementPage::StartMeasurementClick() {
   run.Channel1Flag = MUseChannal1->isChecked() ? 0 : -1;
   run.Channel2Flag = MUseChannal2->isChecked() ? 0 : -1;
   TWorker::StartIn<TMeasuringThread>(Shell().MeasuringThread, station_, this, run);
+}
+
+bool TMeasurementPage::PressDefaultButton() {
+  if (!StartMeasurement->isVisible() || !StartMeasurement->isEnabled()) return false;
+  StartMeasurement->click();
+  return true;
 }
 
 void TMeasurementPage::StopMeasurementClick() {

@@ -63,6 +63,11 @@ class TMeasurementPage : public QWidget {
   // Buttons `StartMeasurement` and `StopMeasurement`.
   void StartMeasurementClick();
   void StopMeasurementClick();
+  // Enter on the page in front, the focus in no control that takes it:
+  // StartMeasurement is the window's default button and is pressed when it
+  // shows and may be used (not while a run shows StopMeasurement in its
+  // place). False when nothing was pressed.
+  bool PressDefaultButton();
   // Results files: the chart toolbars' save buttons and the menu "Измерение".
   void MG1SaveClick();
   void MMMeasurementLoadClick();

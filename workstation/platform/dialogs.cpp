@@ -33,6 +33,17 @@ QMessageBox::Icon QtIcon(TMsgIcon icon) {
 
 }  // namespace
 
+namespace {
+QString& Title() {
+  static QString title;
+  return title;
+}
+}  // namespace
+
+void SetApplicationTitle(const QString& title) { Title() = title; }
+
+QString ApplicationTitle() { return Title().isEmpty() ? QCoreApplication::applicationName() : Title(); }
+
 TDialogs& TDialogs::Current() {
   static TQtDialogs real;
   TDialogs* installed = g_installed.load();

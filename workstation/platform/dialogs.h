@@ -72,6 +72,12 @@ class TQtDialogs : public TDialogs {
   QString FileName(QWidget* parent, const TFileDialogOptions& options, bool save);
 };
 
+// The program's title, which the platform's own error boxes carry (the
+// application's name until the program sets it). Qt's display name is not
+// used for it: Qt appends that to the title of every window.
+void SetApplicationTitle(const QString& title);
+QString ApplicationTitle();
+
 // The program's calls, through TDialogs::Current().
 TMsgAnswer MessageBox(QWidget* parent, const QString& text, const QString& title, TMsgIcon icon,
                       TMsgButtons buttons = TMsgButtons::Ok);

@@ -1,6 +1,5 @@
 #include "print_seam.h"
 
-#include <QGuiApplication>
 #include <QPageLayout>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -15,7 +14,7 @@ namespace {
 std::atomic<TPrintSeam*> installed{nullptr};
 
 void ShowPrintError(QWidget* parent, const QString& text) {
-  MessageBox(parent, text, QGuiApplication::applicationDisplayName(), TMsgIcon::Error, TMsgButtons::Ok);
+  MessageBox(parent, text, ApplicationTitle(), TMsgIcon::Error, TMsgButtons::Ok);
 }
 
 }  // namespace

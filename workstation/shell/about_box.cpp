@@ -28,6 +28,7 @@ QLabel* Text(QWidget* parent, const QString& text, const QRect& geometry, const 
 
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog) {
   setObjectName("AboutBox");
+  setWindowTitle(QStringLiteral("АРМ ВКС-4250"));  // borderless: only where the desktop names windows
   setFixedSize(450, 550);
   setStyleSheet(QStringLiteral("TAboutBox { background: white; }"));
   setAutoFillBackground(true);

@@ -9,6 +9,9 @@
 TLoaderWindow::TLoaderWindow(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
   setObjectName("LoaderWindow");
+  // Without a border it shows no title; where the desktop names the window,
+  // it names the program.
+  setWindowTitle(QStringLiteral("АРМ ВКС-4250"));
   setFixedSize(450, 400);
   Logo = new QLabel(this);
   Logo->setObjectName("Logo");

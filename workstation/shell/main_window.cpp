@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -15,6 +16,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "archive/archive_page.h"
 #include "config/configuration_page.h"
@@ -48,7 +50,8 @@ TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {
   SetBoxOwner(this);
   setObjectName("MainWindow");
   setWindowTitle(kTitle);
-  setMinimumSize(800, 600);
+  // Without a frame yet, the outer size is the inner one (see FitFrame).
+  setMinimumSize(kMinimumOuterSize);
   resize(801, 600);
   BuildActions();
   BuildPages();
@@ -241,6 +244,11 @@ void TMainWindow::ProjectChange() { Shell().ProjectModified = true; }
 
 void TMainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
+  // The frame comes with the first exposure (see SetFrameRect).
+  if (QWindow* handle = windowHandle(); handle && !frameWatched_) {
+    frameWatched_ = true;
+    handle->installEventFilter(this);
+  }
   // The start-up sequence runs once the window is on the screen (once in
   // the window's life: FormShow returns when it has begun already).
   if (!startupBegun_) QTimer::singleShot(0, this, [this] { FormShow(); });
@@ -256,3 +264,69 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void TMainWindow::MMFileExitClick() { close(); }
+
+QMargins TMainWindow::FrameMargins() const {
+  const QWindow* handle = windowHandle();
+  return handle ? handle->frameMargins() : QMargins();
+}
+
+void TMainWindow::SetFrameRect(const QRect& frame) {
+  wantedFrame_ = QRect(frame.topLeft(), frame.size().expandedTo(kMinimumOuterSize));
+  // A window on the screen has its frame once it has been exposed; before
+  // that the window manager may still be framing it.
+  if (!isVisible() || exposed_) ApplyFrame();
+}
+
+void TMainWindow::ApplyFrame() {
+  const QRect frame = *wantedFrame_;
+  wantedFrame_.reset();
+  frame_ = FrameMargins();
+  setMinimumSize(kMinimumOuterSize.shrunkBy(frame_));
+  if (isVisible()) {
+    // One request for the place and the size of the inner area.
+    setGeometry(frame.marginsRemoved(frame_));
+  } else {
+    // The frame's place (a window not yet shown has no frame yet).
+    move(frame.topLeft());
+    resize(frame.size().shrunkBy(frame_));
+  }
+}
+
+void TMainWindow::FitFrame() {
+  const QMargins frame = FrameMargins();
+  if (wantedFrame_) {
+    ApplyFrame();
+  } else if (frame != frame_) {
+    // A frame of another width: the smallest outer size stays 800 x 600.
+    frame_ = frame;
+    setMinimumSize(kMinimumOuterSize.shrunkBy(frame));
+  }
+}
+
+bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
+  // The window manager has framed the window by the time it is exposed.
+  if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
+    exposed_ = true;
+    FitFrame();
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainWindow::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  if (exposed_) FitFrame();
+}
+
+void TMainWindow::keyPressEvent(QKeyEvent* event) {
+  // Enter reaches the window when the control in focus does not take it (a
+  // check box, a table, the page tabs). StartMeasurement is the default
+  // button: the measurement page presses it when it shows it.
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    if (Pages->currentWidget() == Measurement && Measurement->PressDefaultButton()) {
+      event->accept();
+      return;
+    }
+  }
+  QMainWindow::keyPressEvent(event);
+}

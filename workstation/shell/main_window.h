@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <array>
 #include <atomic>
+#include <optional>
 #include <vector>
 
 #include "exchange/lock_controls.h"
@@ -61,6 +62,15 @@ class TMainWindow : public QMainWindow, public TStation {
   // Caption: "АРМ ВКС-4250", or with the bound project's file name.
   void UpdateCaption();
 
+  // The window's place and size as the settings file keeps them: the outer
+  // frame's left and top, and its outer width and height, never smaller
+  // than 800 x 600. The window manager's frame is known only once the window
+  // is on the screen (and may change); until then the window has none, and
+  // when it comes the inner area gives way so that the outer size stays.
+  QRect FrameRect() const { return frameGeometry(); }
+  void SetFrameRect(const QRect& frame);
+  static constexpr QSize kMinimumOuterSize{800, 600};
+
   // Start-up and shutdown.
   void FormShow();
   bool Started() const { return started_; }
@@ -69,7 +79,8 @@ class TMainWindow : public QMainWindow, public TStation {
   bool FormCloseQuery();
   void MMFileExitClick();
 
-  // Settings file "VKS4250ARM.ini".
+  // Settings file "VKS4250ARM.ini": the one read now (settings_file.cpp
+  // says which, beside the program or in the user's folder).
   QString SettingsFileName() const;
   void ReadSettings();
   void WriteSettings();
@@ -104,6 +115,10 @@ class TMainWindow : public QMainWindow, public TStation {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  // Enter that no control took: the front page's default button.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void BuildActions();
@@ -126,6 +141,15 @@ class TMainWindow : public QMainWindow, public TStation {
   bool SaveProjectBeforeExit();
   void BuildPages();
   void BuildStatusBar();
+  // The frame's width on each side, as the window manager gives it now.
+  QMargins FrameMargins() const;
+  // The frame asked for, in the frame's widths of now.
+  void ApplyFrame();
+  // Applies the frame asked for once the window is framed, and keeps the
+  // smallest outer size when the frame's widths change.
+  void FitFrame();
+  // The settings file saved next (settings_file.cpp).
+  QString SettingsFileForSaving() const;
 
   std::array<QLabel*, 3> panels_{};
   std::atomic<bool> linkUp_{false};
@@ -139,4 +163,10 @@ class TMainWindow : public QMainWindow, public TStation {
   bool closing_ = false;
   bool started_ = false;
   int startupPauseMs_ = 1000;
+  // The frame asked for until the window manager has framed the window,
+  // and the frame's widths the window was last fitted to.
+  std::optional<QRect> wantedFrame_;
+  QMargins frame_;
+  bool frameWatched_ = false;
+  bool exposed_ = false;
 };
