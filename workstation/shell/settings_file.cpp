@@ -1,13 +1,23 @@
 // The settings file "VKS4250ARM.ini": read once at start-up, written once at
-// shutdown. It lies beside the program; for an installed program, or when
-// that folder cannot be written, in the user's configuration folder instead.
+// shutdown (the channel presets are saved in it as they change).
+//
+// Which file, in this order:
+//  1. The file beside the program, when there is one: an operator may copy
+//     the file of another computer there, installed program or not. It is
+//     written back there when the folder can be written. When it cannot,
+//     the first save goes to the user's folder (the whole file with the
+//     changes, so that no preset or unknown key of it is lost), and that
+//     copy is read from then on.
+//  2. Without one, a program that is not installed, in a folder it may
+//     write, makes its file beside itself.
+//  3. Otherwise the user's folder: $XDG_CONFIG_HOME/VKS4250ARM, else
+//     ~/.config/VKS4250ARM (an installed program keeps each user's settings
+//     there).
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QScreen>
-#include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTabWidget>
 
@@ -23,34 +33,54 @@ namespace {
 
 const QString kFileName = QStringLiteral("VKS4250ARM.ini");
 
-QString ConfigFolder() {
+QString UserFolder() {
   const QByteArray xdg = qgetenv("XDG_CONFIG_HOME");
   const QString base = xdg.isEmpty() ? QDir::homePath() + "/.config" : QString::fromLocal8Bit(xdg);
   return base + "/VKS4250ARM";
 }
 
-}  // namespace
+QString UserFile() { return UserFolder() + "/" + kFileName; }
 
-// Whether a file can be made in the folder: permission bits say too little
-// (root passes them, read-only mounts do not show in them).
-static bool FolderWritable(const QString& dir) {
+// Whether a file can be made in the folder (the file is saved through a
+// temporary file beside it): permission bits say too little (root passes
+// them, read-only mounts do not show in them).
+bool FolderWritable(const QString& dir) {
   if (dir.isEmpty() || !QFileInfo(dir).isDir()) return false;
   QTemporaryFile probe(dir + "/.VKS4250ARM-XXXXXX");
   return probe.open();
 }
 
-QString TMainWindow::SettingsFolder() const {
+// An installed program has its shared files beside its folder.
+bool Installed(const QString& programDir) { return QFileInfo(programDir + "/../share/vks4250").isDir(); }
+
+}  // namespace
+
+QString TMainWindow::SettingsFileName() const {
   const QString dir = Shell().ProgramDir;
-  // An installed program (its shared files beside its folder) keeps the
-  // settings of each user in the user's own folder, even where it could
-  // write beside itself.
-  const bool installed = QFileInfo(dir + "/../share/vks4250").isDir();
-  if (!installed && FolderWritable(dir)) return dir;
-  QDir().mkpath(ConfigFolder());
-  return ConfigFolder();
+  const QString beside = dir + "/" + kFileName;
+  if (QFileInfo::exists(beside)) {
+    if (FolderWritable(dir) || !QFileInfo::exists(UserFile())) return beside;
+    return UserFile();
+  }
+  if (!Installed(dir) && FolderWritable(dir)) return beside;
+  return UserFile();
 }
 
-QString TMainWindow::SettingsFileName() const { return SettingsFolder() + "/" + kFileName; }
+QString TMainWindow::SettingsFileForSaving() const {
+  const QString file = SettingsFileName();
+  if (FolderWritable(QFileInfo(file).absolutePath())) return file;
+  // The file beside the program cannot be written: its copy in the user's
+  // folder takes the changes from now on.
+  QDir().mkpath(UserFolder());
+  if (file != UserFile() && QFile::copy(file, UserFile()))
+    QFile::setPermissions(UserFile(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+  return UserFile();
+}
+
+// The presets are saved into the settings file as they change, and the
+// archive's copies before a clearing lie beside it: the folder that takes
+// the next save.
+QString TMainWindow::SettingsFolder() const { return QFileInfo(SettingsFileForSaving()).absolutePath(); }
 
 void TMainWindow::ReadSettings() {
   TShellState& shell = Shell();
@@ -61,8 +91,8 @@ void TMainWindow::ReadSettings() {
   const int left = ini.ReadInteger(program, "Left", 0);
   const int height = ini.ReadInteger(program, "Height", 600);
   const int width = ini.ReadInteger(program, "Width", 800);
-  resize(qMax(width, 800), qMax(height, 600));
-  move(left, top);
+  // The outer frame's place and size, as the program has always kept them.
+  SetFrameRect(QRect(left, top, width, height));
   const int page = ini.ReadInteger(program, "Page", 0);
   if (page >= 0 && page < Pages->count()) Pages->setCurrentIndex(page);
   shell.LastDir = ini.ReadString(program, "LastDir", QString());
@@ -86,12 +116,12 @@ void TMainWindow::ReadSettings() {
 
 void TMainWindow::WriteSettings() {
   TShellState& shell = Shell();
-  TIniFile ini(SettingsFileName());
+  TIniFile ini(SettingsFileForSaving());
   // A file that exists but cannot be read is left alone.
   if (ini.ReadFailed()) return;
 
   const QString program = QStringLiteral("Program");
-  const QRect frame = geometry();
+  const QRect frame = FrameRect();
   ini.WriteInteger(program, "Top", frame.top());
   ini.WriteInteger(program, "Left", frame.left());
   ini.WriteInteger(program, "Height", frame.height());
