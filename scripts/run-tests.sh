@@ -24,7 +24,7 @@ pg_virtualenv -o fsync=off sh -c \
   'VKS_TEST_PG="dbname=$PGDATABASE" ctest --test-dir build --output-on-failure -R postgresql -j 6 --timeout 300'
 
 echo "== the Debian package (${SECONDS} s)"
-bash scripts/check-package.sh build
+bash scripts/check-package.sh
 
 echo "== tests under ASan+UBSan (${SECONDS} s)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVKS_SANITIZE=ON -DVKS_BENCH=OFF >/dev/null
