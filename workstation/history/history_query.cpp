@@ -2,6 +2,7 @@
 // a time, a chart's envelope, statistics, and a selection written out.
 #include <QSaveFile>
 #include <cmath>
+#include <limits>
 
 #include "archive_csv.h"
 #include "history_impl.h"
@@ -115,13 +116,55 @@ bool THistoryStore::Objects(QStringList* names) {
 bool THistoryStore::Count(const TFilter& filter, qint64* count) {
   *count = 0;
   if (!IsOpen()) return Fail(QStringLiteral("История не открыта"));
-  QVariantList values;
-  QSqlQuery query(impl_->Db());
-  if (!Run(query, QStringLiteral("SELECT COUNT(*) FROM history_records r") + WhereOf(filter, &values), values) ||
-      !query.next())
-    return Fail(FailureText(query.lastError(), impl_->server, location_.name));
-  *count = query.value(0).toLongLong();
-  return true;
+  const auto add = [&](const QString& sql, const QVariantList& values) {
+    QSqlQuery query(impl_->Db());
+    if (!Run(query, sql, values) || !query.next())
+      return Fail(FailureText(query.lastError(), impl_->server, location_.name));
+    *count += query.value(0).toLongLong();
+    return true;
+  };
+  const auto records = [&](const TFilter& part) {
+    QVariantList values;
+    return add(QStringLiteral("SELECT COUNT(*) FROM history_records r") + WhereOf(part, &values), values);
+  };
+  if (filter.download > 0) return records(filter);
+  // The whole hours inside the period from the hours' table, the parts of
+  // an hour at its ends (and the records without a time when the period is
+  // open) from the records.
+  constexpr qint64 kHour = 3600;
+  const qint64 firstHour = filter.from.isValid() ? (StampOf(filter.from) + kHour - 1) / kHour
+                                                 : std::numeric_limits<qint64>::min() / kHour;
+  const qint64 lastHour = filter.to.isValid() ? StampOf(filter.to) / kHour : std::numeric_limits<qint64>::max() / kHour;
+  if (lastHour - firstHour < 2) return records(filter);
+  TFilter before = filter, after = filter;
+  if (filter.from.isValid()) {
+    before.to = TimeOfStamp(firstHour * kHour);
+    if (!records(before)) return false;
+  }
+  if (filter.to.isValid()) {
+    after.from = TimeOfStamp(lastHour * kHour);
+    if (!records(after)) return false;
+  }
+  QVariantList values{firstHour, lastHour};
+  QString where = QStringLiteral(" WHERE h.hour >= ? AND h.hour < ?");
+  QString timeless = QStringLiteral(" WHERE r.stamp IS NULL");
+  QVariantList timelessValues;
+  if (!filter.object.isEmpty()) {
+    where += QStringLiteral(" AND h.object = ?");
+    timeless += QStringLiteral(" AND r.object = ?");
+    values << filter.object;
+    timelessValues << filter.object;
+  }
+  if (filter.instrument > 0) {
+    where += QStringLiteral(" AND h.instrument_id = (SELECT i.id FROM history_instruments i WHERE i.number = ?)");
+    timeless += QStringLiteral(" AND r.instrument_id = (SELECT i.id FROM history_instruments i WHERE i.number = ?)");
+    values << filter.instrument;
+    timelessValues << filter.instrument;
+  }
+  if (!filter.Bounded() &&
+      !add(QStringLiteral("SELECT COUNT(*) FROM history_records r") + timeless, timelessValues))
+    return false;
+  return add(QStringLiteral("SELECT COALESCE(SUM(h.records), 0) FROM history_hours h") + where, values);
 }
 
 bool THistoryStore::Rows(const TFilter& filter, qint64 offset, int count, QList<THistoryRow>* rows) {
