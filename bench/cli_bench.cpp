@@ -50,7 +50,9 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
 // One whole reading into `file`: the seconds it took, or a negative number
 // when the tool failed or the file is not the whole archive.
 double ReadArchive(const std::string& file) {
-  std::vector<std::string> args = {VKS4250_TOOL, "archive", "--port", "COM1", "--csv", file};
+  // The reading alone, on the wire's requests; the operator's history is not
+  // the benchmark's to fill.
+  std::vector<std::string> args = {VKS4250_TOOL, "archive", "--port", "COM1", "--no-history", "--csv", file};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
