@@ -15,6 +15,8 @@
 #include "exchange/worker_frame.h"
 #include "platform/scripted_dialogs.h"
 #include "platform/worker.h"
+#include "archive/archive_history.h"
+#include "archive/archive_page.h"
 #include "shell/main_window.h"
 #include "shell/preferences_window.h"
 #include "exchange/shell_state.h"
@@ -41,6 +43,8 @@ struct TWindowFixture {
     instrument = std::make_unique<vks4250::VirtualInstrument>();
     dialogs.Clear();
     setenv("LINKWIRE_PORTS_DIR", ports().path().toLocal8Bit().constData(), 1);
+    // The history of archive records of this test alone (History::DefaultFile).
+    setenv("XDG_DATA_HOME", (program().path() + "/data").toLocal8Bit().constData(), 1);
     std::string error;
     QVERIFY2(simulator().Start(&error), error.c_str());
     QVERIFY(simulator().Publish(ports().path().toStdString(), "COM1", &error));
@@ -60,6 +64,7 @@ struct TWindowFixture {
 
   void TearDown() {
     QVERIFY(TWorker::WaitForWorkers(20000));
+    if (window) QVERIFY(window->Archive->HistoryKeeper->WaitIdle(20000));
     if (window && Shell().ComHandle) window->FormCloseQuery();
     preferences.reset();
     window.reset();
@@ -68,6 +73,7 @@ struct TWindowFixture {
     portsDir.reset();
     programDir.reset();
     unsetenv("LINKWIRE_PORTS_DIR");
+    unsetenv("XDG_DATA_HOME");
   }
 
   // Presses a button found by its name and waits for the worker it starts

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "archive_page.h"
+#include "history/history_types.h"
 #include "exchange/boxes.h"
 #include "exchange/shell_state.h"
 #include "exchange/station.h"
@@ -71,6 +72,15 @@ class TArchiveClearing : public TExchangeWorker {
     page_->StopArchiveClearing->hide();
     page_->ClearArchive->show();
     page_->ArchiveProgress->hide();
+    // The records read back go into the history, whatever became of the
+    // clearing, once it has ended and its boxes are shown.
+    QList<QByteArray> records;
+    QList<int> positions;
+    for (std::size_t i = 0; i < backup_.size(); ++i) {
+      records << backup_[i];
+      positions << static_cast<int>(i) + 1;
+    }
+    page_->KeepDownload(History::TSource::Clearing, records, positions);
   }
 
   bool Sequence() override {

@@ -1,5 +1,6 @@
 #include "archive_page.h"
 
+#include <QDateTime>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QProgressBar>
@@ -8,6 +9,7 @@
 #include <QTableView>
 #include <utility>
 
+#include "archive_history.h"
 #include "exchange/icons.h"
 #include "exchange/station.h"
 #include "instrument/archive_record.h"
@@ -109,6 +111,8 @@ TArchivePage::TArchivePage(TStation& station, QWidget* parent) : QWidget(parent)
                         {"ToolButton1", "ToolButton2", "ToolButton3", "ToolButton4", "ToolButton10", "ToolButton21",
                          "ToolButton23", "ToolButton24", "ToolButton26", "", "ToolButton28"}));
 
+  HistoryKeeper = new THistoryKeeper(this);
+
   connect(ReadArchive, &QPushButton::clicked, this, [this] { ReadArchiveClick(); });
   connect(StopArchiveReading, &QPushButton::clicked, this, [this] { StopArchiveReadingClick(); });
   connect(ClearArchive, &QPushButton::clicked, this, [this] { ClearArchiveClick(); });
@@ -182,4 +186,21 @@ std::pair<int, int> TArchivePage::SelectedRows() const {
     bottom = std::max(bottom, index.row());
   }
   return {top + 1, bottom + 1};
+}
+
+void TArchivePage::KeepDownload(History::TSource source, const QList<QByteArray>& records,
+                                const QList<int>& positions) {
+  if (records.isEmpty()) return;
+  const TStation::THistoryPreferences preferences = station_.HistoryPreferences();
+  if (!preferences.save) return;
+  THistoryKeeper::TJob job;
+  if (!History::LocationOf(preferences.database, &job.location, &job.locationError) && job.locationError.isEmpty())
+    job.locationError = QStringLiteral("место истории не задано");
+  job.download.taken = QDateTime::currentDateTimeUtc();
+  job.download.port = station_.PortName();
+  job.download.instrument = station_.DeviceNumberRead(job.download.port);
+  job.download.source = source;
+  job.records = records;
+  job.positions = positions;
+  HistoryKeeper->Keep(std::move(job));
 }

@@ -9,6 +9,8 @@
 // the two charts side by side.
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QWidget>
 
 class QProgressBar;
@@ -19,6 +21,10 @@ class TChartView;
 class TCurrentRow;
 class TStation;
 class TStringGridModel;
+class THistoryKeeper;
+namespace History {
+enum class TSource;
+}
 
 class TArchivePage : public QWidget {
   Q_OBJECT
@@ -74,6 +80,14 @@ class TArchivePage : public QWidget {
   std::pair<int, int> SelectedRows() const;
 
   TStation& Station() const { return station_; }
+
+  // The history of archive records (archive_history.h): what a reading
+  // read, or a clearing read back, handed over as one download once the
+  // operation has ended (user-interface thread), unless the preference
+  // says not to. Records are 64 hexadecimal digits each, `positions` their
+  // numbers in the archive.
+  void KeepDownload(History::TSource source, const QList<QByteArray>& records, const QList<int>& positions);
+  THistoryKeeper* HistoryKeeper = nullptr;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -21,6 +21,7 @@
 #include <QTableView>
 
 #include "archive_page.h"
+#include "history/history_types.h"
 #include "exchange/boxes.h"
 #include "exchange/shell_state.h"
 #include "exchange/station.h"
@@ -53,6 +54,9 @@ class TArchiveReceiving : public TExchangeWorker {
     page_->StopArchiveReading->hide();
     page_->HoldTable(false);
     page_->ArchiveProgress->hide();
+    // What was read goes into the history now that the reading has ended
+    // and its boxes are shown; the line sees no request more.
+    page_->KeepDownload(History::TSource::Reading, read_, positions_);
   }
 
   bool Sequence() override {
@@ -105,6 +109,8 @@ class TArchiveReceiving : public TExchangeWorker {
             QStringLiteral("Запись №%1 не помещается в таблицу архива (строк в таблице: %2).\rЧтение архива прекращено.")
                 .arg(n)
                 .arg(rows - 1));
+      read_ << answer;
+      positions_ << n;
       shell.ArchiveResumeRecord = static_cast<uint16_t>(n);
     }
     return true;
@@ -125,6 +131,9 @@ class TArchiveReceiving : public TExchangeWorker {
   }
 
   TArchivePage* page_;
+  // The records this reading put into the table, for the history.
+  QList<QByteArray> read_;
+  QList<int> positions_;
 };
 
 }  // namespace

@@ -53,6 +53,8 @@ class TConfReceiving : public TExchangeWorker {
     if (const QString why = DeviceNumberAnswer(answer_, &value); !why.isEmpty()) return UnusableAnswer(answer_, why);
     TSpinEdit* field = group_->DeviceNumber;
     Ui([field, value] { field->SetValue(value); });
+    // The archive's downloads through this port are filed under it.
+    Station().SetDeviceNumberRead(Station().PortName(), value);
     return true;
   }
 

@@ -65,4 +65,21 @@ class TStation {
     bool restore = true;
   };
   virtual TClearingPreferences ClearingPreferences() const = 0;
+
+  // The history of archive records: whether what the archive page reads is
+  // stored there (the preference "Сохранять считанный архив в истории"),
+  // and where ([History] Database= of the settings: empty for the local
+  // file, else a libpq service).
+  struct THistoryPreferences {
+    bool save = true;
+    QString database;
+  };
+  virtual THistoryPreferences HistoryPreferences() const = 0;
+
+  // The instrument's number as the configuration page read it in this run,
+  // and the port it came through; a download of the archive through that
+  // port is filed under it. DeviceNumberRead gives 0 for a port through
+  // which no number has been read.
+  virtual void SetDeviceNumberRead(const QString& port, int number) = 0;
+  virtual int DeviceNumberRead(const QString& port) const = 0;
 };

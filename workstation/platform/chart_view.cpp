@@ -157,6 +157,15 @@ QCPAxis* TChartView::Axis(TChartAxis axis) const {
   return plot_->xAxis;
 }
 
+void TChartView::SetTimeAxis() {
+  auto ticker = QSharedPointer<QCPAxisTickerDateTime>::create();
+  ticker->setDateTimeSpec(Qt::UTC);
+  ticker->setDateTimeFormat(QStringLiteral("dd.MM.yy\nhh:mm"));
+  ticker->setTickCount(4);
+  plot_->xAxis->setTicker(ticker);
+  QueueRepaint();
+}
+
 double TChartView::Minimum(TChartAxis axis) const { return Axis(axis)->range().lower; }
 
 double TChartView::Maximum(TChartAxis axis) const { return Axis(axis)->range().upper; }

@@ -63,6 +63,10 @@ class TChartView : public QWidget {
   int PointCount() const;
   QPointF Point(int index) const;
 
+  // The bottom axis as date and time: X in seconds since 1970 of a clock
+  // without zone (read as UTC), labels "dd.MM.yy" over "hh:mm".
+  void SetTimeAxis();
+
   double Minimum(TChartAxis axis) const;
   double Maximum(TChartAxis axis) const;
   // Sets one axis; an automatic chart is zoomed first, keeping its other

@@ -128,6 +128,8 @@ void TMainWindow::BuildActions() {
   file->addAction(action("MMFileSaveAs", "Сохранить проект как ...", -1, [this] { MMFileSaveAsClick(); }));
   file->addAction(action("MMFileClose", "Закрыть проект", I::CloseProject, [this] { TBCloseClick(); }));
   file->addSeparator();
+  file->addAction(action("MMFileHistory", "История архива...", -1, [this] { MMFileHistoryClick(); }));
+  file->addSeparator();
   file->addAction(action("MMFileExit", "Выход", -1, [this] { MMFileExitClick(); }));
   QMenu* measurement = submenu("MMMeasurement", "Измерение");
   measurement->addAction(action("MMMeasurementSave", "Сохранить результаты", I::SaveResults,

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <array>
 #include <atomic>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -28,6 +29,7 @@ class TConnectionPage;
 class TLoaderWindow;
 class TMeasurementPage;
 class TPreferencesWindow;
+class THistoryWindow;
 
 class TMainWindow : public QMainWindow, public TStation {
   Q_OBJECT
@@ -54,6 +56,9 @@ class TMainWindow : public QMainWindow, public TStation {
   TFileDialogOptions OpenDialog(const QString& filter, const QString& defaultExt) const override;
   QWidget* Window() override { return this; }
   TClearingPreferences ClearingPreferences() const override;
+  THistoryPreferences HistoryPreferences() const override;
+  void SetDeviceNumberRead(const QString& port, int number) override;
+  int DeviceNumberRead(const QString& port) const override;
   QString SettingsFolder() const override;
 
   // The exchange controls in the order of locking.
@@ -101,6 +106,9 @@ class TMainWindow : public QMainWindow, public TStation {
   void TBPreferencesClick();
   void MMHelpHelpClick();
   void MMHelpAboutClick();
+  // "История архива...": the history window, made at its first showing.
+  void MMFileHistoryClick();
+  THistoryWindow* HistoryWindow() const { return historyWindow_; }
 
   // The pages, in the order of their tabs.
   QTabWidget* Pages = nullptr;
@@ -169,4 +177,9 @@ class TMainWindow : public QMainWindow, public TStation {
   QMargins frame_;
   bool frameWatched_ = false;
   bool exposed_ = false;
+  // The device number read in this run, and its port.
+  mutable std::mutex deviceMutex_;
+  QString devicePort_;
+  int deviceNumber_ = 0;
+  THistoryWindow* historyWindow_ = nullptr;
 };

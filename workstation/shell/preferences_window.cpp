@@ -2,7 +2,10 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -36,6 +39,21 @@ TPreferencesWindow::TPreferencesWindow(QWidget* parent) : QDialog(parent) {
   projectLayout->addWidget(OpenLastProject);
   projectLayout->addWidget(SaveProjectOnExit);
 
+  auto* history = new QGroupBox(QStringLiteral("История архива"), this);
+  auto* historyLayout = new QFormLayout(history);
+  SaveArchiveToHistory = new QCheckBox(QStringLiteral("Сохранять считанный архив в истории"), history);
+  SaveArchiveToHistory->setObjectName("SaveArchiveToHistory");
+  SaveArchiveToHistory->setChecked(true);
+  HistoryDatabase = new QLineEdit(history);
+  HistoryDatabase->setObjectName("HistoryDatabase");
+  HistoryDatabase->setPlaceholderText(QStringLiteral("файл на этом компьютере"));
+  HistoryDatabase->setToolTip(QStringLiteral("Имя службы PostgreSQL из pg_service.conf; пусто — файл истории "
+                                             "на этом компьютере"));
+  auto* databaseLabel = new QLabel(QStringLiteral("Служба PostgreSQL:"), history);
+  databaseLabel->setBuddy(HistoryDatabase);
+  historyLayout->addRow(SaveArchiveToHistory);
+  historyLayout->addRow(databaseLabel, HistoryDatabase);
+
   OkBtn = new QPushButton(QStringLiteral("OK"), this);
   OkBtn->setObjectName("OkBtn");
   OkBtn->setDefault(true);
@@ -48,6 +66,7 @@ TPreferencesWindow::TPreferencesWindow(QWidget* parent) : QDialog(parent) {
 
   layout->addWidget(archive);
   layout->addWidget(project);
+  layout->addWidget(history);
   layout->addStretch(1);
   layout->addLayout(buttons);
 
@@ -65,7 +84,11 @@ void TPreferencesWindow::ReadArchiveClick() { RecoverArchive->setEnabled(ReadArc
 void TPreferencesWindow::Run() {
   const bool ticks[4] = {ReadArchive->isChecked(), RecoverArchive->isChecked(),
                          SaveProjectOnExit->isChecked(), OpenLastProject->isChecked()};
+  const bool history = SaveArchiveToHistory->isChecked();
+  const QString database = HistoryDatabase->text();
   if (exec() != QDialog::Accepted) {
+    SaveArchiveToHistory->setChecked(history);
+    HistoryDatabase->setText(database);
     ReadArchive->setChecked(ticks[0]);
     RecoverArchive->setChecked(ticks[1]);
     SaveProjectOnExit->setChecked(ticks[2]);

@@ -1,10 +1,14 @@
-// TPreferencesWindow: the four switches of the program. The dialog lives for
-// the whole run; other parts read its check boxes directly.
+// TPreferencesWindow: the switches of the program. The dialog lives for the
+// whole run; other parts read its check boxes directly. Besides the four of
+// the archive and the project it holds the history of archive records:
+// whether what the archive page reads is stored there, and where (empty:
+// the file on this computer; else the name of a PostgreSQL service).
 #pragma once
 
 #include <QDialog>
 
 class QCheckBox;
+class QLineEdit;
 class QPushButton;
 
 class TPreferencesWindow : public QDialog {
@@ -15,13 +19,15 @@ class TPreferencesWindow : public QDialog {
 
   // Enables RecoverArchive exactly when ReadArchive is ticked.
   void ReadArchiveClick();
-  // Shows the dialog; Cancel puts the four ticks back.
+  // Shows the dialog; Cancel puts the ticks and the history's place back.
   void Run();
 
   QCheckBox* ReadArchive = nullptr;
   QCheckBox* RecoverArchive = nullptr;
   QCheckBox* OpenLastProject = nullptr;
   QCheckBox* SaveProjectOnExit = nullptr;
+  QCheckBox* SaveArchiveToHistory = nullptr;
+  QLineEdit* HistoryDatabase = nullptr;
   QPushButton* OkBtn = nullptr;
   QPushButton* CancelBtn = nullptr;
 };

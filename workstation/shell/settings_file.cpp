@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QTemporaryFile>
 #include <QTabWidget>
 
@@ -111,6 +112,11 @@ void TMainWindow::ReadSettings() {
     shell.ProjectFileName = preferences_->OpenLastProject->isChecked()
                                 ? ini.ReadString(preferences, "ProjectName", QString())
                                 : QString();
+    // The history of archive records: a section of its own, which the
+    // program's older versions pass over.
+    const QString history = QStringLiteral("History");
+    preferences_->SaveArchiveToHistory->setChecked(ini.ReadBool(history, "SaveArchive", true));
+    preferences_->HistoryDatabase->setText(ini.ReadString(history, "Database", QString()));
   }
 }
 
@@ -141,5 +147,10 @@ void TMainWindow::WriteSettings() {
     ini.WriteBool(preferences, "OpenLastProject", preferences_->OpenLastProject->isChecked());
   }
   ini.WriteString(preferences, "ProjectName", shell.ProjectFileName);
+  if (preferences_) {
+    const QString history = QStringLiteral("History");
+    ini.WriteBool(history, "SaveArchive", preferences_->SaveArchiveToHistory->isChecked());
+    ini.WriteString(history, "Database", preferences_->HistoryDatabase->text().trimmed());
+  }
   ini.UpdateFile();
 }

@@ -1,7 +1,14 @@
 // Preferences, help and About.
 #include <QFileInfo>
+#include <QLineEdit>
 
 #include "about_box.h"
+#include "archive/archive_history.h"
+#include "archive/archive_page.h"
+#include "archive/history_window.h"
+#include "config/configuration_page.h"
+#include "config/settings_group.h"
+#include "platform/spin_edit.h"
 #include "main_window.h"
 #include "platform/open_seam.h"
 #include "platform/worker.h"
@@ -16,6 +23,27 @@ TStation::TClearingPreferences TMainWindow::ClearingPreferences() const {
     p.restore = preferences_->RecoverArchive->isEnabled() && preferences_->RecoverArchive->isChecked();
   });
   return p;
+}
+
+TStation::THistoryPreferences TMainWindow::HistoryPreferences() const {
+  THistoryPreferences p;
+  TWorker::Synchronize([this, &p] {
+    if (!preferences_) return;
+    p.save = preferences_->SaveArchiveToHistory->isChecked();
+    p.database = preferences_->HistoryDatabase->text().trimmed();
+  });
+  return p;
+}
+
+void TMainWindow::SetDeviceNumberRead(const QString& port, int number) {
+  std::lock_guard lock(deviceMutex_);
+  devicePort_ = port;
+  deviceNumber_ = number;
+}
+
+int TMainWindow::DeviceNumberRead(const QString& port) const {
+  std::lock_guard lock(deviceMutex_);
+  return !port.isEmpty() && port == devicePort_ ? deviceNumber_ : 0;
 }
 
 void TMainWindow::TBPreferencesClick() {
@@ -38,4 +66,21 @@ void TMainWindow::MMHelpHelpClick() {
 
 void TMainWindow::MMHelpAboutClick() {
   if (about_) about_->exec();
+}
+
+void TMainWindow::MMFileHistoryClick() {
+  if (!historyWindow_) {
+    THistoryWindow::TSetup setup;
+    setup.database = [this] { return preferences_ ? preferences_->HistoryDatabase->text().trimmed() : QString(); };
+    // The period of the configuration page, when it holds one.
+    setup.archivingPeriod = [this] { return Configuration->Settings->ArchivationPeriod->Value(); };
+    historyWindow_ = new THistoryWindow(std::move(setup), this);
+    // What the archive page stores shows at once in an open window.
+    connect(Archive->HistoryKeeper, &THistoryKeeper::Stored, historyWindow_, [this] {
+      if (historyWindow_->isVisible()) historyWindow_->Refresh();
+    });
+  }
+  historyWindow_->show();
+  historyWindow_->raise();
+  historyWindow_->activateWindow();
 }

@@ -1,0 +1,70 @@
+#include "history_model.h"
+
+#include <limits>
+
+#include "instrument/archive_record.h"
+
+THistoryModel::THistoryModel(QObject* parent) : QAbstractTableModel(parent) { setObjectName("HistoryModel"); }
+
+bool THistoryModel::SetSelection(History::THistoryStore* store, const History::TFilter& filter) {
+  beginResetModel();
+  store_ = store;
+  filter_ = filter;
+  total_ = 0;
+  pages_.clear();
+  order_.clear();
+  bool ok = true;
+  if (store_ && store_->IsOpen()) {
+    ok = store_->Count(filter_, &total_);
+    if (!ok) total_ = 0;
+  }
+  endResetModel();
+  return ok;
+}
+
+int THistoryModel::rowCount(const QModelIndex& parent) const {
+  if (parent.isValid()) return 0;
+  // A view counts rows in int; a selection beyond that shows its beginning.
+  return static_cast<int>(std::min<qint64>(total_, std::numeric_limits<int>::max()));
+}
+
+int THistoryModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Archive::kColumns; }
+
+const QList<History::THistoryRow>* THistoryModel::Page(qint64 page) const {
+  if (auto it = pages_.constFind(page); it != pages_.constEnd()) return &it.value();
+  if (!store_ || !store_->IsOpen()) return nullptr;
+  QList<History::THistoryRow> rows;
+  ++fetches_;
+  if (!store_->Rows(filter_, page * kPageRows, kPageRows, &rows)) return nullptr;
+  if (order_.size() >= kPagesKept) pages_.remove(order_.takeFirst());
+  order_ << page;
+  return &pages_.insert(page, std::move(rows)).value();
+}
+
+const History::THistoryRow* THistoryModel::Row(int row) const {
+  if (row < 0 || row >= rowCount()) return nullptr;
+  const QList<History::THistoryRow>* page = Page(row / kPageRows);
+  const int at = row % kPageRows;
+  return page && at < page->size() ? &page->at(at) : nullptr;
+}
+
+QVariant THistoryModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid()) return {};
+  if (role == Qt::TextAlignmentRole) return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+  if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
+  const History::THistoryRow* row = Row(index.row());
+  if (!row) return {};
+  if (role == Qt::ToolTipRole)
+    return row->crcOk ? QVariant() : QVariant(QStringLiteral("Контрольная сумма записи не совпадает"));
+  // The archive table's cells; "№" is the record's place in the instrument's
+  // archive when it was first read.
+  const QStringList cells = Archive::Cells(row->position, row->record);
+  return index.column() < cells.size() ? cells[index.column()] : QString();
+}
+
+QVariant THistoryModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (role != Qt::DisplayRole) return {};
+  if (orientation == Qt::Vertical) return section + 1;
+  const QStringList headers = Archive::Headers();
+  return section >= 0 && section < headers.size() ? headers[section] : QVariant();
+}

@@ -1,0 +1,50 @@
+// THistoryModel: the records of a selection of the history, as the archive
+// table shows them (its eleven columns), for a QTableView. The count comes
+// from the history at once; the rows come a page at a time when the view
+// asks for them, so a million records scroll without being loaded: a few
+// pages are kept, the oldest dropped first.
+//
+// The history (history/history_store.h) belongs to the window that opened
+// it, on the user-interface thread; the model only reads through it.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QList>
+
+#include "history/history_store.h"
+
+class THistoryModel : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  static constexpr int kPageRows = 200;
+  static constexpr int kPagesKept = 16;
+
+  explicit THistoryModel(QObject* parent = nullptr);
+
+  // A new selection (null store: nothing). False, with the reason in the
+  // store's ErrorText(), when the history cannot count it.
+  bool SetSelection(History::THistoryStore* store, const History::TFilter& filter);
+  const History::TFilter& Filter() const { return filter_; }
+  qint64 Total() const { return total_; }
+  // The pages fetched from the history so far (for tests and measuring).
+  int Fetches() const { return fetches_; }
+  // The stored row behind a table row; null when it cannot be read.
+  const History::THistoryRow* Row(int row) const;
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+ private:
+  const QList<History::THistoryRow>* Page(qint64 page) const;
+
+  History::THistoryStore* store_ = nullptr;
+  History::TFilter filter_;
+  qint64 total_ = 0;
+  mutable QHash<qint64, QList<History::THistoryRow>> pages_;
+  mutable QList<qint64> order_;  // pages kept, oldest first
+  mutable int fetches_ = 0;
+};

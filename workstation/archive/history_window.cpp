@@ -1,0 +1,420 @@
+#include "history_window.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "exchange/icons.h"
+#include "history_model.h"
+#include "instrument/archive_record.h"
+#include "platform/chart_toolbar.h"
+#include "platform/chart_view.h"
+#include "platform/dialogs.h"
+
+namespace {
+
+const QString kAll = QStringLiteral("Все");
+const QString kErrorTitle = QStringLiteral("ОШИБКА");
+constexpr int kDefaultPeriod = 60;  // seconds, when the instrument's is not known
+
+QString Number(double value) { return QString::number(value, 'f', 4); }
+
+// "1 ч 05 мин 10 с"
+QString Duration(qint64 seconds) {
+  const qint64 days = seconds / 86400, hours = seconds / 3600 % 24, minutes = seconds / 60 % 60, rest = seconds % 60;
+  QStringList parts;
+  if (days) parts << QStringLiteral("%1 сут").arg(days);
+  if (hours) parts << QStringLiteral("%1 ч").arg(hours);
+  if (minutes) parts << QStringLiteral("%1 мин").arg(minutes);
+  if (rest || parts.isEmpty()) parts << QStringLiteral("%1 с").arg(rest);
+  return parts.join(' ');
+}
+
+QLabel* Buddy(const QString& text, QWidget* field, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setBuddy(field);
+  return label;
+}
+
+}  // namespace
+
+THistoryWindow::THistoryWindow(TSetup setup, QWidget* parent) : QWidget(parent, Qt::Window), setup_(std::move(setup)) {
+  setObjectName("HistoryWindow");
+  setWindowTitle(QStringLiteral("История архива"));
+  setMinimumSize(780, 560);
+  resize(960, 700);
+
+  PeriodFrom = new QDateEdit(this);
+  PeriodFrom->setObjectName("PeriodFrom");
+  PeriodTo = new QDateEdit(this);
+  PeriodTo->setObjectName("PeriodTo");
+  for (QDateEdit* edit : {PeriodFrom, PeriodTo}) {
+    edit->setCalendarPopup(true);
+    edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    edit->setDate(QDate::currentDate());
+  }
+  ObjectFilter = new QComboBox(this);
+  ObjectFilter->setObjectName("ObjectFilter");
+  ObjectFilter->setMinimumContentsLength(10);
+  InstrumentFilter = new QComboBox(this);
+  InstrumentFilter->setObjectName("InstrumentFilter");
+  InstrumentFilter->setMinimumContentsLength(6);
+  ApplyFilter = new QPushButton(QStringLiteral("Показать"), this);
+  ApplyFilter->setObjectName("ApplyFilter");
+  ApplyFilter->setToolTip(QStringLiteral("Показать записи за период, объекта и прибора (Enter)"));
+  ExportWorkbook = new QPushButton(QStringLiteral("В таблицу .xlsx..."), this);
+  ExportWorkbook->setObjectName("ExportWorkbook");
+  ExportWorkbook->setToolTip(QStringLiteral("Сохранить показанные записи в таблицу Excel"));
+  ExportCsv = new QPushButton(QStringLiteral("В файл CSV..."), this);
+  ExportCsv->setObjectName("ExportCsv");
+  ExportCsv->setToolTip(QStringLiteral("Сохранить показанные записи в файл CSV"));
+
+  auto* filters = new QHBoxLayout;
+  filters->addWidget(Buddy(QStringLiteral("Период &с:"), PeriodFrom, this));
+  filters->addWidget(PeriodFrom);
+  filters->addWidget(Buddy(QStringLiteral("п&о:"), PeriodTo, this));
+  filters->addWidget(PeriodTo);
+  filters->addSpacing(8);
+  filters->addWidget(Buddy(QStringLiteral("О&бъект:"), ObjectFilter, this));
+  filters->addWidget(ObjectFilter, 1);
+  filters->addWidget(Buddy(QStringLiteral("&Прибор:"), InstrumentFilter, this));
+  filters->addWidget(InstrumentFilter);
+  filters->addWidget(ApplyFilter);
+  auto* exports = new QHBoxLayout;
+  exports->addStretch(1);
+  exports->addWidget(new QLabel(QStringLiteral("Сохранить показанное:"), this));
+  exports->addWidget(ExportWorkbook);
+  exports->addWidget(ExportCsv);
+
+  HistoryMessage = new QLabel(this);
+  HistoryMessage->setObjectName("HistoryMessage");
+  HistoryMessage->setWordWrap(true);
+  HistoryMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  HistoryMessage->setStyleSheet(QStringLiteral("QLabel { color: #a00000; font-weight: bold; }"));
+  HistoryMessage->hide();
+
+  Model = new THistoryModel(this);
+  HistoryTable = new QTableView(this);
+  HistoryTable->setObjectName("HistoryTable");
+  HistoryTable->setAccessibleName(QStringLiteral("Записи истории архива"));
+  HistoryTable->setModel(Model);
+  HistoryTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+  HistoryTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  HistoryTable->setWordWrap(false);
+  HistoryTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  HistoryTable->verticalHeader()->setMinimumSectionSize(16);
+  HistoryTable->verticalHeader()->setDefaultSectionSize(18);
+  const auto& widths = Archive::ColumnWidths();
+  for (int c = 0; c < Archive::kColumns; ++c) HistoryTable->setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
+
+  // Charts: one a channel, side by side, each with the program's toolbar.
+  auto* charts = new QWidget(this);
+  charts->setObjectName("HistoryCharts");
+  auto* chartsLayout = new QHBoxLayout(charts);
+  chartsLayout->setContentsMargins(0, 0, 0, 0);
+  for (int c = 0; c < 2; ++c) {
+    auto* chart = new TChartView(charts);
+    chart->setObjectName(QStringLiteral("HistoryCh%1Graph").arg(c + 1));
+    chart->SetTitle(QStringLiteral("Канал %1").arg(c + 1));
+    chart->SetSeriesTitle(QStringLiteral("Канал %1").arg(c + 1));
+    chart->setAccessibleName(QStringLiteral("График истории, канал %1").arg(c + 1));
+    chart->SetTimeAxis();
+    const QString p = QStringLiteral("History%1").arg(c + 1);
+    ChartToolBars[c] = new TChartToolBar(
+        chart, ChartToolBarSetup(p + "ToolBar", {p + "Left", p + "Right", p + "Up", p + "Down", p + "WidenX",
+                                                 p + "NarrowX", p + "WidenY", p + "NarrowY", p + "Default", "",
+                                                 p + "Print"}));
+    Charts[c] = chart;
+    chartsLayout->addWidget(chart);
+  }
+
+  // Statistics: a column a channel.
+  auto* statistics = new QWidget(this);
+  statistics->setObjectName("HistoryStatistics");
+  auto* grid = new QGridLayout(statistics);
+  const QString rowNames[5] = {QStringLiteral("Записей со значением:"), QStringLiteral("Минимум:"),
+                               QStringLiteral("Максимум:"), QStringLiteral("Среднее:"),
+                               QStringLiteral("Пропусков дольше периода:")};
+  for (int c = 0; c < 2; ++c) {
+    auto* head = new QLabel(QStringLiteral("<b>Канал %1</b>").arg(c + 1), statistics);
+    grid->addWidget(head, 0, 1 + c);
+    for (int r = 0; r < 5; ++r) {
+      auto* field = new QLabel(QStringLiteral("—"), statistics);
+      field->setObjectName(QStringLiteral("Statistics%1_%2").arg(c + 1).arg(r));
+      field->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+      field->setAccessibleName(QStringLiteral("Канал %1: %2").arg(c + 1).arg(rowNames[r].chopped(1)));
+      StatisticsFields[c][r] = field;
+      grid->addWidget(field, 1 + r, 1 + c);
+    }
+  }
+  for (int r = 0; r < 5; ++r) grid->addWidget(new QLabel(rowNames[r], statistics), 1 + r, 0);
+  PeriodNote = new QLabel(statistics);
+  PeriodNote->setObjectName("PeriodNote");
+  PeriodNote->setWordWrap(true);
+  grid->addWidget(PeriodNote, 6, 0, 1, 3);
+  grid->setColumnStretch(1, 1);
+  grid->setColumnStretch(2, 1);
+  grid->setRowStretch(7, 1);
+
+  DownloadsTable = new QTableWidget(0, 9, this);
+  DownloadsTable->setObjectName("DownloadsTable");
+  DownloadsTable->setAccessibleName(QStringLiteral("Загрузки архива"));
+  DownloadsTable->setHorizontalHeaderLabels({QStringLiteral("Когда"), QStringLiteral("Порт"), QStringLiteral("Прибор"),
+                                             QStringLiteral("Откуда"), QStringLiteral("Записей"),
+                                             QStringLiteral("Новых"), QStringLiteral("Уже были"),
+                                             QStringLiteral("Пустых"), QStringLiteral("Ошибка CRC")});
+  DownloadsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  DownloadsTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+  DownloadsTable->verticalHeader()->setVisible(false);
+  DownloadsTable->horizontalHeader()->setStretchLastSection(true);
+
+  HistoryTabs = new QTabWidget(this);
+  HistoryTabs->setObjectName("HistoryTabs");
+  HistoryTabs->addTab(charts, QStringLiteral("Графики"));
+  HistoryTabs->addTab(statistics, QStringLiteral("Статистика"));
+  HistoryTabs->addTab(DownloadsTable, QStringLiteral("Загрузки"));
+
+  auto* split = new QSplitter(Qt::Vertical, this);
+  split->setObjectName("HistorySplitter");
+  split->addWidget(HistoryTable);
+  split->addWidget(HistoryTabs);
+  split->setStretchFactor(0, 1);
+  split->setStretchFactor(1, 1);
+  split->setChildrenCollapsible(false);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(filters);
+  layout->addWidget(HistoryMessage);
+  layout->addWidget(split, 1);
+  layout->addLayout(exports);
+
+  setTabOrder(PeriodFrom, PeriodTo);
+  setTabOrder(PeriodTo, ObjectFilter);
+  setTabOrder(ObjectFilter, InstrumentFilter);
+  setTabOrder(InstrumentFilter, ApplyFilter);
+  setTabOrder(ApplyFilter, HistoryTable);
+  setTabOrder(HistoryTable, HistoryTabs);
+  setTabOrder(HistoryTabs, ExportWorkbook);
+  setTabOrder(ExportWorkbook, ExportCsv);
+
+  connect(ApplyFilter, &QPushButton::clicked, this, [this] { ApplyFilterClick(); });
+  connect(ExportWorkbook, &QPushButton::clicked, this, [this] { ExportWorkbookClick(); });
+  connect(ExportCsv, &QPushButton::clicked, this, [this] { ExportCsvClick(); });
+}
+
+THistoryWindow::~THistoryWindow() { Model->SetSelection(nullptr, {}); }
+
+void THistoryWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!store_) Reload();
+}
+
+void THistoryWindow::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  // A closed window holds no lock on the history.
+  Model->SetSelection(nullptr, {});
+  store_.reset();
+}
+
+void THistoryWindow::keyPressEvent(QKeyEvent* event) {
+  // Enter in a field of the selection (the date and list fields let it
+  // through) applies it.
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && ApplyFilter->isEnabled()) {
+    ApplyFilterClick();
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void THistoryWindow::ShowFailure(const QString& text) {
+  HistoryMessage->setText(QStringLiteral("История архива недоступна: %1").arg(text));
+  HistoryMessage->show();
+  Model->SetSelection(nullptr, {});
+  for (QWidget* w : std::initializer_list<QWidget*>{PeriodFrom, PeriodTo, ObjectFilter, InstrumentFilter, ApplyFilter,
+                                                    ExportWorkbook, ExportCsv, HistoryTabs})
+    w->setEnabled(false);
+}
+
+void THistoryWindow::Reload() {
+  Model->SetSelection(nullptr, {});
+  store_ = std::make_unique<History::THistoryStore>();
+  History::TLocation location;
+  QString error;
+  if (!History::LocationOf(setup_.database ? setup_.database() : QString(), &location, &error))
+    return ShowFailure(error);
+  if (!store_->Open(location)) return ShowFailure(store_->ErrorText());
+  HistoryMessage->hide();
+  for (QWidget* w : std::initializer_list<QWidget*>{PeriodFrom, PeriodTo, ObjectFilter, InstrumentFilter, ApplyFilter,
+                                                    ExportWorkbook, ExportCsv, HistoryTabs})
+    w->setEnabled(true);
+  FillChoices();
+  // The period of the whole history: from its first record with a time to
+  // its last (records come in time order, those without one first).
+  History::TFilter dated;
+  dated.from = QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC);
+  qint64 count = 0;
+  QList<History::THistoryRow> first, last;
+  if (store_->Count(dated, &count) && count > 0 && store_->Rows(dated, 0, 1, &first) &&
+      store_->Rows(dated, count - 1, 1, &last) && !first.isEmpty() && !last.isEmpty()) {
+    PeriodFrom->setDate(Archive::Timestamp(first.first().record).date());
+    PeriodTo->setDate(Archive::Timestamp(last.first().record).date());
+  }
+  ApplyFilterClick();
+}
+
+void THistoryWindow::Refresh() {
+  if (!store_ || !store_->IsOpen()) return Reload();
+  FillChoices();
+  ApplyFilterClick();
+}
+
+void THistoryWindow::FillChoices() {
+  const QString object = ObjectFilter->currentText();
+  const QString instrument = InstrumentFilter->currentText();
+  ObjectFilter->clear();
+  InstrumentFilter->clear();
+  ObjectFilter->addItem(kAll);
+  InstrumentFilter->addItem(kAll, 0);
+  QStringList objects;
+  if (store_->Objects(&objects)) ObjectFilter->addItems(objects);
+  QList<int> numbers;
+  if (store_->Instruments(&numbers))
+    for (int n : numbers) InstrumentFilter->addItem(QString::number(n), n);
+  ObjectFilter->setCurrentIndex(std::max(0, ObjectFilter->findText(object)));
+  InstrumentFilter->setCurrentIndex(std::max(0, InstrumentFilter->findText(instrument)));
+}
+
+History::TFilter THistoryWindow::Filter() const {
+  History::TFilter filter;
+  QDate from = PeriodFrom->date(), to = PeriodTo->date();
+  if (to < from) std::swap(from, to);
+  filter.from = QDateTime(from, QTime(0, 0), Qt::UTC);
+  filter.to = QDateTime(to.addDays(1), QTime(0, 0), Qt::UTC);  // the last day whole
+  if (ObjectFilter->currentIndex() > 0) filter.object = ObjectFilter->currentText();
+  filter.instrument = InstrumentFilter->currentData().toInt();
+  return filter;
+}
+
+int THistoryWindow::GapPeriod() const {
+  const int period = setup_.archivingPeriod ? setup_.archivingPeriod() : 0;
+  return period > 0 ? period : kDefaultPeriod;
+}
+
+void THistoryWindow::ApplyFilterClick() {
+  if (!store_ || !store_->IsOpen()) return;
+  if (!Model->SetSelection(store_.get(), Filter())) return ShowFailure(store_->ErrorText());
+  FillCharts();
+  FillStatistics();
+  FillDownloads();
+}
+
+void THistoryWindow::FillCharts() {
+  const History::TFilter filter = Model->Filter();
+  // One slice a pixel column of the plot.
+  const int buckets = std::clamp(Charts[0]->width() - 70, 100, 4000);
+  QList<History::TEnvelopeBucket> envelope;
+  for (TChartView* chart : Charts) {
+    chart->ClearSeries();
+    chart->UndoZoom();
+  }
+  if (!store_->Envelope(filter, buckets, &envelope) || envelope.isEmpty()) return;
+  const double from = double(History::StampOf(filter.from));
+  const double slice = (double(History::StampOf(filter.to)) - from) / double(envelope.size());
+  for (int i = 0; i < envelope.size(); ++i) {
+    const History::TEnvelopeBucket& b = envelope[i];
+    const double x = from + (i + 0.5) * slice;
+    for (int c = 0; c < 2; ++c) {
+      if (!b.has[static_cast<std::size_t>(c)]) continue;
+      const double least = b.least[static_cast<std::size_t>(c)], most = b.most[static_cast<std::size_t>(c)];
+      Charts[c]->AddPoint(x, least);
+      // The column's spread: a stroke from its least to its greatest value.
+      if (most != least) Charts[c]->AddPoint(x + slice * 0.01, most);
+    }
+  }
+}
+
+void THistoryWindow::FillStatistics() {
+  std::array<History::TChannelStatistics, 2> channels;
+  const int period = GapPeriod();
+  const int known = setup_.archivingPeriod ? setup_.archivingPeriod() : 0;
+  PeriodNote->setText(known > 0 ? QStringLiteral("Пропуски считаются по периоду архивирования прибора: %1 "
+                                                 "(страница «Конфигурирование»).")
+                                      .arg(Duration(period))
+                                : QStringLiteral("Период архивирования прибора не известен: пропуски считаются "
+                                                 "по периоду %1.")
+                                      .arg(Duration(period)));
+  const bool ok = store_->Statistics(Model->Filter(), period, &channels);
+  for (int c = 0; c < 2; ++c) {
+    const History::TChannelStatistics& s = channels[static_cast<std::size_t>(c)];
+    auto& f = StatisticsFields[static_cast<std::size_t>(c)];
+    const bool any = ok && s.count > 0;
+    f[0]->setText(ok ? QString::number(s.count) : QStringLiteral("—"));
+    f[1]->setText(any ? Number(s.least) : QStringLiteral("—"));
+    f[2]->setText(any ? Number(s.most) : QStringLiteral("—"));
+    f[3]->setText(any ? Number(s.mean) : QStringLiteral("—"));
+    f[4]->setText(!ok ? QStringLiteral("—")
+                  : s.gapCount == 0
+                      ? QStringLiteral("0")
+                      : QStringLiteral("%1 (самый долгий — %2)").arg(s.gapCount).arg(Duration(s.longestGap)));
+  }
+}
+
+void THistoryWindow::FillDownloads() {
+  QList<History::TDownloadRow> rows;
+  DownloadsTable->setRowCount(0);
+  if (!store_->Downloads(&rows)) return;
+  DownloadsTable->setRowCount(int(rows.size()));
+  for (int r = 0; r < rows.size(); ++r) {
+    const History::TDownloadRow& d = rows[r];
+    const QStringList cells{d.taken.toLocalTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")),
+                            d.port,
+                            d.instrument > 0 ? QString::number(d.instrument) : QStringLiteral("—"),
+                            History::SourceText(d.source),
+                            QString::number(d.records),
+                            QString::number(d.counts.added),
+                            QString::number(d.counts.known),
+                            QString::number(d.counts.blank),
+                            QString::number(d.counts.badCrc)};
+    for (int c = 0; c < cells.size(); ++c) DownloadsTable->setItem(r, c, new QTableWidgetItem(cells[c]));
+  }
+  DownloadsTable->resizeColumnsToContents();
+}
+
+void THistoryWindow::ExportWorkbookClick() { Export(true); }
+void THistoryWindow::ExportCsvClick() { Export(false); }
+
+void THistoryWindow::Export(bool workbook) {
+  if (!store_ || !store_->IsOpen()) return;
+  const History::TFilter filter = Model->Filter();
+  TFileDialogOptions options;
+  options.title = QStringLiteral("Сохранение истории архива");
+  options.filter = workbook ? QStringLiteral("Таблица Excel (*.xlsx)|*.xlsx") : QStringLiteral("Файл CSV (*.csv)|*.csv");
+  options.defaultExt = workbook ? QStringLiteral(".xlsx") : QStringLiteral(".csv");
+  options.initialDir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  options.fileName = QStringLiteral("История архива %1–%2%3")
+                         .arg(filter.from.date().toString(QStringLiteral("dd.MM.yyyy")),
+                              filter.to.date().addDays(-1).toString(QStringLiteral("dd.MM.yyyy")), options.defaultExt);
+  const QString path = TDialogs::Current().SaveFileName(this, options);
+  if (path.isEmpty()) return;
+  const bool ok = workbook ? store_->ExportWorkbook(filter, path) : store_->ExportCsv(filter, path);
+  if (!ok)
+    TDialogs::Current().MessageBox(this,
+                                   QStringLiteral("Не удалось сохранить записи в файл\r%1\r%2")
+                                       .arg(QDir::toNativeSeparators(path), store_->ErrorText()),
+                                   kErrorTitle, TMsgIcon::Error, TMsgButtons::Ok);
+}

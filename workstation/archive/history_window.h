@@ -1,0 +1,98 @@
+// THistoryWindow "История архива": the history of archive records
+// (history/history_store.h) in a window of its own, beside the six pages.
+//
+// At the top the selection: the period from-to (the instrument's dates,
+// both days included), the object and the instrument ("Все" for any);
+// Enter or "Показать" applies it. Below it the records in the archive
+// table's columns (THistoryModel: pages fetched as they scroll into view),
+// and three tabs: both channels' charts over the period, drawn from the
+// least and greatest value in each pixel column of the chart; the
+// statistics of each channel; the downloads with their counts. The export
+// writes what is shown as the archive workbook (.xlsx) or as CSV.
+//
+// The window opens the history on the user-interface thread when it is
+// shown and closes it when it is hidden; a history that cannot be opened is
+// named in the window, with everything else disabled.
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "history/history_store.h"
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+class QTableWidget;
+class TChartToolBar;
+class TChartView;
+class THistoryModel;
+
+class THistoryWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  struct TSetup {
+    // [History] Database= of the settings, read when the window is shown.
+    std::function<QString()> database;
+    // The instrument's archiving period in seconds, 0 when not known.
+    std::function<int()> archivingPeriod;
+  };
+  explicit THistoryWindow(TSetup setup, QWidget* parent = nullptr);
+  ~THistoryWindow() override;
+
+  QDateEdit* PeriodFrom = nullptr;
+  QDateEdit* PeriodTo = nullptr;
+  QComboBox* ObjectFilter = nullptr;
+  QComboBox* InstrumentFilter = nullptr;
+  QPushButton* ApplyFilter = nullptr;
+  QPushButton* ExportWorkbook = nullptr;
+  QPushButton* ExportCsv = nullptr;
+  QLabel* HistoryMessage = nullptr;  // why the history cannot be shown
+  QTableView* HistoryTable = nullptr;
+  THistoryModel* Model = nullptr;
+  QTabWidget* HistoryTabs = nullptr;
+  std::array<TChartView*, 2> Charts{};
+  std::array<TChartToolBar*, 2> ChartToolBars{};
+  QLabel* PeriodNote = nullptr;                   // which archiving period the gaps use
+  std::array<std::array<QLabel*, 5>, 2> StatisticsFields{};  // count, min, max, mean, gaps
+  QTableWidget* DownloadsTable = nullptr;
+
+  // Opens the history (again) and shows the whole of it: the period from
+  // its first to its last record, every object and instrument.
+  void Reload();
+  // After a new download: the lists and the selection shown again, the
+  // fields kept (Reload when the history is not open).
+  void Refresh();
+  // Shows the selection of the fields.
+  void ApplyFilterClick();
+  void ExportWorkbookClick();
+  void ExportCsvClick();
+
+  // The selection the fields make.
+  History::TFilter Filter() const;
+  // The period the gaps are measured against, in seconds.
+  int GapPeriod() const;
+  History::THistoryStore* Store() { return store_.get(); }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void ShowFailure(const QString& text);
+  void FillChoices();
+  void FillCharts();
+  void FillStatistics();
+  void FillDownloads();
+  void Export(bool workbook);
+
+  TSetup setup_;
+  std::unique_ptr<History::THistoryStore> store_;
+};
