@@ -1,6 +1,7 @@
 // What the history gives back: downloads, selections of records a page at
 // a time, a chart's envelope, statistics, and a selection written out.
 #include <QSaveFile>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -287,32 +288,36 @@ bool THistoryStore::Statistics(const TFilter& filter, int periodSeconds, std::ar
     s.mean = query.value(4 * c + 3).toDouble();
   }
   query.finish();
-  for (int c = 0; c < 2; ++c) {
-    TChannelStatistics& s = (*channels)[static_cast<std::size_t>(c)];
-    if (s.count < 2) continue;
-    // Each record with a value against the one before it in time.
-    QVariantList gapValues;
-    const QString column = QStringLiteral("r.ch%1_value").arg(c + 1);
-    QString inner = WhereOf(filter, &gapValues, true);
-    inner += (inner.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + column + QStringLiteral(" IS NOT NULL");
-    const QString gaps = QStringLiteral(
-                             "(SELECT r.stamp AS stamp, LAG(r.stamp) OVER (ORDER BY r.stamp, r.id) AS prev "
-                             "FROM history_records r") +
-                         inner + QStringLiteral(") g WHERE g.stamp - g.prev > ?");
-    gapValues << periodSeconds;
-    if (!Run(query, QStringLiteral("SELECT COUNT(*), MAX(g.stamp - g.prev) FROM ") + gaps, gapValues) || !query.next())
-      return Fail(FailureText(query.lastError(), impl_->server, location_.name));
-    s.gapCount = query.value(0).toLongLong();
-    s.longestGap = query.value(1).toLongLong();
-    query.finish();
-    if (s.gapCount == 0) continue;
-    gapValues << kMaxGaps;
-    if (!Run(query, QStringLiteral("SELECT g.prev, g.stamp FROM ") + gaps + QStringLiteral(" ORDER BY g.stamp LIMIT ?"),
-             gapValues))
-      return Fail(FailureText(query.lastError(), impl_->server, location_.name));
-    while (query.next()) s.gaps.append({TimeOfStamp(query.value(0).toLongLong()), TimeOfStamp(query.value(1).toLongLong())});
-    query.finish();
+  if ((*channels)[0].count < 2 && (*channels)[1].count < 2) return true;
+  // The gaps of both channels in one pass over the records in time order:
+  // each record with a value of a channel against the latest record before
+  // it with a value of that channel (the greatest earlier time). Only the
+  // gaps come back, in time order.
+  QVariantList gapValues;
+  const QString latest = QStringLiteral(
+      "CASE WHEN r.ch%1_value IS NOT NULL THEN MAX(CASE WHEN r.ch%1_value IS NOT NULL THEN r.stamp END) OVER w END "
+      "AS prev%1");
+  const QString gaps =
+      QStringLiteral("SELECT g.stamp, g.prev1, g.prev2 FROM (SELECT r.stamp AS stamp, ") + latest.arg(1) +
+      QStringLiteral(", ") + latest.arg(2) + QStringLiteral(" FROM history_records r") +
+      WhereOf(filter, &gapValues, true) +
+      QStringLiteral(" WINDOW w AS (ORDER BY r.stamp, r.id ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING)) g "
+                     "WHERE g.stamp - g.prev1 > ? OR g.stamp - g.prev2 > ? ORDER BY g.stamp");
+  gapValues << periodSeconds << periodSeconds;
+  if (!Run(query, gaps, gapValues))
+    return Fail(FailureText(query.lastError(), impl_->server, location_.name));
+  while (query.next()) {
+    const qint64 stamp = query.value(0).toLongLong();
+    for (int c = 0; c < 2; ++c) {
+      const QVariant prev = query.value(1 + c);
+      if (prev.isNull() || stamp - prev.toLongLong() <= periodSeconds) continue;
+      TChannelStatistics& s = (*channels)[static_cast<std::size_t>(c)];
+      ++s.gapCount;
+      s.longestGap = std::max(s.longestGap, stamp - prev.toLongLong());
+      if (s.gaps.size() < kMaxGaps) s.gaps.append({TimeOfStamp(prev.toLongLong()), TimeOfStamp(stamp)});
+    }
   }
+  if (query.lastError().isValid()) return Fail(FailureText(query.lastError(), impl_->server, location_.name));
   return true;
 }
 

@@ -354,7 +354,8 @@ bool THistoryStore::Open(const TLocation& location) {
                                                    QStringLiteral("SET lock_timeout = '5s'"),
                                                    QStringLiteral("SET idle_in_transaction_session_timeout = '60s'")}
                                      : QStringList{QStringLiteral("PRAGMA foreign_keys = ON"),
-                                                   QStringLiteral("PRAGMA synchronous = FULL")};
+                                                   QStringLiteral("PRAGMA synchronous = FULL"),
+                                                   QStringLiteral("PRAGMA cache_size = -32768")};
   QSqlError error;
   if (!ExecAll(db, session, &error)) {
     Close();
