@@ -61,7 +61,7 @@ class StartupTest : public QObject {
     QVERIFY(w.FormCloseQuery());
     const TIniFile ini(f.program().path() + "/VKS4250ARM.ini");
     QCOMPARE(ini.ReadSections(), QStringList({"Program", "Configuration", "ChannalPreferences", "Connection",
-                                              "Measurement", "Preferences"}));
+                                              "Measurement", "Preferences", "History"}));
     QCOMPARE(ini.ReadSection("Program"), QStringList({"Top", "Left", "Height", "Width", "Page", "LastDir"}));
     QStringList configuration = {"Date", "Time", "ArchivationPeriod", "Buzzer", "DeviceNumber", "AutoOff",
                                  "Contrast", "Indication", "Channel"};
@@ -84,6 +84,24 @@ class StartupTest : public QObject {
     QCOMPARE(ini.ReadString("Configuration", "Contrast", ""), QStringLiteral("6"));  // 8 at the track bar's end
     QCOMPARE(ini.ReadString("Measurement", "UseCh2", ""), QStringLiteral("1"));
     QCOMPARE(ini.ReadString("Program", "LastDir", "x"), QString());
+    // The history of archive records: on, in the local file.
+    QCOMPARE(ini.ReadSection("History"), QStringList({"SaveArchive", "Database"}));
+    QCOMPARE(ini.ReadString("History", "SaveArchive", ""), QStringLiteral("1"));
+    QCOMPARE(ini.ReadString("History", "Database", "x"), QString());
+
+    // Turned off and pointed at a server, it is so after a restart.
+    f.TearDown();
+    f.SetUp(false);
+    {
+      TIniFile edit(f.program().path() + "/VKS4250ARM.ini");
+      edit.WriteBool("History", "SaveArchive", false);
+      edit.WriteString("History", "Database", "lab");
+      edit.UpdateFile();
+    }
+    f.window->FormShow();
+    QVERIFY(!f.preferences->SaveArchiveToHistory->isChecked());
+    QCOMPARE(f.window->HistoryPreferences().database, QStringLiteral("lab"));
+    QCOMPARE(f.window->HistoryPreferences().save, false);
   }
 
   void NoPorts() {

@@ -69,7 +69,8 @@ THistoryWindow::THistoryWindow(TSetup setup, QWidget* parent) : QWidget(parent, 
   }
   ObjectFilter = new QComboBox(this);
   ObjectFilter->setObjectName("ObjectFilter");
-  ObjectFilter->setMinimumContentsLength(10);
+  ObjectFilter->setMinimumContentsLength(12);
+  ObjectFilter->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   InstrumentFilter = new QComboBox(this);
   InstrumentFilter->setObjectName("InstrumentFilter");
   InstrumentFilter->setMinimumContentsLength(6);
@@ -90,10 +91,11 @@ THistoryWindow::THistoryWindow(TSetup setup, QWidget* parent) : QWidget(parent, 
   filters->addWidget(PeriodTo);
   filters->addSpacing(8);
   filters->addWidget(Buddy(QStringLiteral("О&бъект:"), ObjectFilter, this));
-  filters->addWidget(ObjectFilter, 1);
+  filters->addWidget(ObjectFilter);
   filters->addWidget(Buddy(QStringLiteral("&Прибор:"), InstrumentFilter, this));
   filters->addWidget(InstrumentFilter);
   filters->addWidget(ApplyFilter);
+  filters->addStretch(1);
   auto* exports = new QHBoxLayout;
   exports->addStretch(1);
   exports->addWidget(new QLabel(QStringLiteral("Сохранить показанное:"), this));
@@ -115,6 +117,8 @@ THistoryWindow::THistoryWindow(TSetup setup, QWidget* parent) : QWidget(parent, 
   HistoryTable->setSelectionBehavior(QAbstractItemView::SelectRows);
   HistoryTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
   HistoryTable->setWordWrap(false);
+  // "№" names the record; the view's own row numbers would only repeat it.
+  HistoryTable->verticalHeader()->setVisible(false);
   HistoryTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   HistoryTable->verticalHeader()->setMinimumSectionSize(16);
   HistoryTable->verticalHeader()->setDefaultSectionSize(18);
@@ -166,8 +170,9 @@ THistoryWindow::THistoryWindow(TSetup setup, QWidget* parent) : QWidget(parent, 
   PeriodNote->setObjectName("PeriodNote");
   PeriodNote->setWordWrap(true);
   grid->addWidget(PeriodNote, 6, 0, 1, 3);
-  grid->setColumnStretch(1, 1);
-  grid->setColumnStretch(2, 1);
+  grid->setColumnMinimumWidth(1, 220);
+  grid->setColumnMinimumWidth(2, 220);
+  grid->setColumnStretch(3, 1);
   grid->setRowStretch(7, 1);
 
   DownloadsTable = new QTableWidget(0, 9, this);
@@ -335,11 +340,15 @@ void THistoryWindow::FillCharts() {
   if (!store_->Envelope(filter, buckets, &envelope) || envelope.isEmpty()) return;
   const double from = double(History::StampOf(filter.from));
   const double slice = (double(History::StampOf(filter.to)) - from) / double(envelope.size());
+  std::array<int, 2> previous{-1, -1};  // the last column with a value
   for (int i = 0; i < envelope.size(); ++i) {
     const History::TEnvelopeBucket& b = envelope[i];
     const double x = from + (i + 0.5) * slice;
     for (int c = 0; c < 2; ++c) {
       if (!b.has[static_cast<std::size_t>(c)]) continue;
+      // Columns without values between: the line does not bridge them.
+      if (previous[c] >= 0 && previous[c] < i - 1) Charts[c]->AddBreak(x - slice / 2);
+      previous[c] = i;
       const double least = b.least[static_cast<std::size_t>(c)], most = b.most[static_cast<std::size_t>(c)];
       Charts[c]->AddPoint(x, least);
       // The column's spread: a stroke from its least to its greatest value.

@@ -5,6 +5,7 @@
 #include <QPrinter>
 #include <QResizeEvent>
 #include <cmath>
+#include <limits>
 
 #include "chart_ticker.h"
 #include "print_seam.h"
@@ -130,6 +131,12 @@ void TChartView::AddPoint(double x, double y) {
     maxY_ = std::max(maxY_, y);
   }
   ApplyAutomaticRange();
+  QueueRepaint();
+}
+
+void TChartView::AddBreak(double x) {
+  if (!std::isfinite(x)) return;
+  graph_->addData(x, std::numeric_limits<double>::quiet_NaN());
   QueueRepaint();
 }
 

@@ -60,6 +60,9 @@ class TChartView : public QWidget {
   // cheap whatever the count.
   void AddPoint(double x, double y);
   void ClearSeries();
+  // A break in the line at `x`: the points before and after are not joined
+  // (a stretch without values). Not a point of the bounds.
+  void AddBreak(double x);
   int PointCount() const;
   QPointF Point(int index) const;
 

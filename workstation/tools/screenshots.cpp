@@ -33,6 +33,9 @@
 #include "platform/string_grid_model.h"
 #include "platform/translations.h"
 #include "platform/worker.h"
+#include "archive/archive_history.h"
+#include "archive/history_window.h"
+#include <QDateEdit>
 #include "shell/about_box.h"
 #include "shell/loader_window.h"
 #include "shell/main_window.h"
@@ -57,6 +60,9 @@ int main(int argc, char** argv) {
   // A settings file of its own for every run: each run starts as the first.
   QTemporaryDir settings;
   Shell().ProgramDir = settings.path();
+  // The history of archive records too: the pictures' readings stay out of
+  // the user's history.
+  qputenv("XDG_DATA_HOME", (settings.path() + "/data").toLocal8Bit());
   TMainWindow main;
   TLoaderWindow loader;
   TAboutBox about(&main);
@@ -171,6 +177,23 @@ int main(int argc, char** argv) {
       TWorker::WaitForWorkers(10000);
       for (int i = 0; i < 5; ++i) QApplication::processEvents();
       main.grab().save(out + "/archive-charts" + suffix);
+      // The history window over what the reading stored: the charts, then
+      // the statistics.
+      page->HistoryKeeper->WaitIdle(60000);
+      main.MMFileHistoryClick();
+      THistoryWindow* history = main.HistoryWindow();
+      history->resize(size);
+      for (int i = 0; i < 5; ++i) QApplication::processEvents();
+      history->Refresh();
+      // The first day of the history: the instrument's own minute records.
+      history->PeriodTo->setDate(history->PeriodFrom->date());
+      history->ApplyFilterClick();
+      for (int i = 0; i < 5; ++i) QApplication::processEvents();
+      history->grab().save(out + "/history" + suffix);
+      history->HistoryTabs->setCurrentIndex(1);
+      for (int i = 0; i < 5; ++i) QApplication::processEvents();
+      history->grab().save(out + "/history-statistics" + suffix);
+      history->close();
     }
     preferences.show();
     QApplication::processEvents();
