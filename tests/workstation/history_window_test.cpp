@@ -3,6 +3,7 @@
 // charts it; statistics and the CSV export of a small set written out here;
 // a history that cannot be opened said in the window; and a model over
 // 100,000 records that answers the first screen with one page fetched.
+#include <QAccessible>
 #include <QAction>
 #include <QDateEdit>
 #include <QFile>
@@ -167,6 +168,49 @@ class HistoryWindowTest : public QObject {
     QVERIFY(!w->ExportCsv->isEnabled());
     QCOMPARE(w->Model->rowCount(), 0);
     QVERIFY(f.Boxes().isEmpty());
+  }
+
+  // Every control a user reaches has a name a screen reader says; Tab goes
+  // through the selection to the table in reading order.
+  void NamesAndKeyboard() {
+    THistoryWindow* w = Open();
+    QVERIFY(w);
+    QStringList unnamed;
+    int checked = 0;
+    std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* root) {
+      if (root->role() == QAccessible::ComboBox) return;
+      for (int i = 0; i < root->childCount(); ++i) {
+        QAccessibleInterface* child = root->child(i);
+        if (!child) continue;
+        const QAccessible::State state = child->state();
+        const QAccessible::Role role = child->role();
+        const bool item = role == QAccessible::Cell || role == QAccessible::Row || role == QAccessible::RowHeader ||
+                          role == QAccessible::ColumnHeader || role == QAccessible::StaticText;
+        auto* widget = qobject_cast<QWidget*>(child->object());
+        const bool control =
+            state.focusable && !state.invisible && !state.disabled && !item && !(widget && widget->focusProxy());
+        checked += control ? 1 : 0;
+        if (control && child->text(QAccessible::Name).trimmed().isEmpty())
+          unnamed << (child->object() ? child->object()->objectName() + "/" +
+                                            child->object()->metaObject()->className()
+                                      : QStringLiteral("?"));
+        walk(child);
+      }
+    };
+    walk(QAccessible::queryAccessibleInterface(w));
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(", ")));
+    QVERIFY(checked >= 10);
+
+    QList<QWidget*> order;
+    QWidget* at = w->PeriodFrom;
+    for (int i = 0; i < 40 && order.size() < 6; ++i) {
+      if (at == w->PeriodFrom || at == w->PeriodTo || at == w->ObjectFilter || at == w->InstrumentFilter ||
+          at == w->ApplyFilter || at == w->HistoryTable)
+        if (!order.contains(at)) order << at;
+      at = at->nextInFocusChain();
+    }
+    QCOMPARE(order, QList<QWidget*>({w->PeriodFrom, w->PeriodTo, w->ObjectFilter, w->InstrumentFilter,
+                                     w->ApplyFilter, w->HistoryTable}));
   }
 
   void ModelFetchesOnlyWhatIsShown() {

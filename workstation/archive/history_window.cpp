@@ -55,6 +55,8 @@ QLabel* Buddy(const QString& text, QWidget* field, QWidget* parent) {
 THistoryWindow::THistoryWindow(TSetup setup, QWidget* parent) : QWidget(parent, Qt::Window), setup_(std::move(setup)) {
   setObjectName("HistoryWindow");
   setWindowTitle(QStringLiteral("История архива"));
+  // An open history window does not keep the program running.
+  setAttribute(Qt::WA_QuitOnClose, false);
   setMinimumSize(780, 560);
   resize(960, 700);
 
