@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include "history/history_store.h"
+#include "instrument/archive_record.h"
 #include "platform/string_grid_model.h"
 #include "window_fixture.h"
 
@@ -160,6 +161,25 @@ class ArchiveHistoryTest : public QObject {
     QFile back(History::DefaultFile());
     QVERIFY(back.open(QIODevice::ReadOnly));
     QCOMPARE(back.readAll(), QByteArray("not a history of this program\n"));
+    QVERIFY(f.AllUnlocked());
+  }
+
+  void ClearingsWarningComesAfterItsOwnBox() {
+    // The clearing stopped at record 5 without restoration names what it
+    // cleared and where the copy is; then the history's warning, once.
+    QVERIFY(QDir().mkpath(History::DefaultFile()));  // a folder where the file would be
+    f.preferences->ReadArchive->setChecked(true);
+    f.preferences->ReadArchiveClick();
+    f.preferences->RecoverArchive->setChecked(false);
+    StopAt(11, QStringLiteral("%1;1;4;").arg(4 * 32) + Archive::BlankRecordHex());
+    Run("ClearArchive");
+    const QStringList boxes = f.Boxes();
+    QCOMPARE(boxes.size(), 2);
+    QVERIFY2(boxes[0].startsWith(QStringLiteral("ИНФОРМАЦИЯ|Архив очищен не полностью")), qPrintable(boxes[0]));
+    QVERIFY2(boxes[1].startsWith(QStringLiteral("ПРЕДУПРЕЖДЕНИЕ|Записи, считанные из прибора перед очисткой архива, "
+                                                "не сохранены в истории архива.")),
+             qPrintable(boxes[1]));
+    QCOMPARE(f.Requests().size(), 1 + 1024 + 5);
     QVERIFY(f.AllUnlocked());
   }
 };
