@@ -18,6 +18,7 @@
 #include <map>
 #include <optional>
 #include <tuple>
+#include <vector>
 
 #include "history_impl.h"
 #include "platform/atomic_file.h"
@@ -494,21 +495,88 @@ bool THistoryStore::StoreDownload(const TDownload& download, const QList<QByteAr
     query.finish();
   }
 
-  QSqlQuery insert(db), shown(db), replace(db), confirm(db);
-  if (!insert.prepare(QStringLiteral(
-          "INSERT INTO history_records (raw, shown, download_id, instrument_id, position, stamp, object, "
-          "ch1_state, ch1_value, ch1_sensor_code, ch1_sensor_number, ch2_state, ch2_value, ch2_sensor_code, "
-          "ch2_sensor_number, crc_ok, rebuilt) VALUES (?, ?, ?, ?, ?, ?, COALESCE(?, ''), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-          "ON CONFLICT (raw) DO NOTHING")))
-    return failed(insert);
+  QSqlQuery shown(db), replace(db), confirm(db);
   if (!shown.prepare(QStringLiteral("SELECT 1 FROM history_records WHERE shown = ? LIMIT 1"))) return failed(shown);
   if (!replace.prepare(QStringLiteral("DELETE FROM history_records WHERE shown = ? AND rebuilt = 1"))) return failed(replace);
   if (!confirm.prepare(QStringLiteral("UPDATE history_records SET rebuilt = 0 WHERE raw = ? AND rebuilt = 1")))
     return failed(confirm);
 
+  // The records go in 64 to a statement, which gives back the bytes of those
+  // it added. Where a record's fate hangs on the ones before it (rows rebuilt
+  // from a workbook, which may show the same twice; rebuilt rows in the
+  // history that give way to records read), one record a statement.
+  constexpr int kColumns = 17;
+  const int batch = rebuiltRows || replaceRebuilt ? 1 : 64;
+  const auto insertSql = [](int rows) {
+    QString sql = QStringLiteral(
+        "INSERT INTO history_records (raw, shown, download_id, instrument_id, position, stamp, object, "
+        "ch1_state, ch1_value, ch1_sensor_code, ch1_sensor_number, ch2_state, ch2_value, ch2_sensor_code, "
+        "ch2_sensor_number, crc_ok, rebuilt) VALUES ");
+    for (int row = 0; row < rows; ++row)
+      sql += (row > 0 ? QStringLiteral(", ") : QString()) +
+             QStringLiteral("(?, ?, ?, ?, ?, ?, COALESCE(?, ''), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    return sql + QStringLiteral(" ON CONFLICT (raw) DO NOTHING RETURNING raw");
+  };
+  QSqlQuery insert(db), tail(db);
+  if (!insert.prepare(insertSql(batch))) return failed(insert);
+
+  // A record on its way in.
+  struct TPending {
+    QByteArray raw, key;
+    Archive::TRecord record;
+    QDateTime stamp;
+    QVariantList values;
+  };
+  std::vector<TPending> pending;
+  pending.reserve(static_cast<std::size_t>(batch));
+  std::map<std::tuple<qint64, QString>, THour> hours;
+  const auto flush = [&]() {
+    if (pending.empty()) return true;
+    const int rows = static_cast<int>(pending.size());
+    QSqlQuery& statement = rows == batch ? insert : tail;
+    if (rows != batch && !statement.prepare(insertSql(rows))) return failed(statement);
+    for (int row = 0; row < rows; ++row)
+      for (int v = 0; v < kColumns; ++v) statement.bindValue(row * kColumns + v, pending[static_cast<std::size_t>(row)].values[v]);
+    if (!statement.exec()) return failed(statement);
+    QList<QByteArray> added;
+    while (statement.next()) added << statement.value(0).toByteArray();
+    statement.finish();
+    for (const TPending& p : pending) {
+      // The same bytes twice in a download: the first is added.
+      if (added.removeOne(p.raw)) {
+        ++counts->added;
+        bool replaced = false;
+        if (replaceRebuilt) {
+          replace.bindValue(0, p.key);
+          if (!replace.exec()) return failed(replace);
+          replaced = replace.numRowsAffected() > 0;
+        }
+        // The hour's values (a record in place of a rebuilt one is there already).
+        if (p.stamp.isValid() && !replaced) {
+          THour& hour = hours[{p.stamp.toSecsSinceEpoch() / 3600, p.values[6].toString()}];
+          ++hour.records;
+          for (std::size_t c = 0; c < 2; ++c) {
+            if (Archive::ReadingOf(p.record.channels[c]) != Archive::TReading::Value) continue;
+            const double v = static_cast<double>(p.record.channels[c].value);
+            hour.least[c] = hour.least[c] ? std::min(*hour.least[c], v) : v;
+            hour.most[c] = hour.most[c] ? std::max(*hour.most[c], v) : v;
+          }
+        }
+      } else {
+        ++counts->known;
+        // A row rebuilt to these very bytes: read now, it is rebuilt no more.
+        if (replaceRebuilt) {
+          confirm.bindValue(0, p.raw);
+          if (!confirm.exec()) return failed(confirm);
+        }
+      }
+    }
+    pending.clear();
+    return true;
+  };
+
   const QVariant noValue{QMetaType(QMetaType::Double)};
   const QVariant noStamp{QMetaType(QMetaType::LongLong)};
-  std::map<std::tuple<qint64, QString>, THour> hours;
   for (int i = 0; i < bytes.size(); ++i) {
     const QByteArray& raw = bytes[i];
     if (IsBlank(raw)) {
@@ -517,11 +585,12 @@ bool THistoryStore::StoreDownload(const TDownload& download, const QList<QByteAr
     }
     const bool crcOk = CrcMatches(raw);
     if (!crcOk) ++counts->badCrc;
-    Archive::TRecord record;
-    Archive::Decode(raw.toHex(), &record);
-    const QByteArray key = ShownKey(raw);
+    TPending p;
+    p.raw = raw;
+    Archive::Decode(raw.toHex(), &p.record);
+    p.key = ShownKey(raw);
     if (rebuiltRows) {
-      shown.bindValue(0, key);
+      shown.bindValue(0, p.key);
       if (!shown.exec()) return failed(shown);
       const bool seen = shown.next();
       shown.finish();
@@ -530,45 +599,21 @@ bool THistoryStore::StoreDownload(const TDownload& download, const QList<QByteAr
         continue;
       }
     }
-    const QDateTime stamp = Archive::Timestamp(record);
-    QVariantList values{raw, key, downloadId, instrument, positions.isEmpty() ? i + 1 : positions[i],
-                        stamp.isValid() ? QVariant(stamp.toSecsSinceEpoch()) : noStamp, Archive::ObjectName(record)};
-    for (const Archive::TChannelEntry& ch : record.channels) {
-      values << ch.state
-             << (Archive::ReadingOf(ch) == Archive::TReading::Value ? QVariant(static_cast<double>(ch.value)) : noValue)
-             << ch.sensorCode << ch.sensorNumber;
+    p.stamp = Archive::Timestamp(p.record);
+    p.values = QVariantList{raw, p.key, downloadId, instrument, positions.isEmpty() ? i + 1 : positions[i],
+                            p.stamp.isValid() ? QVariant(p.stamp.toSecsSinceEpoch()) : noStamp,
+                            Archive::ObjectName(p.record)};
+    p.values.reserve(kColumns);
+    for (const Archive::TChannelEntry& ch : p.record.channels) {
+      p.values << ch.state
+               << (Archive::ReadingOf(ch) == Archive::TReading::Value ? QVariant(static_cast<double>(ch.value)) : noValue)
+               << ch.sensorCode << ch.sensorNumber;
     }
-    values << (crcOk ? 1 : 0) << (rebuiltRows ? 1 : 0);
-    for (int v = 0; v < values.size(); ++v) insert.bindValue(v, values[v]);
-    if (!insert.exec()) return failed(insert);
-    if (insert.numRowsAffected() == 1) {
-      ++counts->added;
-      bool replaced = false;
-      if (replaceRebuilt) {
-        replace.bindValue(0, key);
-        if (!replace.exec()) return failed(replace);
-        replaced = replace.numRowsAffected() > 0;
-      }
-      // The hour's values (a record in place of a rebuilt one is there already).
-      if (stamp.isValid() && !replaced) {
-        THour& hour = hours[{stamp.toSecsSinceEpoch() / 3600, values[6].toString()}];
-        ++hour.records;
-        for (std::size_t c = 0; c < 2; ++c) {
-          if (Archive::ReadingOf(record.channels[c]) != Archive::TReading::Value) continue;
-          const double v = static_cast<double>(record.channels[c].value);
-          hour.least[c] = hour.least[c] ? std::min(*hour.least[c], v) : v;
-          hour.most[c] = hour.most[c] ? std::max(*hour.most[c], v) : v;
-        }
-      }
-    } else {
-      ++counts->known;
-      // A row rebuilt to these very bytes: read now, it is rebuilt no more.
-      if (replaceRebuilt) {
-        confirm.bindValue(0, raw);
-        if (!confirm.exec()) return failed(confirm);
-      }
-    }
+    p.values << (crcOk ? 1 : 0) << (rebuiltRows ? 1 : 0);
+    pending.push_back(std::move(p));
+    if (static_cast<int>(pending.size()) == batch && !flush()) return false;
   }
+  if (!flush()) return false;
   const QString least = server ? QStringLiteral("LEAST") : QStringLiteral("MIN");
   const QString most = server ? QStringLiteral("GREATEST") : QStringLiteral("MAX");
   QString merge;
