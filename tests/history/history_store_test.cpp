@@ -217,6 +217,36 @@ TEST_P(StoreTest, EnvelopeAndStatisticsMatchTheRecords) {
   EXPECT_FALSE(store.ErrorText().isEmpty());
 }
 
+TEST_P(StoreTest, GapsPastTheListedOnesAndAtTheSelectionsEdges) {
+  // A record every two minutes against a period of one: every step is a
+  // gap; channel 2 is off every tenth record, so its gaps are of 2 and 4 min.
+  Store(Series(At(2024, 5, 1), 1200, 120, "Камера"));
+  std::array<History::TChannelStatistics, 2> stats;
+  ASSERT_TRUE(store.Statistics({}, 60, &stats));
+  EXPECT_EQ(stats[0].gapCount, 1199);
+  EXPECT_EQ(stats[0].longestGap, 120);
+  EXPECT_EQ(stats[1].gapCount, 1079);
+  EXPECT_EQ(stats[1].longestGap, 240);
+  for (const History::TChannelStatistics& s : stats) {
+    ASSERT_EQ(s.gaps.size(), History::kMaxGaps);
+    EXPECT_EQ(s.gaps.first().after, At(2024, 5, 1));
+    for (int i = 1; i < s.gaps.size(); ++i) EXPECT_EQ(s.gaps[i].after, s.gaps[i - 1].before);
+  }
+  EXPECT_EQ(stats[0].gaps.last().before, At(2024, 5, 1).addSecs(1000 * 120));
+  EXPECT_EQ(stats[1].gaps[8].Seconds(), 240);
+
+  // A selection from just after record 10 to just after record 20: the gaps
+  // lie between its own records only, none reaches back to record 10.
+  const History::TFilter inner{At(2024, 5, 1).addSecs(10 * 120 + 1), At(2024, 5, 1).addSecs(20 * 120 + 1), {}, 0, 0};
+  ASSERT_TRUE(store.Statistics(inner, 60, &stats));
+  EXPECT_EQ(stats[0].gapCount, 9);
+  ASSERT_FALSE(stats[0].gaps.isEmpty());
+  EXPECT_EQ(stats[0].gaps.first().after, At(2024, 5, 1).addSecs(11 * 120));
+  EXPECT_EQ(stats[1].gapCount, 8);  // record 19 is off: 18 to 20 is one gap
+  ASSERT_TRUE(store.Statistics(inner, 240, &stats));
+  EXPECT_EQ(stats[0].gapCount + stats[1].gapCount, 0);
+}
+
 TEST_P(StoreTest, ExportsReadBackAndAFileIsImportedOnce) {
   const QList<QByteArray> records = Series(At(2024, 2, 28, 23), 150, 60, "Объект, 1");
   Store(records);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "archive_csv.h"
 #include "history_impl.h"
@@ -289,32 +290,54 @@ bool THistoryStore::Statistics(const TFilter& filter, int periodSeconds, std::ar
   }
   query.finish();
   if ((*channels)[0].count < 2 && (*channels)[1].count < 2) return true;
-  // The gaps of both channels in one pass over the records in time order:
-  // each record with a value of a channel against the latest record before
-  // it with a value of that channel (the greatest earlier time). Only the
-  // gaps come back, in time order.
+  // The gaps: each record with a value of a channel against the latest
+  // record before it in time with a value of that channel.
+  const auto gap = [&](int c, qint64 after, qint64 before) {
+    if (before - after <= periodSeconds) return;
+    TChannelStatistics& s = (*channels)[static_cast<std::size_t>(c)];
+    ++s.gapCount;
+    s.longestGap = std::max(s.longestGap, before - after);
+    if (s.gaps.size() < kMaxGaps) s.gaps.append({TimeOfStamp(after), TimeOfStamp(before)});
+  };
   QVariantList gapValues;
-  const QString latest = QStringLiteral(
-      "CASE WHEN r.ch%1_value IS NOT NULL THEN MAX(CASE WHEN r.ch%1_value IS NOT NULL THEN r.stamp END) OVER w END "
-      "AS prev%1");
-  const QString gaps =
-      QStringLiteral("SELECT g.stamp, g.prev1, g.prev2 FROM (SELECT r.stamp AS stamp, ") + latest.arg(1) +
-      QStringLiteral(", ") + latest.arg(2) + QStringLiteral(" FROM history_records r") +
-      WhereOf(filter, &gapValues, true) +
-      QStringLiteral(" WINDOW w AS (ORDER BY r.stamp, r.id ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING)) g "
-                     "WHERE g.stamp - g.prev1 > ? OR g.stamp - g.prev2 > ? ORDER BY g.stamp");
-  gapValues << periodSeconds << periodSeconds;
-  if (!Run(query, gaps, gapValues))
-    return Fail(FailureText(query.lastError(), impl_->server, location_.name));
-  while (query.next()) {
-    const qint64 stamp = query.value(0).toLongLong();
-    for (int c = 0; c < 2; ++c) {
-      const QVariant prev = query.value(1 + c);
-      if (prev.isNull() || stamp - prev.toLongLong() <= periodSeconds) continue;
-      TChannelStatistics& s = (*channels)[static_cast<std::size_t>(c)];
-      ++s.gapCount;
-      s.longestGap = std::max(s.longestGap, stamp - prev.toLongLong());
-      if (s.gaps.size() < kMaxGaps) s.gaps.append({TimeOfStamp(prev.toLongLong()), TimeOfStamp(stamp)});
+  const QString gapWhere = WhereOf(filter, &gapValues, true);
+  if (impl_->server) {
+    // On the server, both channels in one pass of a window: the latest
+    // earlier time with a value is the greatest; only the gaps come back,
+    // in time order.
+    const QString latest = QStringLiteral(
+        "CASE WHEN r.ch%1_value IS NOT NULL THEN MAX(CASE WHEN r.ch%1_value IS NOT NULL THEN r.stamp END) OVER w END "
+        "AS prev%1");
+    gapValues << periodSeconds << periodSeconds;
+    if (!Run(query,
+             QStringLiteral("SELECT g.stamp, g.prev1, g.prev2 FROM (SELECT r.stamp AS stamp, ") + latest.arg(1) +
+                 QStringLiteral(", ") + latest.arg(2) + QStringLiteral(" FROM history_records r") + gapWhere +
+                 QStringLiteral(" WINDOW w AS (ORDER BY r.stamp, r.id ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING)) g "
+                                "WHERE g.stamp - g.prev1 > ? OR g.stamp - g.prev2 > ? ORDER BY g.stamp"),
+             gapValues))
+      return Fail(FailureText(query.lastError(), impl_->server, location_.name));
+    while (query.next()) {
+      const qint64 stamp = query.value(0).toLongLong();
+      for (int c = 0; c < 2; ++c)
+        if (!query.value(1 + c).isNull()) gap(c, query.value(1 + c).toLongLong(), stamp);
+    }
+  } else {
+    // In the file, the times read once in the order of their index: SQLite
+    // copies every row of a window into a temporary table, which costs
+    // twice this reading.
+    if (!Run(query,
+             QStringLiteral("SELECT r.stamp, r.ch1_value IS NOT NULL, r.ch2_value IS NOT NULL FROM history_records r") +
+                 gapWhere + OrderOf(false),
+             gapValues))
+      return Fail(FailureText(query.lastError(), impl_->server, location_.name));
+    std::array<std::optional<qint64>, 2> last;
+    while (query.next()) {
+      const qint64 stamp = query.value(0).toLongLong();
+      for (int c = 0; c < 2; ++c) {
+        if (query.value(1 + c).toInt() == 0) continue;
+        if (last[static_cast<std::size_t>(c)]) gap(c, *last[static_cast<std::size_t>(c)], stamp);
+        last[static_cast<std::size_t>(c)] = stamp;
+      }
     }
   }
   if (query.lastError().isValid()) return Fail(FailureText(query.lastError(), impl_->server, location_.name));
