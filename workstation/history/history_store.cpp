@@ -351,6 +351,9 @@ bool THistoryStore::Open(const TLocation& location) {
     Close();
     return Fail(text);
   }
+  // A download is durable once stored: FULL syncs the log at each commit
+  // (one sync a download in WAL mode). 32 MiB of pages keep a download's
+  // index pages and a year's scan from going to the disk twice.
   const QStringList session = server ? QStringList{QStringLiteral("SET client_min_messages = warning"),
                                                    QStringLiteral("SET lock_timeout = '5s'"),
                                                    QStringLiteral("SET idle_in_transaction_session_timeout = '60s'")}
