@@ -353,13 +353,15 @@ bool THistoryStore::Open(const TLocation& location) {
   }
   // A download is durable once stored: FULL syncs the log at each commit
   // (one sync a download in WAL mode). 32 MiB of pages keep a download's
-  // index pages and a year's scan from going to the disk twice.
+  // index pages and a year's scan from going to the disk twice; a statement
+  // of many rows keeps its undo journal in memory, not in a temporary file.
   const QStringList session = server ? QStringList{QStringLiteral("SET client_min_messages = warning"),
                                                    QStringLiteral("SET lock_timeout = '5s'"),
                                                    QStringLiteral("SET idle_in_transaction_session_timeout = '60s'")}
                                      : QStringList{QStringLiteral("PRAGMA foreign_keys = ON"),
                                                    QStringLiteral("PRAGMA synchronous = FULL"),
-                                                   QStringLiteral("PRAGMA cache_size = -32768")};
+                                                   QStringLiteral("PRAGMA cache_size = -32768"),
+                                                   QStringLiteral("PRAGMA temp_store = MEMORY")};
   QSqlError error;
   if (!ExecAll(db, session, &error)) {
     Close();
@@ -504,12 +506,12 @@ bool THistoryStore::StoreDownload(const TDownload& download, const QList<QByteAr
   if (!confirm.prepare(QStringLiteral("UPDATE history_records SET rebuilt = 0 WHERE raw = ? AND rebuilt = 1")))
     return failed(confirm);
 
-  // The records go in 64 to a statement, which gives back the bytes of those
+  // The records go in 16 to a statement, which gives back the bytes of those
   // it added. Where a record's fate hangs on the ones before it (rows rebuilt
   // from a workbook, which may show the same twice; rebuilt rows in the
   // history that give way to records read), one record a statement.
   constexpr int kColumns = 17;
-  const int batch = rebuiltRows || replaceRebuilt ? 1 : 64;
+  const int batch = rebuiltRows || replaceRebuilt ? 1 : 16;
   const auto insertSql = [](int rows) {
     QString sql = QStringLiteral(
         "INSERT INTO history_records (raw, shown, download_id, instrument_id, position, stamp, object, "
