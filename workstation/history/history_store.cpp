@@ -627,19 +627,31 @@ bool THistoryStore::StoreDownload(const TDownload& download, const QList<QByteAr
     merge += QStringLiteral(", %1 = %2(COALESCE(history_hours.%1, excluded.%1), COALESCE(excluded.%1, history_hours.%1))")
                  .arg(c, c.endsWith(QLatin1String("min")) ? least : most);
   }
-  QSqlQuery hour(db);
-  if (!hours.empty() &&
-      !hour.prepare(QStringLiteral("INSERT INTO history_hours (hour, object, instrument_id, records, ch1_min, ch1_max, "
-                                   "ch2_min, ch2_max) VALUES (?, COALESCE(?, ''), ?, ?, ?, ?, ?, ?) "
-                                   "ON CONFLICT (hour, object, instrument_id) DO UPDATE SET "
-                                   "records = history_hours.records + excluded.records") +
-                    merge))
-    return failed(hour);
+  // The hours 16 to a statement, each hour once in it.
+  constexpr int kHoursAtOnce = 16;
+  const auto hourSql = [&merge](int rows) {
+    QString sql = QStringLiteral("INSERT INTO history_hours (hour, object, instrument_id, records, ch1_min, ch1_max, "
+                                 "ch2_min, ch2_max) VALUES ");
+    for (int row = 0; row < rows; ++row)
+      sql += (row > 0 ? QStringLiteral(", ") : QString()) + QStringLiteral("(?, COALESCE(?, ''), ?, ?, ?, ?, ?, ?)");
+    return sql + QStringLiteral(" ON CONFLICT (hour, object, instrument_id) DO UPDATE SET "
+                                "records = history_hours.records + excluded.records") +
+           merge;
+  };
+  QVariantList hourValues;
   for (const auto& [where, h] : hours) {
-    QVariantList values{std::get<0>(where), std::get<1>(where), instrument.isNull() ? QVariant(qint64(0)) : instrument,
-                        h.records};
-    for (std::size_t c = 0; c < 2; ++c) values << (h.least[c] ? QVariant(*h.least[c]) : noValue) << (h.most[c] ? QVariant(*h.most[c]) : noValue);
-    for (int v = 0; v < values.size(); ++v) hour.bindValue(v, values[v]);
+    hourValues << std::get<0>(where) << std::get<1>(where)
+               << (instrument.isNull() ? QVariant(qint64(0)) : instrument) << h.records;
+    for (std::size_t c = 0; c < 2; ++c)
+      hourValues << (h.least[c] ? QVariant(*h.least[c]) : noValue) << (h.most[c] ? QVariant(*h.most[c]) : noValue);
+  }
+  const int hourCount = static_cast<int>(hours.size());
+  constexpr int kHourColumns = 8;
+  QSqlQuery hour(db);
+  for (int first = 0; first < hourCount; first += kHoursAtOnce) {
+    const int rows = std::min(kHoursAtOnce, hourCount - first);
+    if ((first == 0 || rows != kHoursAtOnce) && !hour.prepare(hourSql(rows))) return failed(hour);
+    for (int v = 0; v < rows * kHourColumns; ++v) hour.bindValue(v, hourValues[first * kHourColumns + v]);
     if (!hour.exec()) return failed(hour);
   }
   if (!Run(query,
