@@ -84,12 +84,7 @@ class SettingsLocationTest : public QObject {
   }
 
   void Restart() {
-    f.preferences.reset();
-    f.window.reset();
-    f.window = std::make_unique<TMainWindow>();
-    f.preferences = std::make_unique<TPreferencesWindow>(f.window.get());
-    f.window->SetForms(nullptr, nullptr, f.preferences.get());
-    f.window->SetStartupPause(0);
+    f.NewWindow();
   }
 
  private slots:

@@ -51,15 +51,23 @@ struct TWindowFixture {
     scope = std::make_unique<TDialogsScope>(dialogs);
     Shell().ProgramDir = program().path();
     Shell().ExchangeResult = 0;
-    window = std::make_unique<TMainWindow>();
-    preferences = std::make_unique<TPreferencesWindow>(window.get());
-    window->SetForms(nullptr, nullptr, preferences.get());
-    window->SetStartupPause(0);
+    NewWindow();
     if (startUp) {
       window->FormShow();
       simulator().ClearRequests();
       dialogs.Clear();
     }
+  }
+
+  // A window of its own, as at the program's next start (the one before is
+  // gone); not started up.
+  void NewWindow() {
+    preferences.reset();
+    window.reset();
+    window = std::make_unique<TMainWindow>();
+    preferences = std::make_unique<TPreferencesWindow>(window.get());
+    window->SetForms(nullptr, nullptr, preferences.get());
+    window->SetStartupPause(0);
   }
 
   void TearDown() {

@@ -199,12 +199,7 @@ class WindowManagerTest : public QObject {
              moved);
 
     // The next start, in the same program folder.
-    f.preferences.reset();
-    f.window.reset();
-    f.window = std::make_unique<TMainWindow>();
-    f.preferences = std::make_unique<TPreferencesWindow>(f.window.get());
-    f.window->SetForms(nullptr, nullptr, f.preferences.get());
-    f.window->SetStartupPause(0);
+    f.NewWindow();
     Start(moved);
     w = f.window.get();
 
