@@ -46,8 +46,8 @@ QByteArray Property(xcb_window_t window, const char* name, xcb_atom_t type) {
       Connection(), xcb_get_property(Connection(), 0, window, Atom(name), type, 0, 4096), nullptr);
   QByteArray value;
   if (reply && reply->type != XCB_ATOM_NONE)
-    value = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
-                       xcb_get_property_value_length(reply) * (reply->format / 8));
+    // The value's length in bytes (its items times their size).
+    value = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
   free(reply);
   return value;
 }
