@@ -1,9 +1,9 @@
 #include "archive_record.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "answer_data.h"
+#include "le_float.h"
 #include "platform/cp1251.h"
 #include "sensor_names.h"
 
@@ -12,23 +12,6 @@ namespace Archive {
 namespace {
 
 QString TwoDigits(int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
-
-float FloatAt(const QByteArray& bytes, int offset) {
-  // Least significant byte first, whatever the computer's order.
-  const uint32_t bits = static_cast<uint32_t>(static_cast<uint8_t>(bytes[offset])) |
-                        static_cast<uint32_t>(static_cast<uint8_t>(bytes[offset + 1])) << 8 |
-                        static_cast<uint32_t>(static_cast<uint8_t>(bytes[offset + 2])) << 16 |
-                        static_cast<uint32_t>(static_cast<uint8_t>(bytes[offset + 3])) << 24;
-  float value = 0;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
-void PutFloat(QByteArray& bytes, int offset, float value) {
-  uint32_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  for (int k = 0; k < 4; ++k) bytes[offset + k] = static_cast<char>((bits >> (8 * k)) & 0xFF);
-}
 
 // The fixed notation of the table: four decimals, at most ten significant
 // digits before a value turns to the exponent form.
@@ -54,7 +37,7 @@ bool Decode(const QByteArray& answer, TRecord* record) {
     ch.sensorNumber = byte(0 + c);
     ch.sensorCode = byte(2 + c);
     ch.state = byte(4 + c);
-    ch.value = FloatAt(bytes, 6 + 4 * c);
+    ch.value = ReadLeFloat(bytes.constData() + 6 + 4 * c);
   }
   record->day = byte(14);
   record->month = byte(15);
@@ -76,7 +59,7 @@ QByteArray Encode(const TRecord& record) {
     bytes[0 + c] = static_cast<char>(ch.sensorNumber);
     bytes[2 + c] = static_cast<char>(ch.sensorCode);
     bytes[4 + c] = static_cast<char>(ch.state);
-    PutFloat(bytes, 6 + 4 * c, ch.value);
+    WriteLeFloat(bytes.data() + 6 + 4 * c, ch.value);
   }
   const int stamp[] = {record.day, record.month, record.year, record.hour, record.minute, record.second};
   for (int k = 0; k < 6; ++k) bytes[14 + k] = static_cast<char>(stamp[k]);

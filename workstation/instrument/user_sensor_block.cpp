@@ -1,7 +1,8 @@
 #include "user_sensor_block.h"
 
 #include <algorithm>
-#include <cstring>
+
+#include "le_float.h"
 
 namespace UserSensorBlock {
 
@@ -40,21 +41,9 @@ void DecodeCoefficients(const TImage& image, int offset, TPolynomial& p) {
 
 }  // namespace
 
-float FloatAt(const TImage& image, int offset) {
-  const auto o = static_cast<size_t>(offset);
-  const uint32_t bits = static_cast<uint32_t>(image[o]) | static_cast<uint32_t>(image[o + 1]) << 8 |
-                        static_cast<uint32_t>(image[o + 2]) << 16 | static_cast<uint32_t>(image[o + 3]) << 24;
-  float value = 0;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
+float FloatAt(const TImage& image, int offset) { return ReadLeFloat(image.data() + offset); }
 
-void SetFloatAt(TImage& image, int offset, float value) {
-  uint32_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  const auto o = static_cast<size_t>(offset);
-  for (size_t i = 0; i < 4; ++i) image[o + i] = static_cast<uint8_t>(bits >> (8 * i));
-}
+void SetFloatAt(TImage& image, int offset, float value) { WriteLeFloat(image.data() + offset, value); }
 
 TImage Encode(const TUserSensor& sensor) {
   TImage image{};

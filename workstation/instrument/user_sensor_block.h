@@ -61,6 +61,7 @@ TImage Encode(const TUserSensor& sensor);
 // direct range is multiplied back by R0; the marker is not checked.
 TUserSensor Decode(const TImage& image);
 
+// The floating value in the four bytes at offset (le_float.h).
 float FloatAt(const TImage& image, int offset);
 void SetFloatAt(TImage& image, int offset, float value);
 
