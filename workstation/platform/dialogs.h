@@ -13,6 +13,8 @@
 
 #include <QString>
 
+#include "seam_scope.h"
+
 class QWidget;
 
 enum class TMsgIcon { Information, Warning, Error, Question };
@@ -48,16 +50,7 @@ class TDialogs {
 };
 
 // Installs dialogs for a scope and puts the previous ones back at its end.
-class TDialogsScope {
- public:
-  explicit TDialogsScope(TDialogs& dialogs) : previous_(TDialogs::Installed()) { TDialogs::Install(&dialogs); }
-  ~TDialogsScope() { TDialogs::Install(previous_); }
-  TDialogsScope(const TDialogsScope&) = delete;
-  TDialogsScope& operator=(const TDialogsScope&) = delete;
-
- private:
-  TDialogs* previous_;
-};
+using TDialogsScope = TSeamScope<TDialogs>;
 
 // The real dialogs. On a thread other than the user-interface thread the
 // request is handed over to that thread (and waited for).

@@ -9,6 +9,8 @@
 #include <QUrl>
 #include <mutex>
 
+#include "seam_scope.h"
+
 class TOpenSeam {
  public:
   virtual ~TOpenSeam() = default;
@@ -48,13 +50,4 @@ class TRecordingOpenSeam : public TOpenSeam {
 };
 
 // Installs a seam for a scope and puts the previous one back at its end.
-class TOpenSeamScope {
- public:
-  explicit TOpenSeamScope(TOpenSeam& seam) : previous_(TOpenSeam::Installed()) { TOpenSeam::Install(&seam); }
-  ~TOpenSeamScope() { TOpenSeam::Install(previous_); }
-  TOpenSeamScope(const TOpenSeamScope&) = delete;
-  TOpenSeamScope& operator=(const TOpenSeamScope&) = delete;
-
- private:
-  TOpenSeam* previous_;
-};
+using TOpenSeamScope = TSeamScope<TOpenSeam>;

@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+#include "seam_scope.h"
+
 class QPrinter;
 class QRectF;
 class QWidget;
@@ -61,16 +63,7 @@ class TNoPrinterSeam : public TPrintSeam {
 };
 
 // Installs a seam for a scope and puts the previous one back at its end.
-class TPrintSeamScope {
- public:
-  explicit TPrintSeamScope(TPrintSeam& seam) : previous_(TPrintSeam::Installed()) { TPrintSeam::Install(&seam); }
-  ~TPrintSeamScope() { TPrintSeam::Install(previous_); }
-  TPrintSeamScope(const TPrintSeamScope&) = delete;
-  TPrintSeamScope& operator=(const TPrintSeamScope&) = delete;
-
- private:
-  TPrintSeam* previous_;
-};
+using TPrintSeamScope = TSeamScope<TPrintSeam>;
 
 // The text of a missing default printer.
 inline const QString kNoDefaultPrinterText = QStringLiteral("Не выбран принтер по умолчанию");
