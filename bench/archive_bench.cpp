@@ -71,10 +71,10 @@ int main(int argc, char** argv) {
 
   // The wire time of a whole reading: the length write and 1024 records.
   std::size_t bytes = WireBytes(11, "264;0;1;32", "$0");
-  for (int n = 1; n <= Archive::kRecords; ++n) {
+  for (int n = 1; n <= Param::kArchiveRecords; ++n) {
     const std::vector<uint8_t> r = sim.ArchiveRecord(n);
     const QByteArray hex = QByteArray(reinterpret_cast<const char*>(r.data()), qsizetype(r.size())).toHex().toUpper();
-    bytes += WireBytes(10, QByteArray::number((n - 1) * 32) + ";1;4", hex);
+    bytes += WireBytes(10, Param::ArchiveRecord(n).ReadData(), hex);
   }
   const double wire = static_cast<double>(bytes) * 10.0 / kBaud;
 
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     Line::Open(h, "COM1");
     QByteArray answer;
     Line::Exchange(h, 11, "264;0;1;32", answer);
-    for (int n = 1; n <= Archive::kRecords; ++n) Line::Exchange(h, 10, QByteArray::number((n - 1) * 32) + ";1;4", answer);
+    for (int n = 1; n <= Param::kArchiveRecords; ++n) Line::Exchange(h, 10, Param::ArchiveRecord(n).ReadData(), answer);
     EX_CloseCOM(h);
     const double alone = static_cast<double>(timer.nsecsElapsed()) / 1e9;
 
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
 
   // The user-interface side of a reading, as the worker hands it over.
   std::vector<QByteArray> answers;
-  for (int n = 1; n <= Archive::kRecords; ++n) {
+  for (int n = 1; n <= Param::kArchiveRecords; ++n) {
     const std::vector<uint8_t> r = sim.ArchiveRecord(n);
     answers.push_back(QByteArray(reinterpret_cast<const char*>(r.data()), qsizetype(r.size())).toHex().toUpper());
   }
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     QElapsedTimer timer;
     timer.start();
-    for (int n = 1; n <= Archive::kRecords; ++n) {
+    for (int n = 1; n <= Param::kArchiveRecords; ++n) {
       Archive::TRecord record;
       Archive::Decode(answers[static_cast<std::size_t>(n - 1)], &record);
       const QStringList cells = Archive::Cells(n, record);
@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
 
   // Both charts from 1024 rows of one object measured with the same sensors.
   TStringGridModel* table = page->ArchiveModel;
-  for (int n = 1; n <= Archive::kRecords; ++n) {
+  for (int n = 1; n <= Param::kArchiveRecords; ++n) {
     Archive::TRecord record;
     Archive::Decode(answers[static_cast<std::size_t>(n % 200)], &record);
     record.channels[1].state = 0x03;
@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
     table->SetCell(2, n, QStringLiteral("ОБ_ПЛЗ_0"));
   }
   page->ArchiveTable->selectionModel()->select(
-      QItemSelection(table->index(0, 0), table->index(Archive::kRecords - 1, Archive::kColumns - 1)),
+      QItemSelection(table->index(0, 0), table->index(Param::kArchiveRecords - 1, Archive::kColumns - 1)),
       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   std::vector<double> charts;
   for (int run = 0; run < 7; ++run) {

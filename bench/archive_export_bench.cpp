@@ -113,8 +113,8 @@ int main(int argc, char** argv) {
   TArchivePage* page = window.Archive;
   page->SetTableHeaders();
   TStringGridModel* model = page->ArchiveModel;
-  model->SetRowCount(Archive::kRecords + 1);
-  for (int n = 1; n <= Archive::kRecords; ++n) model->SetRow(n, Archive::Cells(n, Record(n)));
+  model->SetRowCount(Param::kArchiveRecords + 1);
+  for (int n = 1; n <= Param::kArchiveRecords; ++n) model->SetRow(n, Archive::Cells(n, Record(n)));
   const QString folder = documents.path() + QStringLiteral("/АРМ ВКС-4250");
 
   std::vector<double> whole;

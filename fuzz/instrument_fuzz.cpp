@@ -23,11 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
     case 0: {
       Archive::TRecord record;
       if (Archive::Decode(answer, &record)) {
-        const QStringList cells = Archive::Cells(1 + bytes[0] % Archive::kRecords, record);
+        const QStringList cells = Archive::Cells(1 + bytes[0] % Param::kArchiveRecords, record);
         if (cells.size() != Archive::kColumns) __builtin_trap();
         Archive::TRecord again;
         if (!Archive::Decode(Archive::Encode(record).toHex(), &again) ||
-            Archive::Cells(1 + bytes[0] % Archive::kRecords, again) != cells)
+            Archive::Cells(1 + bytes[0] % Param::kArchiveRecords, again) != cells)
           __builtin_trap();
       }
       break;

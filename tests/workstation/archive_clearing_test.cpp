@@ -72,7 +72,7 @@ class ArchiveClearingTest : public QObject {
   void init() {
     f.SetUp();
     original_.clear();
-    for (int n = 1; n <= Archive::kRecords; ++n) original_.push_back(f.simulator().ArchiveRecord(n));
+    for (int n = 1; n <= Param::kArchiveRecords; ++n) original_.push_back(f.simulator().ArchiveRecord(n));
   }
   void cleanup() {
     f.simulator().SetObserver(nullptr);

@@ -196,7 +196,7 @@ class ArchiveExportTest : public QObject {
   }
 
   void fullArchive() {
-    Fill(Archive::kRecords);
+    Fill(Param::kArchiveRecords);
     xlsx::TSheet sheet;
     QVERIFY(Export(&sheet));
     CheckTable(sheet);

@@ -81,7 +81,7 @@ struct TOperation {
 // Clearing: the length written, 1024 records read back, then five records
 // cleared; the restoration follows a stop after the fifth and meets its
 // fault at its third record.
-constexpr int kReadBack = 1 + Archive::kRecords;
+constexpr int kReadBack = 1 + Param::kArchiveRecords;
 
 const TOperation kOperations[OpCount] = {
     // The identify request; the search's only port; the closing write.
@@ -234,11 +234,13 @@ class FaultMatrixTest : public QObject {
   TCalibrationPage* Calibration() { return f.window->Calibration; }
   TMeasurementPage* Measurement() { return f.window->Measurement; }
   TArchivePage* ArchivePage() { return f.window->Archive; }
-  std::vector<uint8_t> ArchiveMemory() { return f.simulator().Memory(1, 0, Archive::kRecords * Archive::kRecordSize); }
+  std::vector<uint8_t> ArchiveMemory() {
+    return f.simulator().Memory(1, 0, Param::kArchiveRecords * Param::kArchiveRecordSize);
+  }
 
   static QByteArray Bytes(const std::vector<uint8_t>& v, int n) {
-    return QByteArray(reinterpret_cast<const char*>(v.data()) + (n - 1) * Archive::kRecordSize,
-                      Archive::kRecordSize);
+    return QByteArray(reinterpret_cast<const char*>(v.data()) + (n - 1) * Param::kArchiveRecordSize,
+                      Param::kArchiveRecordSize);
   }
 
   // The table row the reading must show for record n of the instrument.
@@ -265,7 +267,7 @@ class FaultMatrixTest : public QObject {
   }
 
   static QString Write(int n, const QByteArray& hex) {
-    return QStringLiteral("%1;1;4;%2").arg((n - 1) * Archive::kRecordSize).arg(QString::fromLatin1(hex));
+    return QStringLiteral("%1;1;4;%2").arg((n - 1) * Param::kArchiveRecordSize).arg(QString::fromLatin1(hex));
   }
 
   // --- The operations -----------------------------------------------------
@@ -535,7 +537,7 @@ class FaultMatrixTest : public QObject {
         QCOMPARE(sim.Adjustment(1, 46), 0.0f);
         break;
       case ArchiveRead:
-        QCOMPARE(int(Shell().ArchiveResumeRecord), Archive::kRecords);
+        QCOMPARE(int(Shell().ArchiveResumeRecord), Param::kArchiveRecords);
         for (int n : {1, 4, 512, 1024}) QCOMPARE(TableRow(n), RecordCells(n));
         break;
       case ClearingReadBack:
@@ -585,7 +587,7 @@ class FaultMatrixTest : public QObject {
           }
         }
         const std::vector<uint8_t> now = ArchiveMemory();
-        for (int n = 1; n <= Archive::kRecords; ++n)
+        for (int n = 1; n <= Param::kArchiveRecords; ++n)
           if (!named.contains(n) && Bytes(now, n) != Bytes(archive_, n))
             QFAIL(qPrintable(QStringLiteral("record %1 is changed and not named").arg(n)));
         break;
@@ -852,7 +854,7 @@ class FaultMatrixTest : public QObject {
     f.SetUpOnPort();
     blank_.clear();
     const QByteArray blank = QByteArray::fromHex(Archive::BlankRecordHex());
-    for (int n = 0; n < Archive::kRecords; ++n) blank_.insert(blank_.end(), blank.begin(), blank.end());
+    for (int n = 0; n < Param::kArchiveRecords; ++n) blank_.insert(blank_.end(), blank.begin(), blank.end());
   }
   void cleanup() { f.TearDownQuickly(); }
 

@@ -124,7 +124,7 @@ class ReplugTest : public QObject {
 
   void DuringAnArchiveReading() {
     const std::string before = f.simulator().SlavePath();
-    UnplugAfter(10, QStringLiteral("%1;1;4").arg(99 * Archive::kRecordSize).toStdString());
+    UnplugAfter(10, QStringLiteral("%1;1;4").arg(99 * Param::kArchiveRecordSize).toStdString());
     f.Press("ReadArchive");
     VerifyEndedUnplugged();
     // Records 1 to 100 were read and stay.
@@ -152,7 +152,7 @@ class ReplugTest : public QObject {
     QCOMPARE(f.dialogs.Messages().first().text,
              QStringLiteral("Продолжить чтение архива с места остановки\r(с записи №100)"));
     QCOMPARE(f.window->Panel(0), QStringLiteral("Есть связь"));
-    QCOMPARE(int(Shell().ArchiveResumeRecord), Archive::kRecords);
+    QCOMPARE(int(Shell().ArchiveResumeRecord), Param::kArchiveRecords);
     for (int n : {1, 100, 101, 1024}) QCOMPARE(TableRow(n), RecordCells(n));
     QVERIFY(f.AllUnlocked());
     QVERIFY(TLineFaultFixture::PortFree());

@@ -84,7 +84,7 @@ class ShutdownTest : public QObject {
   void Clearing() {
     QFETCH(int, phase);
     std::vector<std::vector<uint8_t>> original;
-    for (int n = 1; n <= Archive::kRecords; ++n) original.push_back(f.simulator().ArchiveRecord(n));
+    for (int n = 1; n <= Param::kArchiveRecords; ++n) original.push_back(f.simulator().ArchiveRecord(n));
     f.preferences->ReadArchive->setChecked(true);
     f.preferences->ReadArchiveClick();
     f.preferences->RecoverArchive->setChecked(true);

@@ -62,7 +62,7 @@ class TArchiveClearing : public TExchangeWorker {
   void OpeningStep() override {
     page_->StopArchiveClearing->show();
     page_->ClearArchive->hide();
-    page_->ArchiveProgress->setRange(1, readBefore_ ? 2 * Archive::kRecords : Archive::kRecords);
+    page_->ArchiveProgress->setRange(1, readBefore_ ? 2 * Param::kArchiveRecords : Param::kArchiveRecords);
     page_->ArchiveProgress->setValue(1);
     page_->ArchiveProgress->show();
   }
@@ -93,7 +93,7 @@ class TArchiveClearing : public TExchangeWorker {
     int last = 1;     // the record whose write the clearing reached last
     int cleared = 0;  // records 1 to cleared: their blank write was acknowledged
     bool complete = true;
-    for (int n = 1; n <= Archive::kRecords; ++n) {
+    for (int n = 1; n <= Param::kArchiveRecords; ++n) {
       if (Terminated()) {
         complete = false;
         break;
@@ -135,10 +135,10 @@ class TArchiveClearing : public TExchangeWorker {
     Station().SetPanel(1, QStringLiteral("Идёт обмен"));
     Station().SetPanel(2, QStringLiteral("Считывание архива из прибора"));
     backup_.clear();
-    if (!Write(Param::BlockLength.WriteData(QByteArray::number(Archive::kRecordSize)))) return false;
+    if (!Write(Param::BlockLength.WriteData(QByteArray::number(Param::kArchiveRecordSize)))) return false;
     QByteArray answer;
     Archive::TRecord record;
-    for (int n = 1; n <= Archive::kRecords; ++n) {
+    for (int n = 1; n <= Param::kArchiveRecords; ++n) {
       if (Terminated()) return true;
       if (!ReadBlock(Param::ArchiveRecord(n).ReadData(), answer)) return false;
       // A copy that could not be written back must never let the clearing go on.
@@ -158,7 +158,7 @@ class TArchiveClearing : public TExchangeWorker {
     for (int k = 2; QFile::exists(path); ++k)
       path = folder + QStringLiteral("/archive-backup-%1-%2.txt").arg(stamp).arg(k);
     QByteArray text;
-    text.reserve(static_cast<qsizetype>(backup_.size()) * (2 * Archive::kRecordSize + 1));
+    text.reserve(static_cast<qsizetype>(backup_.size()) * (2 * Param::kArchiveRecordSize + 1));
     for (const QByteArray& line : backup_) text += line.toUpper() + '\n';
     QString error;
     if (!WriteFileAtomically(path, text, &error))

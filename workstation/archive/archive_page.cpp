@@ -89,7 +89,7 @@ TArchivePage::TArchivePage(TStation& station, QWidget* parent) : QWidget(parent)
   ArchiveProgress = new QProgressBar(this);
   ArchiveProgress->setObjectName("ArchiveProgress");
   ArchiveProgress->setAccessibleName(QStringLiteral("Ход работы с архивом"));
-  ArchiveProgress->setRange(1, Archive::kRecords);
+  ArchiveProgress->setRange(1, Param::kArchiveRecords);
   ArchiveProgress->setTextVisible(true);
   ArchiveProgress->setFormat(QStringLiteral("%p%"));
   ArchiveProgress->setAlignment(Qt::AlignCenter);

@@ -43,7 +43,7 @@ class TArchiveReceiving : public TExchangeWorker {
     page_->ReadArchive->hide();
     page_->StopArchiveReading->show();
     page_->HoldTable(true);
-    page_->ArchiveProgress->setRange(1, Archive::kRecords);
+    page_->ArchiveProgress->setRange(1, Param::kArchiveRecords);
     page_->ArchiveProgress->setValue(1);
     page_->ArchiveProgress->show();
   }
@@ -75,10 +75,10 @@ class TArchiveReceiving : public TExchangeWorker {
       // The records an earlier reading stopped among are no longer shown.
       shell.ArchiveResumeRecord = 1;
     }
-    if (!Write(Param::BlockLength.WriteData(QByteArray::number(Archive::kRecordSize)))) return false;
+    if (!Write(Param::BlockLength.WriteData(QByteArray::number(Param::kArchiveRecordSize)))) return false;
 
     QByteArray answer;
-    for (int n = from; n <= Archive::kRecords; ++n) {
+    for (int n = from; n <= Param::kArchiveRecords; ++n) {
       if (Terminated()) {
         Ui([table, &added] {
           if (added > 0) table->SetRowCount(table->RowCount() - 1);
@@ -121,7 +121,7 @@ class TArchiveReceiving : public TExchangeWorker {
   // when it stopped in the middle and the operator wants to go on.
   int FirstRecord() {
     const int resume = Shell().ArchiveResumeRecord;
-    if (resume <= 1 || resume >= Archive::kRecords) return 1;
+    if (resume <= 1 || resume >= Param::kArchiveRecords) return 1;
     const QString question =
         QStringLiteral("Продолжить чтение архива с места остановки\r(с записи №%1)").arg(resume);
     return MessageBox(BoxOwner(), question, QStringLiteral("ВОПРОС"), TMsgIcon::Question, TMsgButtons::YesNo) ==

@@ -27,7 +27,7 @@ bool Backup(const QString& path, const QByteArray& text, QList<QByteArray>* reco
   for (int i = 0; i < lines.size(); ++i) {
     const QByteArray line = lines[i].trimmed();
     if (line.isEmpty()) continue;
-    const QByteArray bytes = line.size() == 2 * Archive::kRecordSize ? RecordBytes(line) : QByteArray();
+    const QByteArray bytes = line.size() == 2 * Param::kArchiveRecordSize ? RecordBytes(line) : QByteArray();
     if (bytes.isEmpty())
       return *error = QStringLiteral("Файл %1, строка %2: это не запись архива (нужно 64 шестнадцатеричные цифры)")
                           .arg(path)

@@ -79,8 +79,8 @@ bool Channel(const QString& reading, const QString& sensor, const QString& numbe
 }  // namespace
 
 QByteArray RecordBytes(const QByteArray& given) {
-  if (given.size() == Archive::kRecordSize) return given;
-  if (given.size() != 2 * Archive::kRecordSize) return {};
+  if (given.size() == Param::kArchiveRecordSize) return given;
+  if (given.size() != 2 * Param::kArchiveRecordSize) return {};
   for (const char c : given)
     if (!std::isxdigit(static_cast<unsigned char>(c))) return {};
   return QByteArray::fromHex(given);
@@ -97,7 +97,7 @@ uint16_t RecordCrc(const QByteArray& bytes) {
 }
 
 bool CrcMatches(const QByteArray& bytes) {
-  if (bytes.size() != Archive::kRecordSize) return false;
+  if (bytes.size() != Param::kArchiveRecordSize) return false;
   const uint16_t stored = static_cast<uint16_t>(static_cast<uint8_t>(bytes[30]) | static_cast<uint8_t>(bytes[31]) << 8);
   return stored == RecordCrc(bytes);
 }
@@ -111,7 +111,7 @@ bool RebuildFromCells(const QStringList& cells, QByteArray* bytes, int* position
   if (cells.size() < Archive::kColumns) return *why = QStringLiteral("в строке меньше 11 ячеек"), false;
   bool ok = false;
   *position = cells[0].toInt(&ok);
-  if (!ok || *position < 1 || *position > Archive::kRecords)
+  if (!ok || *position < 1 || *position > Param::kArchiveRecords)
     return *why = QStringLiteral("«%1» — не номер записи").arg(cells[0]), false;
   Archive::TRecord record;
   if (!TwoNumbers3(cells[3], QLatin1Char('.'), &record.day, &record.month, &record.year))

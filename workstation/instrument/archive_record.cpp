@@ -30,7 +30,8 @@ QString SensorCell(const TChannelEntry& channel) {
 
 bool Decode(const QByteArray& answer, TRecord* record) {
   QByteArray bytes;
-  if (answer.size() != 2 * kRecordSize || !HexBlockAnswer(answer, kRecordSize, &bytes)) return false;
+  if (answer.size() != 2 * Param::kArchiveRecordSize || !HexBlockAnswer(answer, Param::kArchiveRecordSize, &bytes))
+    return false;
   const auto byte = [&bytes](int offset) { return static_cast<int>(static_cast<uint8_t>(bytes[offset])); };
   for (int c = 0; c < 2; ++c) {
     TChannelEntry& ch = record->channels[static_cast<std::size_t>(c)];
@@ -53,7 +54,7 @@ bool Decode(const QByteArray& answer, TRecord* record) {
 }
 
 QByteArray Encode(const TRecord& record) {
-  QByteArray bytes(kRecordSize, '\0');
+  QByteArray bytes(Param::kArchiveRecordSize, '\0');
   for (int c = 0; c < 2; ++c) {
     const TChannelEntry& ch = record.channels[static_cast<std::size_t>(c)];
     bytes[0 + c] = static_cast<char>(ch.sensorNumber);

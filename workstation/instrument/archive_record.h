@@ -1,4 +1,5 @@
-// The instrument's archive: up to 1024 records of 32 bytes in memory 1,
+// The instrument's archive: up to Param::kArchiveRecords (1024) records of
+// Param::kArchiveRecordSize (32) bytes in memory 1 (parameters.h),
 // record n (1..1024) at address (n - 1) * 32, grouped in 32 pages of 32.
 // A record read as a block answers 64 hexadecimal digits, two a byte:
 //
@@ -25,10 +26,10 @@
 #include <array>
 #include <cstdint>
 
+#include "parameters.h"
+
 namespace Archive {
 
-inline constexpr int kRecords = 1024;
-inline constexpr int kRecordSize = 32;
 inline constexpr int kRecordsInPage = 32;
 inline constexpr int kColumns = 11;
 

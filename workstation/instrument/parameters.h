@@ -44,7 +44,7 @@ inline constexpr int kModeMeasuring = 20;
 inline constexpr int kModeSettingsWritten = 49;
 inline constexpr int kModeClosing = 200;
 
-// Archive record n (1..1024), 32 bytes.
+// Archive record n (1..1024), 32 bytes (archive_record.h reads them).
 inline constexpr int kArchiveRecords = 1024;
 inline constexpr int kArchiveRecordSize = 32;
 constexpr TParameter ArchiveRecord(int n) {
