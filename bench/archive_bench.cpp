@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -92,14 +91,14 @@ int main(int argc, char** argv) {
     const double alone = static_cast<double>(timer.nsecsElapsed()) / 1e9;
 
     timer.restart();
-    page->ReadArchive->click();
+    page->findChild<QPushButton*>("ReadArchive")->click();
     TWorker::WaitForWorkers();
     const double read = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     sim.SetPacing(0);
     std::printf("whole archive at %u baud: %zu bytes on the wire = %.2f s\n", kBaud, bytes, wire);
     std::printf("  line protocol alone:        %.2f s = %.4f x the wire time\n", alone, alone / wire);
     std::printf("  the page's reading worker:  %.2f s = %.4f x the wire time (%d rows)\n", read, read / wire,
-                page->ArchiveModel->RowCount() - 1);
+                page->TableRowCount() - 1);
   } else {
     std::printf("whole archive at %u baud: %zu bytes on the wire = %.2f s (paced readings skipped)\n", kBaud, bytes,
                 wire);
@@ -113,9 +112,7 @@ int main(int argc, char** argv) {
   }
   std::vector<double> fills;
   for (int run = 0; run < 7; ++run) {
-    TStringGridModel* table = page->ArchiveModel;
-    table->SetRowCount(1);
-    table->SetRowCount(2);
+    page->EmptyTable();
     QApplication::processEvents();
     QElapsedTimer timer;
     timer.start();
@@ -123,11 +120,9 @@ int main(int argc, char** argv) {
       Archive::TRecord record;
       Archive::Decode(answers[static_cast<std::size_t>(n - 1)], &record);
       const QStringList cells = Archive::Cells(n, record);
-      if (n == 2) table->SetRowCount(table->RowCount() - 1);
-      table->SetRowCount(table->RowCount() + 1);
-      table->SetRow(n, cells);
-      page->MakeCurrent(n);
-      page->ArchiveProgress->setValue(n);
+      if (n == 2) page->SetTableRowCount(page->TableRowCount() - 1);
+      page->SetTableRowCount(page->TableRowCount() + 1);
+      page->FillRow(n, cells);
     }
     QApplication::processEvents();  // the current row and the repaints the steps queued
     fills.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
@@ -136,7 +131,9 @@ int main(int argc, char** argv) {
               *std::max_element(fills.begin(), fills.end()));
 
   // Both charts from 1024 rows of one object measured with the same sensors.
-  TStringGridModel* table = page->ArchiveModel;
+  auto* table = page->findChild<TStringGridModel*>("ArchiveModel");
+  auto* ch1 = page->findChild<TChartView*>("ArchiveCh1Graph");
+  auto* ch2 = page->findChild<TChartView*>("ArchiveCh2Graph");
   for (int n = 1; n <= Param::kArchiveRecords; ++n) {
     Archive::TRecord record;
     Archive::Decode(answers[static_cast<std::size_t>(n % 200)], &record);
@@ -144,21 +141,21 @@ int main(int argc, char** argv) {
     table->SetRow(n, Archive::Cells(n, record));
     table->SetCell(2, n, QStringLiteral("ОБ_ПЛЗ_0"));
   }
-  page->ArchiveTable->selectionModel()->select(
+  page->findChild<QTableView*>("ArchiveTable")->selectionModel()->select(
       QItemSelection(table->index(0, 0), table->index(Param::kArchiveRecords - 1, Archive::kColumns - 1)),
       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   std::vector<double> charts;
   for (int run = 0; run < 7; ++run) {
     QElapsedTimer timer;
     timer.start();
-    page->MakeGraph->click();
+    page->findChild<QPushButton*>("MakeGraph")->click();
     TWorker::WaitForWorkers();
-    page->ArchiveCh1Graph->RepaintNow();
-    page->ArchiveCh2Graph->RepaintNow();
+    ch1->RepaintNow();
+    ch2->RepaintNow();
     charts.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
   }
   std::printf("both charts from 1024 selected rows (%d and %d points, drawn): %.1f ms median, %.1f ms max\n",
-              page->ArchiveCh1Graph->PointCount(), page->ArchiveCh2Graph->PointCount(), Median(charts),
+              ch1->PointCount(), ch2->PointCount(), Median(charts),
               *std::max_element(charts.begin(), charts.end()));
   if (!station.dialogs.Messages().isEmpty())
     std::printf("boxes shown: %s\n", qPrintable(station.dialogs.Messages().first().text));

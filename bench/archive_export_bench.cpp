@@ -112,9 +112,10 @@ int main(int argc, char** argv) {
   window.resize(1280, 900);
   TArchivePage* page = window.Archive;
   page->SetTableHeaders();
-  TStringGridModel* model = page->ArchiveModel;
+  TStringGridModel* model = page->findChild<TStringGridModel*>("ArchiveModel");
   model->SetRowCount(Param::kArchiveRecords + 1);
   for (int n = 1; n <= Param::kArchiveRecords; ++n) model->SetRow(n, Archive::Cells(n, Record(n)));
+  auto* excel = page->findChild<QPushButton*>("ExcelArchive");
   const QString folder = documents.path() + QStringLiteral("/АРМ ВКС-4250");
 
   std::vector<double> whole;
@@ -127,11 +128,11 @@ int main(int argc, char** argv) {
       writing.clear();
     }
     const auto start = Clock::now();
-    page->ExcelArchive->click();
+    excel->click();
     TWorker::WaitForWorkers();
     if (i >= 0) whole.push_back(Milliseconds(Clock::now() - start));
     const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files);
-    if (files.size() != 1 || !page->ExcelArchive->isEnabled()) {
+    if (files.size() != 1 || !excel->isEnabled()) {
       std::fprintf(stderr, "run %d: the transfer failed\n", i + 1);
       return 1;
     }

@@ -7,6 +7,7 @@
 
 #include "archive/archive_page.h"
 #include "archive_samples.h"
+#include "controls.h"
 #include "instrument/archive_record.h"
 #include "instrument/number_format.h"
 #include "measure/measurement_page.h"
@@ -37,18 +38,25 @@ class ArchiveChartsTest : public QObject {
   TWindowFixture f;
 
   TArchivePage* Page() { return f.window->Archive; }
+  // The page's controls, by their object names.
+  TStringGridModel* Model() { return Control<TStringGridModel>(Page(), "ArchiveModel"); }
+  QTableView* Table() { return Control<QTableView>(Page(), "ArchiveTable"); }
+  TChartView* Chart(int channel) {
+    return Control<TChartView>(Page(), channel == 1 ? "ArchiveCh1Graph" : "ArchiveCh2Graph");
+  }
+  TChartToolBar* ToolBar(const char* name) { return Control<TChartToolBar>(Page(), name); }
+  QPushButton* Button(const char* name) { return Control<QPushButton>(Page(), name); }
 
   // The table as a whole reading of the instrument leaves it.
   void ReadAll() {
     f.Press("ReadArchive");
-    QCOMPARE(Page()->ArchiveModel->RowCount(), 1025);
+    QCOMPARE(Model()->RowCount(), 1025);
   }
 
   void Select(int top, int bottom) {
-    QTableView* table = Page()->ArchiveTable;
+    QTableView* table = Table();
     table->clearSelection();
-    const QItemSelection range(Page()->ArchiveModel->index(top - 1, 0),
-                               Page()->ArchiveModel->index(bottom - 1, Archive::kColumns - 1));
+    const QItemSelection range(Model()->index(top - 1, 0), Model()->index(bottom - 1, Archive::kColumns - 1));
     table->selectionModel()->select(range, QItemSelectionModel::Select | QItemSelectionModel::Rows);
   }
 
@@ -64,7 +72,7 @@ class ArchiveChartsTest : public QObject {
   }
 
   void Build() {
-    Page()->MakeGraph->click();
+    Button("MakeGraph")->click();
     QVERIFY(TWorker::WaitForWorkers(20000));
   }
 
@@ -73,29 +81,29 @@ class ArchiveChartsTest : public QObject {
   void cleanup() { f.TearDown(); }
 
   void ChartsAndToolbars() {
-    QCOMPARE(Page()->ArchiveCh1Graph->Title(), QStringLiteral("Канал 1"));
-    QCOMPARE(Page()->ArchiveCh2Graph->SeriesTitle(), QStringLiteral("Канал 2"));
-    QCOMPARE(Page()->ArchiveGraphToolBar->objectName(), QStringLiteral("ArchiveGraphToolBar"));
-    QCOMPARE(Page()->ArchiveGraphToolBar->Button(TChartButton::ShiftLeft)->objectName(),
+    QCOMPARE(Chart(1)->Title(), QStringLiteral("Канал 1"));
+    QCOMPARE(Chart(2)->SeriesTitle(), QStringLiteral("Канал 2"));
+    QCOMPARE(ToolBar("ArchiveGraphToolBar")->objectName(), QStringLiteral("ArchiveGraphToolBar"));
+    QCOMPARE(ToolBar("ArchiveGraphToolBar")->Button(TChartButton::ShiftLeft)->objectName(),
              QStringLiteral("ToolButton12"));
-    QCOMPARE(Page()->ArchiveGraphToolBar->Button(TChartButton::Print)->objectName(), QStringLiteral("ToolButton20"));
-    QCOMPARE(Page()->ToolBar3->Button(TChartButton::NarrowX)->objectName(), QStringLiteral("ToolButton21"));
-    QCOMPARE(Page()->ToolBar3->Button(TChartButton::DefaultScale)->objectName(), QStringLiteral("ToolButton26"));
-    QVERIFY(Page()->ToolBar3->Button(TChartButton::Save) == nullptr);
-    QCOMPARE(Page()->MakeGraph->toolTip(), QStringLiteral("Построить график по выделенной в таблице области"));
+    QCOMPARE(ToolBar("ArchiveGraphToolBar")->Button(TChartButton::Print)->objectName(), QStringLiteral("ToolButton20"));
+    QCOMPARE(ToolBar("ToolBar3")->Button(TChartButton::NarrowX)->objectName(), QStringLiteral("ToolButton21"));
+    QCOMPARE(ToolBar("ToolBar3")->Button(TChartButton::DefaultScale)->objectName(), QStringLiteral("ToolButton26"));
+    QVERIFY(ToolBar("ToolBar3")->Button(TChartButton::Save) == nullptr);
+    QCOMPARE(Button("MakeGraph")->toolTip(), QStringLiteral("Построить график по выделенной в таблице области"));
   }
 
   void OneRowIsNotEnough() {
     ReadAll();
-    Page()->ArchiveCh1Graph->AddPoint(1, 1);
-    Page()->ArchiveCh2Graph->AddPoint(1, 1);
+    Chart(1)->AddPoint(1, 1);
+    Chart(2)->AddPoint(1, 1);
     Select(10, 10);
     Build();
     QCOMPARE(f.Boxes(), QStringList{"Невозможно выполнить операцию|Для постороения графика необходимо выбрать хотя "
                                     "бы две строки таблицы"});
     QCOMPARE(f.dialogs.Messages().first().icon, TMsgIcon::Warning);
-    QCOMPARE(Page()->ArchiveCh1Graph->PointCount(), 0);
-    QCOMPARE(Page()->ArchiveCh2Graph->PointCount(), 0);
+    QCOMPARE(Chart(1)->PointCount(), 0);
+    QCOMPARE(Chart(2)->PointCount(), 0);
   }
 
   void RowsOfOneObjectAndSensorsOnly_data() {
@@ -114,8 +122,8 @@ class ArchiveChartsTest : public QObject {
     QCOMPARE(f.Boxes(), QStringList{"Невозможно выполнить операцию|Для постороения графика необходимо, чтобы\rв "
                                     "выделенной области совпадали следующие поля:\r\"Объект\",\r\"Датчик\",\r\"№ "
                                     "датчика\"."});
-    QCOMPARE(Page()->ArchiveCh1Graph->PointCount(), 0);
-    QCOMPARE(Page()->ArchiveCh2Graph->PointCount(), 0);
+    QCOMPARE(Chart(1)->PointCount(), 0);
+    QCOMPARE(Chart(2)->PointCount(), 0);
   }
 
   void ErrorsAndOffChannelsAreLeftOut() {
@@ -124,16 +132,16 @@ class ArchiveChartsTest : public QObject {
     Select(298, 310);
     Build();
     QVERIFY(f.Boxes().isEmpty());
-    QCOMPARE(Page()->ArchiveCh1Graph->PointCount(), 13);
-    QCOMPARE(Xs(Page()->ArchiveCh2Graph), QList<double>({298, 299, 300, 309, 310}));
+    QCOMPARE(Chart(1)->PointCount(), 13);
+    QCOMPARE(Xs(Chart(2)), QList<double>({298, 299, 300, 309, 310}));
     double value = 0;
-    QVERIFY(ParseNumber(Page()->ArchiveModel->Cell(8, 299).section(' ', 0, 0), value));
-    QCOMPARE(Page()->ArchiveCh2Graph->Point(1).y(), value);
+    QVERIFY(ParseNumber(Model()->Cell(8, 299).section(' ', 0, 0), value));
+    QCOMPARE(Chart(2)->Point(1).y(), value);
     // Channel 2 is off in every row of 1009..1024: its chart stays empty.
     Select(1009, 1024);
     Build();
-    QCOMPARE(Xs(Page()->ArchiveCh1Graph).size(), 16);
-    QCOMPARE(Page()->ArchiveCh2Graph->PointCount(), 0);
+    QCOMPARE(Xs(Chart(1)).size(), 16);
+    QCOMPARE(Chart(2)->PointCount(), 0);
   }
 
   // Records written out by hand: each chart gets the readings typed out for
@@ -144,10 +152,10 @@ class ArchiveChartsTest : public QObject {
     Select(101, 104);
     Build();
     QVERIFY(f.Boxes().isEmpty());
-    QCOMPARE(Xs(Page()->ArchiveCh1Graph), QList<double>({101, 102, 104}));
-    QCOMPARE(Ys(Page()->ArchiveCh1Graph), QList<double>({21.3, 21.75, 22.125}));
-    QCOMPARE(Xs(Page()->ArchiveCh2Graph), QList<double>({101, 102, 103, 104}));
-    QCOMPARE(Ys(Page()->ArchiveCh2Graph), QList<double>({-0.5, -0.625, -0.7, -1.0625}));
+    QCOMPARE(Xs(Chart(1)), QList<double>({101, 102, 104}));
+    QCOMPARE(Ys(Chart(1)), QList<double>({21.3, 21.75, 22.125}));
+    QCOMPARE(Xs(Chart(2)), QList<double>({101, 102, 103, 104}));
+    QCOMPARE(Ys(Chart(2)), QList<double>({-0.5, -0.625, -0.7, -1.0625}));
   }
 
   // A device operation that starts beside the building (a measurement run
@@ -155,50 +163,50 @@ class ArchiveChartsTest : public QObject {
   // buttons locked after the building has ended, but not the table; its end
   // gives the buttons back.
   void TableComesBackBesideADeviceOperation() {
-    Page()->ArchiveModel->SetRowCount(4);
+    Model()->SetRowCount(4);
     Select(1, 3);
     TMeasurementPage* measurement = f.window->Measurement;
     measurement->SetRunPauses(0, 40);
     measurement->MUseChannal1->setChecked(false);
     measurement->MUseChannal2->setChecked(false);
-    Page()->MakeGraph->click();
+    Button("MakeGraph")->click();
     TWorker* building = Shell().ArchiveTableThread.load();
     QVERIFY(building);
     measurement->StartMeasurement->click();
     const bool built = TWorker::WaitFor(building, 20000);
     // What the building left while the run goes on.
     const bool running = Shell().MeasuringThread.load() != nullptr;
-    const bool table = Page()->ArchiveTable->isEnabled();
-    const bool buttons = Page()->ReadArchive->isEnabled() || Page()->MakeGraph->isEnabled();
+    const bool table = Table()->isEnabled();
+    const bool buttons = Button("ReadArchive")->isEnabled() || Button("MakeGraph")->isEnabled();
     measurement->StopMeasurement->click();
     QVERIFY(TWorker::WaitForWorkers(20000));
     QVERIFY(built);
     QVERIFY(running);
     QVERIFY(table);
     QVERIFY(!buttons);
-    QVERIFY(Page()->ArchiveTable->isEnabled());
+    QVERIFY(Table()->isEnabled());
     QVERIFY(f.AllUnlocked());
   }
 
   void ZoomIsUndoneAndButtonsComeBack() {
     ReadAll();
-    Page()->ArchiveCh1Graph->AddPoint(1, 1);
-    Page()->ArchiveCh1Graph->AddPoint(2, 5);
-    QVERIFY(Page()->ArchiveCh1Graph->Operate(TChartOperation::ShiftLeft));
+    Chart(1)->AddPoint(1, 1);
+    Chart(1)->AddPoint(2, 5);
+    QVERIFY(Chart(1)->Operate(TChartOperation::ShiftLeft));
     Select(1, 20);
     f.simulator().ClearRequests();
-    TEnabledLog graph(Page()->MakeGraph);
-    TEnabledLog table(Page()->ArchiveTable);
+    TEnabledLog graph(Button("MakeGraph"));
+    TEnabledLog table(Table());
     Build();
     QCOMPARE(graph.states, QList<bool>({false, true}));
     QCOMPARE(table.states, QList<bool>({false, true}));
     QCOMPARE(Shell().ArchiveTableThread.load(), nullptr);
-    QVERIFY(!Page()->ArchiveCh1Graph->Zoomed());
-    QCOMPARE(Page()->ArchiveCh1Graph->PointCount(), 20);
-    QCOMPARE(Page()->ArchiveCh1Graph->Minimum(TChartAxis::Bottom), 1.0);
-    QCOMPARE(Page()->ArchiveCh1Graph->Maximum(TChartAxis::Bottom), 20.0);
+    QVERIFY(!Chart(1)->Zoomed());
+    QCOMPARE(Chart(1)->PointCount(), 20);
+    QCOMPARE(Chart(1)->Minimum(TChartAxis::Bottom), 1.0);
+    QCOMPARE(Chart(1)->Maximum(TChartAxis::Bottom), 20.0);
     QVERIFY(f.AllUnlocked());
-    QVERIFY(Page()->ArchiveTable->isEnabled());
+    QVERIFY(Table()->isEnabled());
     QCOMPARE(f.window->Panel(2), QString());
     // No exchange with the instrument.
     QVERIFY(f.Requests().isEmpty());
@@ -207,16 +215,16 @@ class ArchiveChartsTest : public QObject {
   void ResizeRule() {
     Page()->resize(785, 457);
     Page()->ArchiveResize();
-    QCOMPARE(Page()->ArchiveTable->height(), 220);
-    QCOMPARE(Page()->ArchiveTable->y(), 8);
-    QCOMPARE(Page()->ArchiveCh1Graph->geometry(), QRect(0, 236, 384, 220));
-    QCOMPARE(Page()->ArchiveCh2Graph->geometry(), QRect(400, 236, 384, 220));
+    QCOMPARE(Table()->height(), 220);
+    QCOMPARE(Table()->y(), 8);
+    QCOMPARE(Chart(1)->geometry(), QRect(0, 236, 384, 220));
+    QCOMPARE(Chart(2)->geometry(), QRect(400, 236, 384, 220));
     // The buttons keep their distance from the right edge.
-    const int gap = 785 - Page()->ReadArchive->geometry().right();
+    const int gap = 785 - Button("ReadArchive")->geometry().right();
     Page()->resize(1000, 600);
     Page()->ArchiveResize();
-    QCOMPARE(1000 - Page()->ReadArchive->geometry().right(), gap);
-    QVERIFY(Page()->ArchiveTable->geometry().right() < Page()->ReadArchive->x());
+    QCOMPARE(1000 - Button("ReadArchive")->geometry().right(), gap);
+    QVERIFY(Table()->geometry().right() < Button("ReadArchive")->x());
   }
 };
 

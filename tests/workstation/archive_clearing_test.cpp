@@ -9,6 +9,7 @@
 #include "instrument/archive_record.h"
 #include "platform/string_grid_model.h"
 #include "shell/preferences_window.h"
+#include "controls.h"
 #include "window_fixture.h"
 
 namespace {
@@ -23,6 +24,8 @@ class ArchiveClearingTest : public QObject {
   std::vector<std::vector<uint8_t>> original_;
 
   TArchivePage* Page() { return f.window->Archive; }
+  QProgressBar* Gauge() { return Control<QProgressBar>(Page(), "ArchiveProgress"); }
+  TStringGridModel* Model() { return Control<TStringGridModel>(Page(), "ArchiveModel"); }
 
   void Preferences(bool readBefore, bool restore) {
     f.preferences->ReadArchive->setChecked(readBefore);
@@ -61,9 +64,9 @@ class ArchiveClearingTest : public QObject {
 
   void VerifyIdle() {
     QVERIFY(f.AllUnlocked());
-    QVERIFY(!Page()->ClearArchive->isHidden());
-    QVERIFY(Page()->StopArchiveClearing->isHidden());
-    QVERIFY(Page()->ArchiveProgress->isHidden());
+    QVERIFY(!Control<QPushButton>(Page(), "ClearArchive")->isHidden());
+    QVERIFY(Control<QPushButton>(Page(), "StopArchiveClearing")->isHidden());
+    QVERIFY(Gauge()->isHidden());
     QCOMPARE(Shell().ClearingThread.load(), nullptr);
     QCOMPARE(f.window->Panel(1), QStringLiteral("Нет обмена"));
   }
@@ -81,10 +84,10 @@ class ArchiveClearingTest : public QObject {
 
   void WithoutReadBackClearsEveryRecord() {
     Preferences(false, false);
-    Page()->ArchiveModel->SetCell(2, 1, "прочитано раньше");
+    Model()->SetCell(2, 1, "прочитано раньше");
     Shell().ArchiveResumeRecord = 300;
     int highest = 0;
-    connect(Page()->ArchiveProgress, &QProgressBar::valueChanged, this, [&](int v) { highest = std::max(highest, v); });
+    connect(Gauge(), &QProgressBar::valueChanged, this, [&](int v) { highest = std::max(highest, v); });
     f.Press("ClearArchive");
     const QStringList requests = f.Requests();
     QCOMPARE(requests.size(), 1024);
@@ -95,7 +98,7 @@ class ArchiveClearingTest : public QObject {
     QVERIFY(f.Boxes().isEmpty());
     QVERIFY(BackupFiles().isEmpty());
     // The table and the place of an interrupted reading are not touched.
-    QCOMPARE(Page()->ArchiveModel->Cell(2, 1), QStringLiteral("прочитано раньше"));
+    QCOMPARE(Model()->Cell(2, 1), QStringLiteral("прочитано раньше"));
     QCOMPARE(int(Shell().ArchiveResumeRecord), 300);
     VerifyIdle();
   }
@@ -161,7 +164,7 @@ class ArchiveClearingTest : public QObject {
   void CompleteClearingWithBackup() {
     Preferences(true, true);
     int highest = 0;
-    connect(Page()->ArchiveProgress, &QProgressBar::valueChanged, this, [&](int v) { highest = std::max(highest, v); });
+    connect(Gauge(), &QProgressBar::valueChanged, this, [&](int v) { highest = std::max(highest, v); });
     f.Press("ClearArchive");
     const QStringList requests = f.Requests();
     QCOMPARE(requests.size(), 1 + 1024 + 1024);
@@ -198,8 +201,8 @@ class ArchiveClearingTest : public QObject {
     Preferences(true, true);
     StopAt(11, Write(5, kBlank).mid(3));
     QList<int> restoring;
-    connect(Page()->ArchiveProgress, &QProgressBar::valueChanged, this, [&](int v) {
-      if (Page()->ArchiveProgress->maximum() == 5) restoring << v;
+    connect(Gauge(), &QProgressBar::valueChanged, this, [&](int v) {
+      if (Gauge()->maximum() == 5) restoring << v;
     });
     f.Press("ClearArchive");
     const QStringList requests = f.Requests();

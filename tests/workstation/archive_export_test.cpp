@@ -12,6 +12,7 @@
 #include "platform/open_seam.h"
 #include "platform/spreadsheet.h"
 #include "platform/string_grid_model.h"
+#include "controls.h"
 #include "window_fixture.h"
 
 namespace {
@@ -61,7 +62,7 @@ class ArchiveExportTest : public QObject {
   std::unique_ptr<TOpenSeamScope> seamScope;
 
   TArchivePage* Page() const { return f.window->Archive; }
-  TStringGridModel* Model() const { return Page()->ArchiveModel; }
+  TStringGridModel* Model() const { return Control<TStringGridModel>(Page(), "ArchiveModel"); }
   QString Folder() const { return documents->path() + QStringLiteral("/АРМ ВКС-4250"); }
 
   void Fill(int records) {
@@ -122,8 +123,8 @@ class ArchiveExportTest : public QObject {
   }
 
   void CheckIdle() {
-    for (QPushButton* b : {Page()->ReadArchive, Page()->ClearArchive, Page()->ExcelArchive, Page()->MakeGraph})
-      QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
+    for (const char* name : {"ReadArchive", "ClearArchive", "ExcelArchive", "MakeGraph"})
+      QVERIFY2(Control<QPushButton>(Page(), name)->isEnabled(), name);
     QCOMPARE(f.window->Panel(2), QString());
     QCOMPARE(Shell().ArchiveTableThread.load(), nullptr);
   }
@@ -225,13 +226,13 @@ class ArchiveExportTest : public QObject {
     Fill(3);
     f.simulator().SetAnswerDelay(std::chrono::milliseconds(700));
     f.window->findChild<QPushButton*>("ReadConf")->click();
-    Page()->ExcelArchive->click();
+    Control<QPushButton>(Page(), "ExcelArchive")->click();
     TWorker* transfer = Shell().ArchiveTableThread.load();
     QVERIFY(transfer != nullptr);
     QVERIFY(TWorker::WaitFor(transfer, 20000));
     QVERIFY(Shell().CurrentThread.load() != nullptr);
-    for (QPushButton* b : {Page()->ReadArchive, Page()->ClearArchive, Page()->ExcelArchive})
-      QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
+    for (const char* name : {"ReadArchive", "ClearArchive", "ExcelArchive"})
+      QVERIFY2(!Control<QPushButton>(Page(), name)->isEnabled(), name);
     QVERIFY(TWorker::WaitForWorkers(20000));
     QVERIFY(f.AllUnlocked());
     QCOMPARE(f.window->Panel(2), QString());

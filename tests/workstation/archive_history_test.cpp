@@ -10,6 +10,7 @@
 #include "history/history_store.h"
 #include "instrument/archive_record.h"
 #include "platform/string_grid_model.h"
+#include "controls.h"
 #include "window_fixture.h"
 
 class ArchiveHistoryTest : public QObject {
@@ -17,6 +18,7 @@ class ArchiveHistoryTest : public QObject {
   TWindowFixture f;
 
   TArchivePage* Page() { return f.window->Archive; }
+  TStringGridModel* Model() { return Control<TStringGridModel>(Page(), "ArchiveModel"); }
   static QString ReadOf(int n) { return QStringLiteral("10:%1;1;4").arg((n - 1) * 32); }
 
   void StopAt(int command, const QString& data) {
@@ -33,7 +35,7 @@ class ArchiveHistoryTest : public QObject {
   // Presses the button and waits for the worker and for the history.
   void Run(const char* button) {
     f.Press(button);
-    QVERIFY(Page()->HistoryKeeper->WaitIdle(20000));
+    QVERIFY(Page()->HistoryKeeper().WaitIdle(20000));
   }
 
   // The downloads of this test's history.
@@ -95,7 +97,7 @@ class ArchiveHistoryTest : public QObject {
     QVERIFY(f.Boxes().isEmpty());
     QCOMPARE(f.Requests(),
              QStringList({"11:264;0;1;32", ReadOf(1), ReadOf(2), ReadOf(3), ReadOf(4), ReadOf(5)}));
-    QCOMPARE(Page()->ArchiveModel->RowCount(), 5);  // records 1 to 4 shown
+    QCOMPARE(Model()->RowCount(), 5);  // records 1 to 4 shown
     const QList<History::TDownloadRow> downloads = Downloads();
     QCOMPARE(downloads.size(), 1);
     QCOMPARE(downloads.first().instrument, 4321);
@@ -136,7 +138,7 @@ class ArchiveHistoryTest : public QObject {
     Run("ReadArchive");
     QVERIFY(f.Boxes().isEmpty());
     QVERIFY(!QFile::exists(History::DefaultFile()));
-    QCOMPARE(Page()->ArchiveModel->RowCount(), 3);
+    QCOMPARE(Model()->RowCount(), 3);
   }
 
   void HistoryThatCannotBeOpened() {
@@ -156,8 +158,8 @@ class ArchiveHistoryTest : public QObject {
              qPrintable(boxes.first()));
     QVERIFY2(boxes.first().contains(History::DefaultFile()), qPrintable(boxes.first()));
     QCOMPARE(f.dialogs.Messages().first().icon, TMsgIcon::Warning);
-    QCOMPARE(Page()->ArchiveModel->RowCount(), 4);
-    QCOMPARE(Page()->ArchiveModel->Cell(0, 3), QStringLiteral("3"));
+    QCOMPARE(Model()->RowCount(), 4);
+    QCOMPARE(Model()->Cell(0, 3), QStringLiteral("3"));
     QFile back(History::DefaultFile());
     QVERIFY(back.open(QIODevice::ReadOnly));
     QCOMPARE(back.readAll(), QByteArray("not a history of this program\n"));

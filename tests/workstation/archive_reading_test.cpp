@@ -9,6 +9,7 @@
 
 #include "archive/archive_page.h"
 #include "archive_samples.h"
+#include "controls.h"
 #include "instrument/archive_record.h"
 #include "platform/string_grid_model.h"
 #include "window_fixture.h"
@@ -18,7 +19,9 @@ class ArchiveReadingTest : public QObject {
   TWindowFixture f;
 
   TArchivePage* Page() { return f.window->Archive; }
-  TStringGridModel* Table() { return Page()->ArchiveModel; }
+  TStringGridModel* Table() { return Control<TStringGridModel>(Page(), "ArchiveModel"); }
+  QTableView* View() { return Control<QTableView>(Page(), "ArchiveTable"); }
+  QProgressBar* Gauge() { return Control<QProgressBar>(Page(), "ArchiveProgress"); }
 
   // The request that reads record n.
   static QString ReadOf(int n) { return QStringLiteral("10:%1;1;4").arg((n - 1) * 32); }
@@ -57,10 +60,10 @@ class ArchiveReadingTest : public QObject {
   // Back at rest, whatever ended the reading.
   void VerifyIdle() {
     QVERIFY(f.AllUnlocked());
-    QVERIFY(!Page()->ReadArchive->isHidden());
-    QVERIFY(Page()->StopArchiveReading->isHidden());
-    QVERIFY(Page()->ArchiveTable->isEnabled());
-    QVERIFY(Page()->ArchiveProgress->isHidden());
+    QVERIFY(!Control<QPushButton>(Page(), "ReadArchive")->isHidden());
+    QVERIFY(Control<QPushButton>(Page(), "StopArchiveReading")->isHidden());
+    QVERIFY(View()->isEnabled());
+    QVERIFY(Gauge()->isHidden());
     QCOMPARE(Shell().CurrentThread.load(), nullptr);
     QCOMPARE(f.window->Panel(1), QStringLiteral("Нет обмена"));
     QCOMPARE(f.window->Panel(2), QString());
@@ -81,17 +84,17 @@ class ArchiveReadingTest : public QObject {
     QCOMPARE(Table()->Header(0), QStringLiteral("№"));
     QCOMPARE(Table()->Header(8), QStringLiteral("КАНАЛ 2"));
     QCOMPARE(Table()->Header(10), QStringLiteral("№ датчика"));
-    QCOMPARE(Page()->ArchiveTable->columnWidth(1), 100);
-    QCOMPARE(Page()->ArchiveTable->columnWidth(3), 75);
-    QCOMPARE(Page()->ArchiveTable->verticalHeader()->defaultSectionSize(), 16);
+    QCOMPARE(View()->columnWidth(1), 100);
+    QCOMPARE(View()->columnWidth(3), 75);
+    QCOMPARE(View()->verticalHeader()->defaultSectionSize(), 16);
   }
 
   void WholeArchiveThenAFreshStart() {
     int highest = 0;
     bool shownWhileReading = false;
-    connect(Page()->ArchiveProgress, &QProgressBar::valueChanged, this, [&](int v) {
+    connect(Gauge(), &QProgressBar::valueChanged, this, [&](int v) {
       highest = std::max(highest, v);
-      shownWhileReading = shownWhileReading || !Page()->ArchiveProgress->isHidden();
+      shownWhileReading = shownWhileReading || !Gauge()->isHidden();
     });
     f.Press("ReadArchive");
     QVERIFY(f.Boxes().isEmpty());
@@ -107,7 +110,7 @@ class ArchiveReadingTest : public QObject {
     QCOMPARE(highest, 1024);
     QVERIFY(shownWhileReading);
     QCOMPARE(int(Shell().ArchiveResumeRecord), 1024);
-    QCOMPARE(Page()->ArchiveTable->currentIndex().row(), 1023);
+    QCOMPARE(View()->currentIndex().row(), 1023);
     VerifyIdle();
 
     // After a whole reading the next one starts at record 1 without asking.

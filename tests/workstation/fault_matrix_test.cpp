@@ -23,6 +23,7 @@
 #include <QTimeEdit>
 #include <memory>
 
+#include "controls.h"
 #include "archive/archive_page.h"
 #include "config/channel_editor.h"
 #include "config/configuration_page.h"
@@ -252,9 +253,7 @@ class FaultMatrixTest : public QObject {
     return Archive::Cells(n, record);
   }
   QStringList TableRow(int n) {
-    QStringList cells;
-    for (int c = 0; c < Archive::kColumns; ++c) cells << ArchivePage()->ArchiveModel->Cell(c, n);
-    return cells;
+    return ArchivePage()->TableRows(n, n).constFirst();
   }
 
   // Measurement rows as "number|channel 1|channel 2".
@@ -788,11 +787,12 @@ class FaultMatrixTest : public QObject {
     QVERIFY(!Measurement()->StartMeasurement->isHidden());
     QVERIFY(Measurement()->StopMeasurement->isHidden());
     QVERIFY(Measurement()->MUseChannal1->isEnabled() && Measurement()->MUseChannal2->isEnabled());
-    QVERIFY(!ArchivePage()->ReadArchive->isHidden() && !ArchivePage()->ClearArchive->isHidden());
-    QVERIFY(ArchivePage()->StopArchiveReading->isHidden());
-    QVERIFY(ArchivePage()->StopArchiveClearing->isHidden());
-    QVERIFY(ArchivePage()->ArchiveProgress->isHidden());
-    QVERIFY(ArchivePage()->ArchiveTable->isEnabled());
+    QVERIFY(!Control<QPushButton>(ArchivePage(), "ReadArchive")->isHidden() &&
+            !Control<QPushButton>(ArchivePage(), "ClearArchive")->isHidden());
+    QVERIFY(Control<QPushButton>(ArchivePage(), "StopArchiveReading")->isHidden());
+    QVERIFY(Control<QPushButton>(ArchivePage(), "StopArchiveClearing")->isHidden());
+    QVERIFY(Control<QProgressBar>(ArchivePage(), "ArchiveProgress")->isHidden());
+    QVERIFY(Control<QTableView>(ArchivePage(), "ArchiveTable")->isEnabled());
   }
 
   // One run of the operation with `fault`, checked.

@@ -75,7 +75,7 @@ class HistoryWindowTest : public QObject {
 
   void ReadingShowsNarrowsAndCharts() {
     f.Press("ReadArchive");
-    QVERIFY(f.window->Archive->HistoryKeeper->WaitIdle(20000));
+    QVERIFY(f.window->Archive->HistoryKeeper().WaitIdle(20000));
     THistoryWindow* w = Open();
     QVERIFY(w);
     QVERIFY(w->isVisible());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "archive/archive_page.h"
+#include "controls.h"
 #include "instrument/archive_record.h"
 #include "line_fault_fixture.h"
 #include "measure/measurements_model.h"
@@ -63,9 +64,7 @@ class ReplugTest : public QObject {
   }
 
   QStringList TableRow(int n) {
-    QStringList cells;
-    for (int c = 0; c < Archive::kColumns; ++c) cells << f.window->Archive->ArchiveModel->Cell(c, n);
-    return cells;
+    return f.window->Archive->TableRows(n, n).constFirst();
   }
   QStringList RecordCells(int n) {
     const std::vector<uint8_t> bytes = f.simulator().ArchiveRecord(n);
@@ -131,9 +130,9 @@ class ReplugTest : public QObject {
     QCOMPARE(int(Shell().ArchiveResumeRecord), 100);
     QCOMPARE(TableRow(100), RecordCells(100));
     TArchivePage* page = f.window->Archive;
-    QVERIFY(!page->ReadArchive->isHidden());
-    QVERIFY(page->ArchiveProgress->isHidden());
-    QVERIFY(page->ArchiveTable->isEnabled());
+    QVERIFY(!Control<QPushButton>(page, "ReadArchive")->isHidden());
+    QVERIFY(Control<QProgressBar>(page, "ArchiveProgress")->isHidden());
+    QVERIFY(Control<QTableView>(page, "ArchiveTable")->isEnabled());
 
     // The adapter comes back under another device name: other terminals
     // have taken the lowest free numbers meanwhile, the old one among them.

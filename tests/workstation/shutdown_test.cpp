@@ -6,6 +6,7 @@
 #include <QProgressBar>
 
 #include "archive/archive_page.h"
+#include "controls.h"
 #include "exchange/connection_page.h"
 #include "instrument/archive_record.h"
 #include "measure/measurement_page.h"
@@ -72,8 +73,8 @@ class ShutdownTest : public QObject {
     QVERIFY(WaitForRequests(10, 3));
     CloseAndCheck();
     TArchivePage* page = f.window->Archive;
-    QVERIFY(page->ArchiveProgress->isHidden());
-    QVERIFY(page->ArchiveModel->RowCount() < 10);
+    QVERIFY(Control<QProgressBar>(page, "ArchiveProgress")->isHidden());
+    QVERIFY(Control<TStringGridModel>(page, "ArchiveModel")->RowCount() < 10);
   }
 
   void Clearing_data() {
@@ -138,11 +139,11 @@ class ShutdownTest : public QObject {
     TRecordingOpenSeam opened;
     TOpenSeamScope scope(opened);
     TArchivePage* page = f.window->Archive;
-    page->ArchiveModel->SetRowCount(1025);
-    page->ExcelArchive->click();
+    Control<TStringGridModel>(page, "ArchiveModel")->SetRowCount(1025);
+    Control<QPushButton>(page, "ExcelArchive")->click();
     CloseAndCheck();
     SetDocumentsFolder(QString());
-    QVERIFY(page->ExcelArchive->isEnabled());
+    QVERIFY(Control<QPushButton>(page, "ExcelArchive")->isEnabled());
     QCOMPARE(opened.Requests().size(), 1);
   }
 };

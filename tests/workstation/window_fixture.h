@@ -72,7 +72,7 @@ struct TWindowFixture {
 
   void TearDown() {
     QVERIFY(TWorker::WaitForWorkers(20000));
-    if (window) QVERIFY(window->Archive->HistoryKeeper->WaitIdle(20000));
+    if (window) QVERIFY(window->Archive->HistoryKeeper().WaitIdle(20000));
     if (window && Shell().ComHandle) window->FormCloseQuery();
     preferences.reset();
     window.reset();

@@ -3,17 +3,11 @@
 // row's number. The rows must belong to one object measured with the same
 // sensors; a reading that is no number ("ошибка", "---") leaves its row out
 // of that channel's chart only.
-#include <QPushButton>
-#include <QTableView>
-
 #include "archive_page.h"
 #include "exchange/boxes.h"
-#include "exchange/exchange_session.h"
 #include "exchange/shell_state.h"
 #include "exchange/station.h"
 #include "instrument/number_format.h"
-#include "platform/chart_view.h"
-#include "platform/string_grid_model.h"
 #include "platform/worker.h"
 
 namespace {
@@ -37,7 +31,7 @@ class TMakingGraph : public TWorker {
 
  protected:
   void Execute() override {
-    Synchronize([this] { EnableButtons(false); });
+    Synchronize([this] { page_->ChartingOpeningStep(); });
     station_.SetPanel(2, QStringLiteral("Построение графика"));
     QString refusal;
     // The table is read and the charts are filled in one step, so that the
@@ -45,7 +39,7 @@ class TMakingGraph : public TWorker {
     Synchronize([this, &refusal] { refusal = Build(); });
     if (!refusal.isEmpty()) ShowBox(refusal, kRefusedTitle, TBoxIcon::Warning);
     station_.SetPanel(2, QString());
-    Synchronize([this] { EnableButtons(true); });
+    Synchronize([this] { page_->ChartingClosingStep(); });
     LeaveSlot();
   }
 
@@ -53,41 +47,26 @@ class TMakingGraph : public TWorker {
   // Empties both charts and fills them from the selection; the text of the
   // warning when the selection cannot be charted.
   QString Build() {
-    TChartView* charts[2] = {page_->ArchiveCh1Graph, page_->ArchiveCh2Graph};
-    for (TChartView* chart : charts) {
-      chart->ClearSeries();
-      chart->UndoZoom();
-    }
+    page_->ClearCharts();
     const auto [top, bottom] = page_->SelectedRows();
     if (top == bottom)
       return QStringLiteral("Для постороения графика необходимо выбрать хотя бы две строки таблицы");
-    const TStringGridModel* table = page_->ArchiveModel;
-    for (int r = top; r < bottom; ++r) {
+    const QList<QStringList> rows = page_->TableRows(top, bottom);
+    for (int i = 0; i + 1 < rows.size(); ++i) {
       for (int c : kSameColumns) {
-        if (table->Cell(c, r) != table->Cell(c, r + 1))
+        if (rows[i][c] != rows[i + 1][c])
           return QStringLiteral(
               "Для постороения графика необходимо, чтобы\rв выделенной области совпадали следующие поля:\r"
               "\"Объект\",\r\"Датчик\",\r\"№ датчика\".");
       }
     }
-    for (int r = top; r <= bottom; ++r) {
+    for (int i = 0; i < rows.size(); ++i) {
       for (int ch = 0; ch < 2; ++ch) {
         double value = 0;
-        if (Reading(table->Cell(kReadingColumn[ch], r), &value)) charts[ch]->AddPoint(r, value);
+        if (Reading(rows[i][kReadingColumn[ch]], &value)) page_->AddChartPoint(ch + 1, top + i, value);
       }
     }
     return {};
-  }
-
-  // The table and the archive buttons. The table comes back once no other
-  // operation holds it; the buttons never against the lock of a device
-  // operation that started meanwhile, whose unlocking gives them back.
-  void EnableButtons(bool enabled) {
-    page_->HoldTable(!enabled);
-    if (enabled && TExchangeSession::WorkerRuns()) return;
-    for (QWidget* w : {static_cast<QWidget*>(page_->ReadArchive), static_cast<QWidget*>(page_->ClearArchive),
-                       static_cast<QWidget*>(page_->MakeGraph)})
-      w->setEnabled(enabled);
   }
 
   TStation& station_;

@@ -7,8 +7,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QProgressBar>
-#include <QPushButton>
 #include <atomic>
 #include <vector>
 
@@ -60,18 +58,11 @@ class TArchiveClearing : public TExchangeWorker {
 
  protected:
   void OpeningStep() override {
-    page_->StopArchiveClearing->show();
-    page_->ClearArchive->hide();
-    page_->ArchiveProgress->setRange(1, readBefore_ ? 2 * Param::kArchiveRecords : Param::kArchiveRecords);
-    page_->ArchiveProgress->setValue(1);
-    page_->ArchiveProgress->show();
+    page_->ClearingOpeningStep(readBefore_ ? 2 * Param::kArchiveRecords : Param::kArchiveRecords);
   }
 
   void ClosingStep() override {
-    page_->ArchiveProgress->setValue(page_->ArchiveProgress->maximum());
-    page_->StopArchiveClearing->hide();
-    page_->ClearArchive->show();
-    page_->ArchiveProgress->hide();
+    page_->ClearingClosingStep();
     // The records read back go into the history, whatever became of the
     // clearing, once it has ended and its boxes are shown.
     QList<QByteArray> records;
@@ -175,10 +166,7 @@ class TArchiveClearing : public TExchangeWorker {
   bool Restore(int last) {
     ClearingPhase = 2;
     Station().SetPanel(2, QStringLiteral("Восстановление архива"));
-    Ui([this, last] {
-      page_->ArchiveProgress->setRange(1, last);
-      page_->ArchiveProgress->setValue(1);
-    });
+    Ui([this, last] { page_->RestartGauge(last); });
     std::vector<int> missing;
     int m = 1;
     for (; m <= last && RestoreAfterStop; ++m) {
@@ -200,7 +188,7 @@ class TArchiveClearing : public TExchangeWorker {
   }
 
   void Advance() {
-    Ui([this] { page_->ArchiveProgress->setValue(page_->ArchiveProgress->value() + 1); });
+    Ui([this] { page_->StepGauge(); });
   }
 
   TArchivePage* page_;

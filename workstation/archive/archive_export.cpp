@@ -9,21 +9,15 @@
 // "Архив ВКС-4250 от dd.MM.yyyy HH-mm-ss.xlsx" (spreadsheet.h).
 #include <QDateTime>
 #include <QDir>
-#include <QPushButton>
-#include <QTableView>
-#include <array>
 #include <exception>
 
 #include "archive_page.h"
 #include "exchange/boxes.h"
-#include "exchange/exchange_session.h"
 #include "exchange/shell_state.h"
 #include "exchange/station.h"
-#include "instrument/archive_record.h"
 #include "instrument/archive_workbook.h"
 #include "instrument/error_texts.h"
 #include "platform/spreadsheet.h"
-#include "platform/string_grid_model.h"
 #include "platform/worker.h"
 
 namespace {
@@ -45,42 +39,26 @@ class TExceling : public TWorker {
  protected:
   void Execute() override {
     Synchronize([this] {
-      for (QPushButton* b : Buttons()) b->setEnabled(false);
+      page_->ExportOpeningStep();
       station_.SetPanel(2, kAction);
     });
 
     TTable table;
     Synchronize([this, &table] {
-      const TStringGridModel& model = *page_->ArchiveModel;
-      for (int c = 0; c < Archive::kColumns; ++c) table.header << model.Header(c);
-      table.rows.reserve(model.RowCount());
-      for (int r = 1; r < model.RowCount(); ++r) {
-        QStringList& row = table.rows.emplace_back();
-        for (int c = 0; c < Archive::kColumns; ++c) row << model.Cell(c, r);
-      }
+      table.header = page_->TableHeader();
+      table.rows = page_->TableRows(1, page_->TableRowCount() - 1);
     });
 
     Transfer(table);
 
     Synchronize([this] {
       station_.SetPanel(2, QString());
-      // A device worker that started meanwhile has locked every exchange
-      // control, these three among them, and unlocks them when it ends;
-      // enabling them now would let a second device operation start beside
-      // it. A disabled table means the chart building (or the reading) is
-      // at work: it enables the reading and clearing buttons itself.
-      if (TExchangeSession::WorkerRuns()) return;
-      const bool tableFree = page_->ArchiveTable->isEnabled();
-      page_->ExcelArchive->setEnabled(true);
-      page_->ReadArchive->setEnabled(tableFree);
-      page_->ClearArchive->setEnabled(tableFree);
+      page_->ExportClosingStep();
     });
     LeaveSlot();
   }
 
  private:
-  std::array<QPushButton*, 3> Buttons() const { return {page_->ReadArchive, page_->ClearArchive, page_->ExcelArchive}; }
-
   // Writes and shows the workbook; any failure ends in the one message.
   void Transfer(const TTable& table) {
     const QDateTime now = QDateTime::currentDateTime();

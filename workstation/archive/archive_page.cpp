@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "archive_history.h"
+#include "exchange/exchange_session.h"
 #include "exchange/icons.h"
 #include "exchange/station.h"
 #include "instrument/archive_record.h"
@@ -111,7 +112,7 @@ TArchivePage::TArchivePage(TStation& station, QWidget* parent) : QWidget(parent)
                         {"ToolButton1", "ToolButton2", "ToolButton3", "ToolButton4", "ToolButton10", "ToolButton21",
                          "ToolButton23", "ToolButton24", "ToolButton26", "", "ToolButton28"}));
 
-  HistoryKeeper = new THistoryKeeper(this);
+  historyKeeper_ = new THistoryKeeper(this);
 
   connect(ReadArchive, &QPushButton::clicked, this, [this] { ReadArchiveClick(); });
   connect(StopArchiveReading, &QPushButton::clicked, this, [this] { StopArchiveReadingClick(); });
@@ -176,6 +177,116 @@ void TArchivePage::HoldTable(bool hold) {
 
 void TArchivePage::MakeCurrent(int row) { currentRow_->Set(row); }
 
+void TArchivePage::ReadingOpeningStep() {
+  ReadArchive->hide();
+  StopArchiveReading->show();
+  HoldTable(true);
+  RestartGauge(Param::kArchiveRecords);
+  ArchiveProgress->show();
+}
+
+void TArchivePage::ReadingClosingStep() {
+  ArchiveProgress->setValue(ArchiveProgress->maximum());
+  ReadArchive->show();
+  StopArchiveReading->hide();
+  HoldTable(false);
+  ArchiveProgress->hide();
+}
+
+void TArchivePage::ClearingOpeningStep(int gaugeSteps) {
+  StopArchiveClearing->show();
+  ClearArchive->hide();
+  RestartGauge(gaugeSteps);
+  ArchiveProgress->show();
+}
+
+void TArchivePage::ClearingClosingStep() {
+  ArchiveProgress->setValue(ArchiveProgress->maximum());
+  StopArchiveClearing->hide();
+  ClearArchive->show();
+  ArchiveProgress->hide();
+}
+
+void TArchivePage::RestartGauge(int steps) {
+  ArchiveProgress->setRange(1, steps);
+  ArchiveProgress->setValue(1);
+}
+
+void TArchivePage::StepGauge() { ArchiveProgress->setValue(ArchiveProgress->value() + 1); }
+
+int TArchivePage::TableRowCount() const { return ArchiveModel->RowCount(); }
+
+void TArchivePage::SetTableRowCount(int rows) { ArchiveModel->SetRowCount(rows); }
+
+void TArchivePage::EmptyTable() {
+  ArchiveModel->SetRowCount(1);
+  ArchiveModel->SetRowCount(2);
+}
+
+void TArchivePage::FillRow(int row, const QStringList& cells) {
+  ArchiveModel->SetRow(row, cells);
+  MakeCurrent(row);
+  ArchiveProgress->setValue(row);
+}
+
+QStringList TArchivePage::TableHeader() const {
+  QStringList header;
+  for (int c = 0; c < Archive::kColumns; ++c) header << ArchiveModel->Header(c);
+  return header;
+}
+
+QList<QStringList> TArchivePage::TableRows(int first, int last) const {
+  QList<QStringList> rows;
+  rows.reserve(std::max(0, last - first + 1));
+  for (int r = first; r <= last; ++r) {
+    QStringList& row = rows.emplace_back();
+    for (int c = 0; c < Archive::kColumns; ++c) row << ArchiveModel->Cell(c, r);
+  }
+  return rows;
+}
+
+void TArchivePage::ChartingOpeningStep() {
+  HoldTable(true);
+  for (QPushButton* b : {ReadArchive, ClearArchive, MakeGraph}) b->setEnabled(false);
+}
+
+void TArchivePage::ChartingClosingStep() {
+  // The table comes back once no other operation holds it; the buttons
+  // never against the lock of a device operation that started meanwhile,
+  // whose unlocking gives them back.
+  HoldTable(false);
+  if (TExchangeSession::WorkerRuns()) return;
+  for (QPushButton* b : {ReadArchive, ClearArchive, MakeGraph}) b->setEnabled(true);
+}
+
+void TArchivePage::ClearCharts() {
+  for (TChartView* chart : {ArchiveCh1Graph, ArchiveCh2Graph}) {
+    chart->ClearSeries();
+    chart->UndoZoom();
+  }
+}
+
+void TArchivePage::AddChartPoint(int channel, double x, double y) {
+  (channel == 2 ? ArchiveCh2Graph : ArchiveCh1Graph)->AddPoint(x, y);
+}
+
+void TArchivePage::ExportOpeningStep() {
+  for (QPushButton* b : {ReadArchive, ClearArchive, ExcelArchive}) b->setEnabled(false);
+}
+
+void TArchivePage::ExportClosingStep() {
+  // A device worker that started meanwhile has locked every exchange
+  // control, these three among them, and unlocks them when it ends;
+  // enabling them now would let a second device operation start beside it.
+  // A disabled table means the chart building (or the reading) is at work:
+  // it enables the reading and clearing buttons itself.
+  if (TExchangeSession::WorkerRuns()) return;
+  const bool tableFree = ArchiveTable->isEnabled();
+  ExcelArchive->setEnabled(true);
+  ReadArchive->setEnabled(tableFree);
+  ClearArchive->setEnabled(tableFree);
+}
+
 std::pair<int, int> TArchivePage::SelectedRows() const {
   const QModelIndexList rows = ArchiveTable->selectionModel()->selectedRows();
   if (rows.isEmpty()) return {0, 0};
@@ -202,5 +313,5 @@ void TArchivePage::KeepDownload(History::TSource source, const QList<QByteArray>
   job.download.source = source;
   job.records = records;
   job.positions = positions;
-  HistoryKeeper->Keep(std::move(job));
+  historyKeeper_->Keep(std::move(job));
 }

@@ -32,24 +32,6 @@ class TArchivePage : public QWidget {
  public:
   explicit TArchivePage(TStation& station, QWidget* parent = nullptr);
 
-  // The table: 11 columns, row 0 the header (TStringGridModel's terms).
-  QTableView* ArchiveTable = nullptr;
-  TStringGridModel* ArchiveModel = nullptr;
-  // The buttons at the right; each stop button shares its start button's place.
-  QPushButton* ReadArchive = nullptr;
-  QPushButton* StopArchiveReading = nullptr;
-  QPushButton* ClearArchive = nullptr;
-  QPushButton* StopArchiveClearing = nullptr;
-  QPushButton* ExcelArchive = nullptr;
-  QPushButton* MakeGraph = nullptr;
-  // The gauge of reading and clearing: a sky-blue bar with the percentage.
-  QProgressBar* ArchiveProgress = nullptr;
-  // The charts of channel 1 (left) and 2 (right) with their toolbars.
-  TChartView* ArchiveCh1Graph = nullptr;
-  TChartView* ArchiveCh2Graph = nullptr;
-  TChartToolBar* ArchiveGraphToolBar = nullptr;
-  TChartToolBar* ToolBar3 = nullptr;
-
   // Start-up: the header row and the column widths.
   void SetTableHeaders();
   // The geometry of the table and the charts from the page's size.
@@ -65,6 +47,51 @@ class TArchivePage : public QWidget {
   void MakeGraphClick();
   // The table into a spreadsheet (archive_export.cpp).
   void ExcelArchiveClick();
+
+  // --- The workers' steps on the user-interface thread. The opening and
+  // closing steps of the reading and the clearing come after LockControls
+  // and before UnlockControls; those of the chart building and the export
+  // give back only what no device operation has locked meanwhile.
+
+  // Reading (TArchiveReceiving): the stop button in the place of the start
+  // button, the table held, the gauge at the first of the archive's records;
+  // and back, the gauge full before it hides.
+  void ReadingOpeningStep();
+  void ReadingClosingStep();
+  // Clearing (TArchiveClearing): the same for its buttons, the gauge from 1
+  // to `gaugeSteps`; the table stays as it is.
+  void ClearingOpeningStep(int gaugeSteps);
+  void ClearingClosingStep();
+  // The gauge from 1 again, over `steps`; one step on.
+  void RestartGauge(int steps);
+  void StepGauge();
+
+  // The table in its terms: row 0 the header, the records from row 1.
+  int TableRowCount() const;
+  // Rows added empty at the end or taken away from it.
+  void SetTableRowCount(int rows);
+  // The header and one empty row.
+  void EmptyTable();
+  // Record `row`'s cells written into its row, which becomes the current
+  // one; the gauge shows the record.
+  void FillRow(int row, const QStringList& cells);
+  // The header's cells, and the cells of rows `first` to `last`.
+  QStringList TableHeader() const;
+  QList<QStringList> TableRows(int first, int last) const;
+
+  // Chart building (TMakingGraph): the table held, the reading, clearing
+  // and chart buttons disabled; and back.
+  void ChartingOpeningStep();
+  void ChartingClosingStep();
+  // Both charts emptied and back to automatic scaling; a point on the chart
+  // of `channel` (1 or 2).
+  void ClearCharts();
+  void AddChartPoint(int channel, double x, double y);
+
+  // Export (TExceling): the reading, clearing and export buttons disabled;
+  // and back.
+  void ExportOpeningStep();
+  void ExportClosingStep();
 
   // The table is disabled while an operation works on it (the reading fills
   // it, the chart building reads its selection) and enabled again when the
@@ -87,13 +114,35 @@ class TArchivePage : public QWidget {
   // says not to. Records are 64 hexadecimal digits each, `positions` their
   // numbers in the archive.
   void KeepDownload(History::TSource source, const QList<QByteArray>& records, const QList<int>& positions);
-  THistoryKeeper* HistoryKeeper = nullptr;
+  // The keeper of those downloads: its signal Stored, and WaitIdle for the
+  // shutdown and for tests.
+  THistoryKeeper& HistoryKeeper() const { return *historyKeeper_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // The controls, by their object names.
+  // The table: 11 columns, row 0 the header (TStringGridModel's terms).
+  QTableView* ArchiveTable = nullptr;
+  TStringGridModel* ArchiveModel = nullptr;
+  // The buttons at the right; each stop button shares its start button's place.
+  QPushButton* ReadArchive = nullptr;
+  QPushButton* StopArchiveReading = nullptr;
+  QPushButton* ClearArchive = nullptr;
+  QPushButton* StopArchiveClearing = nullptr;
+  QPushButton* ExcelArchive = nullptr;
+  QPushButton* MakeGraph = nullptr;
+  // The gauge of reading and clearing: a sky-blue bar with the percentage.
+  QProgressBar* ArchiveProgress = nullptr;
+  // The charts of channel 1 (left) and 2 (right) with their toolbars.
+  TChartView* ArchiveCh1Graph = nullptr;
+  TChartView* ArchiveCh2Graph = nullptr;
+  TChartToolBar* ArchiveGraphToolBar = nullptr;
+  TChartToolBar* ToolBar3 = nullptr;
+
   TStation& station_;
+  THistoryKeeper* historyKeeper_ = nullptr;
   TCurrentRow* currentRow_ = nullptr;
   int tableHolds_ = 0;
 };

@@ -16,10 +16,6 @@
 // forgotten with it. Record n is written into row n and nowhere else; a
 // table that cannot hold it (a fault of this bookkeeping) ends the reading
 // with a box, never drops the record.
-#include <QProgressBar>
-#include <QPushButton>
-#include <QTableView>
-
 #include "archive_page.h"
 #include "history/history_types.h"
 #include "exchange/boxes.h"
@@ -29,7 +25,6 @@
 #include "instrument/archive_record.h"
 #include "instrument/parameters.h"
 #include "platform/dialogs.h"
-#include "platform/string_grid_model.h"
 
 namespace {
 
@@ -39,21 +34,10 @@ class TArchiveReceiving : public TExchangeWorker {
       : TExchangeWorker(station, QStringLiteral("Чтение архива из прибора")), page_(page) {}
 
  protected:
-  void OpeningStep() override {
-    page_->ReadArchive->hide();
-    page_->StopArchiveReading->show();
-    page_->HoldTable(true);
-    page_->ArchiveProgress->setRange(1, Param::kArchiveRecords);
-    page_->ArchiveProgress->setValue(1);
-    page_->ArchiveProgress->show();
-  }
+  void OpeningStep() override { page_->ReadingOpeningStep(); }
 
   void ClosingStep() override {
-    page_->ArchiveProgress->setValue(page_->ArchiveProgress->maximum());
-    page_->ReadArchive->show();
-    page_->StopArchiveReading->hide();
-    page_->HoldTable(false);
-    page_->ArchiveProgress->hide();
+    page_->ReadingClosingStep();
     // What was read goes into the history now that the reading has ended
     // and its boxes are shown; the line sees no request more.
     page_->KeepDownload(History::TSource::Reading, read_, positions_);
@@ -62,13 +46,11 @@ class TArchiveReceiving : public TExchangeWorker {
   bool Sequence() override {
     TShellState& shell = Shell();
     const int from = FirstRecord();
-    TStringGridModel* table = page_->ArchiveModel;
     // The rows this reading has added and not taken away again.
     int added = 0;
     if (from == 1) {
-      Ui([this, table, &added] {
-        table->SetRowCount(1);
-        table->SetRowCount(2);
+      Ui([this, &added] {
+        page_->EmptyTable();
         added = 1;
         page_->MakeCurrent(1);
       });
@@ -80,8 +62,8 @@ class TArchiveReceiving : public TExchangeWorker {
     QByteArray answer;
     for (int n = from; n <= Param::kArchiveRecords; ++n) {
       if (Terminated()) {
-        Ui([table, &added] {
-          if (added > 0) table->SetRowCount(table->RowCount() - 1);
+        Ui([this, &added] {
+          if (added > 0) page_->SetTableRowCount(page_->TableRowCount() - 1);
         });
         return true;
       }
@@ -92,17 +74,15 @@ class TArchiveReceiving : public TExchangeWorker {
       if (!Archive::Decode(answer, &record)) return UnusableAnswer(answer);
       const QStringList cells = Archive::Cells(n, record);
       int rows = 0;  // the table's row count when record n found no row
-      Ui([this, table, n, from, &cells, &added, &rows] {
+      Ui([this, n, from, &cells, &added, &rows] {
         const int spare = n == 2 && from == 1 ? 1 : 0;
-        if (n >= table->RowCount() - spare + 1) {
-          rows = table->RowCount();
+        if (n >= page_->TableRowCount() - spare + 1) {
+          rows = page_->TableRowCount();
           return;
         }
-        table->SetRowCount(table->RowCount() - spare + 1);
+        page_->SetTableRowCount(page_->TableRowCount() - spare + 1);
         added += 1 - spare;
-        table->SetRow(n, cells);
-        page_->MakeCurrent(n);
-        page_->ArchiveProgress->setValue(n);
+        page_->FillRow(n, cells);
       });
       if (rows > 0)
         return Session().Failure(

@@ -76,7 +76,7 @@ void TMainWindow::MMFileHistoryClick() {
     setup.archivingPeriod = [this] { return Configuration->Settings->ArchivationPeriod->Value(); };
     historyWindow_ = new THistoryWindow(std::move(setup), this);
     // What the archive page stores shows at once in an open window.
-    connect(Archive->HistoryKeeper, &THistoryKeeper::Stored, historyWindow_, [this] {
+    connect(&Archive->HistoryKeeper(), &THistoryKeeper::Stored, historyWindow_, [this] {
       if (historyWindow_->isVisible()) historyWindow_->Refresh();
     });
   }

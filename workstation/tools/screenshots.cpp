@@ -164,22 +164,23 @@ int main(int argc, char** argv) {
     {
       TArchivePage* page = main.Archive;
       main.Pages->setCurrentIndex(5);
-      page->ReadArchive->click();
+      page->findChild<QPushButton*>("ReadArchive")->click();
       TWorker::WaitForWorkers(120000);
       QApplication::processEvents();
       main.grab().save(out + "/archive-read" + suffix);
-      TStringGridModel* table = page->ArchiveModel;
-      page->ArchiveTable->selectionModel()->select(
+      auto* table = page->findChild<TStringGridModel*>("ArchiveModel");
+      auto* view = page->findChild<QTableView*>("ArchiveTable");
+      view->selectionModel()->select(
           QItemSelection(table->index(59, 0), table->index(255, Archive::kColumns - 1)),
           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-      page->ArchiveTable->scrollTo(table->index(59, 0), QAbstractItemView::PositionAtTop);
-      page->MakeGraph->click();
+      view->scrollTo(table->index(59, 0), QAbstractItemView::PositionAtTop);
+      page->findChild<QPushButton*>("MakeGraph")->click();
       TWorker::WaitForWorkers(10000);
       for (int i = 0; i < 5; ++i) QApplication::processEvents();
       main.grab().save(out + "/archive-charts" + suffix);
       // The history window over what the reading stored: the charts, then
       // the statistics.
-      page->HistoryKeeper->WaitIdle(60000);
+      page->HistoryKeeper().WaitIdle(60000);
       main.MMFileHistoryClick();
       THistoryWindow* history = main.HistoryWindow();
       history->resize(size);
