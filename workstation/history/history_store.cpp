@@ -44,7 +44,8 @@ QString NewConnectionName() {
   return QStringLiteral("vks-history-%1").arg(counter.fetchAndAddRelaxed(1) + 1);
 }
 
-// Version 1: instruments, downloads, records. A later version adds its
+// Version 1: instruments, downloads, records; version 2: measurement runs
+// and their rows. A later version adds its
 // statements as the next step; a history of any earlier version is brought
 // up step by step in one transaction.
 QStringList SchemaSteps(int version, bool server) {
@@ -94,6 +95,27 @@ QStringList SchemaSteps(int version, bool server) {
                             "instrument_id BIGINT NOT NULL, records INTEGER NOT NULL, ch1_min %1, ch1_max %1, "
                             "ch2_min %1, ch2_max %1, PRIMARY KEY (hour, object, instrument_id))")
                  .arg(real);
+  }
+  if (version == 2) {
+    // Measurement runs, written as they are measured by the window or by
+    // vks4250 log: a run, and its rows in the order measured. A run without
+    // an end is under way while its owner (host, process and the process's
+    // start) lives; see measurement_journal.h.
+    QString channels;
+    for (int ch = 1; ch <= 2; ++ch)
+      channels += QStringLiteral(", ch%1_measured INTEGER NOT NULL, ch%1_sensor_code INTEGER, ch%1_sensor TEXT, "
+                                 "ch%1_class INTEGER, ch%1_unit TEXT")
+                      .arg(ch);
+    steps << QStringLiteral("CREATE TABLE history_runs (id %1, started BIGINT NOT NULL, ended BIGINT, ending TEXT, "
+                            "port TEXT NOT NULL, writer TEXT NOT NULL, host TEXT NOT NULL, pid BIGINT NOT NULL, "
+                            "owner TEXT NOT NULL, instrument_clock BIGINT%2, row_count BIGINT NOT NULL DEFAULT 0)")
+                 .arg(id, channels)
+          << QStringLiteral("CREATE INDEX history_runs_started ON history_runs (started)")
+          << QStringLiteral("CREATE INDEX history_runs_open ON history_runs (host) WHERE ended IS NULL")
+          << QStringLiteral("CREATE TABLE history_run_rows (run_id BIGINT NOT NULL REFERENCES history_runs (id), "
+                            "seq BIGINT NOT NULL, taken BIGINT NOT NULL, ch1 %1, ch2 %1, flags INTEGER NOT NULL, "
+                            "note TEXT, PRIMARY KEY (run_id, seq))%2")
+                 .arg(real, server ? QString() : QStringLiteral(" WITHOUT ROWID"));
   }
   return steps;
 }

@@ -51,7 +51,7 @@ TLocation ServerLocation(const QString& conninfo);
 bool LocationOf(const QString& database, TLocation* location, QString* error);
 
 // The schema this program writes; a history of a later schema is refused.
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
 
 class THistoryStore {
  public:
@@ -113,6 +113,7 @@ class THistoryStore {
   struct TImpl;
 
  private:
+  friend class TMeasurementJournal;
   bool Fail(const QString& text);
   std::unique_ptr<TImpl> impl_;
   TLocation location_;
