@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
   sim.SetObserver([&sim](const vks4250::LoggedRequest& r, const std::string&) {
     sim.ClearRequests();
     if (r.command == 10 && r.data == "96;1;4")
-      if (TWorker* w = Shell().CurrentThread.load()) w->Terminate();
+      Shell().CurrentThread.Terminate();
   });
   for (int i = 0; i < 1000; ++i) {
     dialogs.QueueAnswer(TMsgAnswer::No);  // start afresh, not where the last one stopped

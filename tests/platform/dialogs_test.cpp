@@ -172,9 +172,9 @@ class DialogsTest : public QObject {
       }
       TMsgAnswer* answer_;
     };
-    std::atomic<TWorker*> slot{nullptr};
+    TWorkerSlot slot;
     TWorker::StartIn<TAsk>(slot, &answer);
-    QVERIFY(TWorker::WaitFor(slot.load(), 10000));
+    QVERIFY(TWorker::WaitFor(slot, 10000));
     QVERIFY(boxOnUi);
     QCOMPARE(answer, TMsgAnswer::Yes);
   }

@@ -170,12 +170,12 @@ class ArchiveChartsTest : public QObject {
     measurement->MUseChannal1->setChecked(false);
     measurement->MUseChannal2->setChecked(false);
     Button("MakeGraph")->click();
-    TWorker* building = Shell().ArchiveTableThread.load();
-    QVERIFY(building);
+    const TWorkerHandle building = Shell().ArchiveTableThread.Worker();
+    QVERIFY(!building.Empty());
     measurement->StartMeasurement->click();
     const bool built = TWorker::WaitFor(building, 20000);
     // What the building left while the run goes on.
-    const bool running = Shell().MeasuringThread.load() != nullptr;
+    const bool running = Shell().MeasuringThread.Busy();
     const bool table = Table()->isEnabled();
     const bool buttons = Button("ReadArchive")->isEnabled() || Button("MakeGraph")->isEnabled();
     measurement->StopMeasurement->click();
@@ -200,7 +200,7 @@ class ArchiveChartsTest : public QObject {
     Build();
     QCOMPARE(graph.states, QList<bool>({false, true}));
     QCOMPARE(table.states, QList<bool>({false, true}));
-    QCOMPARE(Shell().ArchiveTableThread.load(), nullptr);
+    QVERIFY(!Shell().ArchiveTableThread.Busy());
     QVERIFY(!Chart(1)->Zoomed());
     QCOMPARE(Chart(1)->PointCount(), 20);
     QCOMPARE(Chart(1)->Minimum(TChartAxis::Bottom), 1.0);

@@ -67,7 +67,7 @@ class ArchiveClearingTest : public QObject {
     QVERIFY(!Control<QPushButton>(Page(), "ClearArchive")->isHidden());
     QVERIFY(Control<QPushButton>(Page(), "StopArchiveClearing")->isHidden());
     QVERIFY(Gauge()->isHidden());
-    QCOMPARE(Shell().ClearingThread.load(), nullptr);
+    QVERIFY(!Shell().ClearingThread.Busy());
     QCOMPARE(f.window->Panel(1), QStringLiteral("Нет обмена"));
   }
 

@@ -126,7 +126,7 @@ class ArchiveExportTest : public QObject {
     for (const char* name : {"ReadArchive", "ClearArchive", "ExcelArchive", "MakeGraph"})
       QVERIFY2(Control<QPushButton>(Page(), name)->isEnabled(), name);
     QCOMPARE(f.window->Panel(2), QString());
-    QCOMPARE(Shell().ArchiveTableThread.load(), nullptr);
+    QVERIFY(!Shell().ArchiveTableThread.Busy());
   }
 
  private slots:
@@ -227,10 +227,10 @@ class ArchiveExportTest : public QObject {
     f.simulator().SetAnswerDelay(std::chrono::milliseconds(700));
     f.window->findChild<QPushButton*>("ReadConf")->click();
     Control<QPushButton>(Page(), "ExcelArchive")->click();
-    TWorker* transfer = Shell().ArchiveTableThread.load();
-    QVERIFY(transfer != nullptr);
+    const TWorkerHandle transfer = Shell().ArchiveTableThread.Worker();
+    QVERIFY(!transfer.Empty());
     QVERIFY(TWorker::WaitFor(transfer, 20000));
-    QVERIFY(Shell().CurrentThread.load() != nullptr);
+    QVERIFY(Shell().CurrentThread.Busy());
     for (const char* name : {"ReadArchive", "ClearArchive", "ExcelArchive"})
       QVERIFY2(!Control<QPushButton>(Page(), name)->isEnabled(), name);
     QVERIFY(TWorker::WaitForWorkers(20000));

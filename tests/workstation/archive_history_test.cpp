@@ -26,8 +26,8 @@ class ArchiveHistoryTest : public QObject {
                                                                          const std::string&) {
       if (r.command == command && r.data == data)
         f.OnWindowThread([] {
-          if (TWorker* w = Shell().CurrentThread.load()) w->Terminate();
-          if (TWorker* w = Shell().ClearingThread.load()) w->Terminate();
+          Shell().CurrentThread.Terminate();
+          Shell().ClearingThread.Terminate();
         });
     });
   }

@@ -48,7 +48,7 @@ class ArchiveReadingTest : public QObject {
     f.simulator().SetObserver([this, command, data](const vks4250::LoggedRequest& r, const std::string&) {
       if (r.command == command && r.data == data)
         f.OnWindowThread([] {
-          if (TWorker* w = Shell().CurrentThread.load()) w->Terminate();
+          Shell().CurrentThread.Terminate();
         });
     });
   }
@@ -64,7 +64,7 @@ class ArchiveReadingTest : public QObject {
     QVERIFY(Control<QPushButton>(Page(), "StopArchiveReading")->isHidden());
     QVERIFY(View()->isEnabled());
     QVERIFY(Gauge()->isHidden());
-    QCOMPARE(Shell().CurrentThread.load(), nullptr);
+    QVERIFY(!Shell().CurrentThread.Busy());
     QCOMPARE(f.window->Panel(1), QStringLiteral("Нет обмена"));
     QCOMPARE(f.window->Panel(2), QString());
   }

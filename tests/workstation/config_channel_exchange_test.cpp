@@ -71,7 +71,7 @@ class ChannelExchangeTest : public QObject {
   // Every operation ends the same way, whatever happened.
   void VerifyEnded() {
     QVERIFY(f.AllUnlocked());
-    QCOMPARE(Shell().CurrentThread.load(), nullptr);
+    QVERIFY(!Shell().CurrentThread.Busy());
     QCOMPARE(f.window->Panel(1), QStringLiteral("Нет обмена"));
     QCOMPARE(f.window->Panel(2), QString());
   }
@@ -337,7 +337,7 @@ class ChannelExchangeTest : public QObject {
     Page()->WriteChannalConf->click();
     QVERIFY(TWorker::WaitForWorkers(20000));
     QVERIFY(f.Requests().isEmpty());
-    QCOMPARE(Shell().CurrentThread.load(), nullptr);
+    QVERIFY(!Shell().CurrentThread.Busy());
   }
 
   // A user sensor of each type, written and read back into a page reset to

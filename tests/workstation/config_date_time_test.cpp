@@ -28,7 +28,7 @@ class ConfigDateTimeTest : public QObject {
 
   void ExpectEndedCleanly() {
     QVERIFY(f.AllUnlocked());
-    QCOMPARE(Shell().CurrentThread.load(), nullptr);
+    QVERIFY(!Shell().CurrentThread.Busy());
     QCOMPARE(f.window->Panel(1), QStringLiteral("Нет обмена"));
   }
 

@@ -31,7 +31,7 @@ class ConfigSettingsTest : public QObject {
 
   void ExpectEndedCleanly() {
     QVERIFY(f.AllUnlocked());
-    QCOMPARE(Shell().CurrentThread.load(), nullptr);
+    QVERIFY(!Shell().CurrentThread.Busy());
     QCOMPARE(f.window->Panel(1), QStringLiteral("Нет обмена"));
     QCOMPARE(f.window->Panel(2), QString());
   }

@@ -43,7 +43,7 @@ class ConfigUserObjectsTest : public QObject {
 
   void ExpectEndedCleanly() {
     QVERIFY(f.AllUnlocked());
-    QCOMPARE(Shell().CurrentThread.load(), nullptr);
+    QVERIFY(!Shell().CurrentThread.Busy());
     QCOMPARE(f.window->Panel(1), QStringLiteral("Нет обмена"));
   }
 

@@ -385,7 +385,7 @@ class FaultMatrixTest : public QObject {
       return [this, cycles](const vks4250::LoggedRequest& r) {
         if (r.command == 1 && r.data == "2" && ++*cycles == 5)
           f.OnWindowThread([] {
-            if (TWorker* w = Shell().MeasuringThread.load()) w->Terminate();
+            Shell().MeasuringThread.Terminate();
           });
       };
     }

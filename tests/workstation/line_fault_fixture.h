@@ -92,8 +92,8 @@ struct TLineFaultFixture : TWindowFixture {
   // Every worker slot empty.
   static bool SlotsEmpty() {
     const TShellState& s = Shell();
-    return !s.CurrentThread.load() && !s.SearchThread.load() && !s.MeasuringThread.load() &&
-           !s.ClearingThread.load() && !s.ArchiveTableThread.load();
+    return !s.CurrentThread.Busy() && !s.SearchThread.Busy() && !s.MeasuringThread.Busy() &&
+           !s.ClearingThread.Busy() && !s.ArchiveTableThread.Busy();
   }
 
   // The boxes shown, questions left out.

@@ -7,6 +7,7 @@
 #include "measure/calibration_page.h"
 #include "measure/tab_set.h"
 #include "platform/spin_edit.h"
+#include "busy_slot.h"
 #include "window_fixture.h"
 
 namespace {
@@ -323,10 +324,9 @@ class CalibrationTest : public QObject {
   // while a worker holds the port is taken back without an exchange.
   void NoTabChangeWhileAWorkerRuns() {
     SetClass(2, 1);
-    int stand = 0;
-    Shell().CurrentThread = reinterpret_cast<TWorker*>(&stand);
+    TBusySlot stand(Shell().CurrentThread);
     Tabs(2)->Tab(kResistance)->click();
-    Shell().CurrentThread = nullptr;
+    stand.Release();
     QVERIFY(f.Requests().isEmpty());
     QCOMPARE(Tabs(2)->TabIndex(), -1);
     QCOMPARE(f.Boxes(), QStringList{"ПРЕДУПРЕЖДЕНИЕ|Идёт обмен с прибором.\rДождитесь его окончания и выберите "

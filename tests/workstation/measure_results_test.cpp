@@ -109,7 +109,7 @@ class MeasureResultsTest : public QObject {
     f.simulator().SetObserver([this, &seen](const vks4250::LoggedRequest& r, const std::string&) {
       if (r.command == 1 && ++seen == 3)
         f.OnWindowThread([] {
-          if (TWorker* w = Shell().MeasuringThread.load()) w->Terminate();
+          Shell().MeasuringThread.Terminate();
         });
     });
     Page()->MUseChannal1->setChecked(true);

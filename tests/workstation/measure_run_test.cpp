@@ -28,7 +28,7 @@ class MeasureRunTest : public QObject {
     f.simulator().SetObserver([this, count, channel](const vks4250::LoggedRequest& r, const std::string&) {
       if (r.command == 1 && r.data == std::to_string(channel) && ++seen_ == count)
         f.OnWindowThread([] {
-          if (TWorker* w = Shell().MeasuringThread.load()) w->Terminate();
+          Shell().MeasuringThread.Terminate();
         });
     });
   }
@@ -69,7 +69,7 @@ class MeasureRunTest : public QObject {
     QVERIFY(Page()->StopMeasurement->isHidden());
     QVERIFY(Page()->MUseChannal1->isEnabled());
     QVERIFY(Page()->MUseChannal2->isEnabled());
-    QCOMPARE(Shell().MeasuringThread.load(), nullptr);
+    QVERIFY(!Shell().MeasuringThread.Busy());
     QCOMPARE(f.window->Panel(1), QStringLiteral("Нет обмена"));
     QCOMPARE(f.window->Panel(2), QString());
   }
@@ -107,7 +107,7 @@ class MeasureRunTest : public QObject {
     QVERIFY(Page()->StopMeasurement->isEnabled());
     QVERIFY(!Page()->MUseChannal1->isEnabled());
     QVERIFY(!f.window->Connection->CheckLink->isEnabled());
-    QVERIFY(Shell().MeasuringThread.load() != nullptr);
+    QVERIFY(Shell().MeasuringThread.Busy());
     Page()->StopMeasurement->click();
     QVERIFY(TWorker::WaitForWorkers(10000));
 

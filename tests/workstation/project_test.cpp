@@ -22,6 +22,7 @@
 #include "measure/measurements_model.h"
 #include "platform/ini_file.h"
 #include "platform/spin_edit.h"
+#include "busy_slot.h"
 #include "window_fixture.h"
 
 class ProjectTest : public QObject {
@@ -286,10 +287,10 @@ class ProjectTest : public QObject {
   }
 
   void OpenRefusedWhileAWorkerRuns() {
-    Shell().MeasuringThread = reinterpret_cast<TWorker*>(1);  // a run holds the slot
+    TBusySlot run(Shell().MeasuringThread);  // a run holds the slot
     f.window->TBOpenClick();
     f.window->TBNewClick();
-    Shell().MeasuringThread = nullptr;
+    run.Release();
     QCOMPARE(f.dialogs.FileDialogs().size(), 0);
     const QStringList boxes = f.Boxes();
     QCOMPARE(boxes.size(), 2);

@@ -50,7 +50,7 @@ class ReplugTest : public QObject {
     f.simulator().SetObserver([this, seen, cycles](const vks4250::LoggedRequest& r, const std::string&) {
       if (r.command == 1 && r.data == "2" && ++*seen == cycles)
         f.OnWindowThread([] {
-          if (TWorker* w = Shell().MeasuringThread.load()) w->Terminate();
+          Shell().MeasuringThread.Terminate();
         });
     });
   }

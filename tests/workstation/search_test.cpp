@@ -22,7 +22,7 @@ class SearchTest : public QObject {
     f.window->Connection->SearchCOMStart->setCurrentIndex(first);
     f.window->Connection->SearchCOMFinish->setCurrentIndex(last);
     f.window->Connection->StartSearchClick();
-    QVERIFY(Shell().SearchThread.load() != nullptr);
+    QVERIFY(Shell().SearchThread.Busy());
     QVERIFY(TWorker::WaitForWorkers(30000));
   }
   QStringList Found() const {
@@ -36,7 +36,7 @@ class SearchTest : public QObject {
     QVERIFY(w.Connection->StopSearch->isHidden());
     QVERIFY(w.Connection->Progress->isHidden());
     QVERIFY(f.AllUnlocked());
-    QCOMPARE(Shell().SearchThread.load(), nullptr);
+    QVERIFY(!Shell().SearchThread.Busy());
     QCOMPARE(w.Panel(1), QStringLiteral("Нет обмена"));
   }
 
@@ -94,7 +94,7 @@ class SearchTest : public QObject {
     // The stop arrives while the first port is being asked.
     f.simulator().SetObserver([this](const vks4250::LoggedRequest&, const std::string&) {
       f.OnWindowThread([] {
-        if (TWorker* w = Shell().SearchThread.load()) w->Terminate();
+        Shell().SearchThread.Terminate();
       });
     });
     Search(0, 3);

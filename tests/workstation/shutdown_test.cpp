@@ -42,7 +42,7 @@ class ShutdownTest : public QObject {
     QCOMPARE(TWorker::RunningCount(), 0);
     for (auto* slot : {&Shell().CurrentThread, &Shell().SearchThread, &Shell().MeasuringThread,
                        &Shell().ClearingThread, &Shell().ArchiveTableThread})
-      QCOMPARE(slot->load(), nullptr);
+      QVERIFY(!slot->Busy());
     QVERIFY(f.AllUnlocked());
     QCOMPARE(f.window->Panel(1), QStringLiteral("Нет обмена"));
     QCOMPARE(f.Requests().last(), QStringLiteral("11:263;0;1;200"));

@@ -194,9 +194,9 @@ class StartupTest : public QObject {
     // A search on a silent instrument is under way when the program closes.
     f.simulator().SetSilent(true);
     w.Connection->StartSearchClick();
-    QVERIFY(Shell().SearchThread.load() != nullptr);
+    QVERIFY(Shell().SearchThread.Busy());
     QVERIFY(w.FormCloseQuery());
-    QCOMPARE(Shell().SearchThread.load(), nullptr);
+    QVERIFY(!Shell().SearchThread.Busy());
     QCOMPARE(TWorker::RunningCount(), 0);
   }
 

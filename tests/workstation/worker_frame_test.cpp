@@ -46,7 +46,7 @@ class WorkerFrameTest : public QObject {
     QCOMPARE(f.Requests(), QStringList{"10:12;3;2"});
     QVERIFY(f.Boxes().isEmpty());
     QVERIFY(f.AllUnlocked());
-    QCOMPARE(Shell().CurrentThread.load(), nullptr);
+    QVERIFY(!Shell().CurrentThread.Busy());
     QCOMPARE(f.window->Panel(1), QStringLiteral("Нет обмена"));
   }
 
@@ -106,7 +106,7 @@ class WorkerFrameTest : public QObject {
     if (!box.isEmpty()) QCOMPARE(boxes.first(), box);
     QVERIFY(boxes.first().startsWith("ОШИБКА|Ошибка при работе с COM-портом ("));
     QVERIFY(f.AllUnlocked());
-    QCOMPARE(Shell().CurrentThread.load(), nullptr);
+    QVERIFY(!Shell().CurrentThread.Busy());
     QCOMPARE(f.window->Panel(1), QStringLiteral("Нет обмена"));
     // The port is closed again: another opener gets it.
     LW_HANDLE other = EX_CreateCOM();

@@ -206,8 +206,8 @@ void TArchivePage::ClearArchiveClick() {
 }
 
 void TArchivePage::StopArchiveClearingClick() {
-  auto* worker = dynamic_cast<TArchiveClearing*>(Shell().ClearingThread.load());
-  if (!worker) return;
-  if (worker->ClearingPhase == 2) worker->RestoreAfterStop = false;
-  worker->Terminate();
+  Shell().ClearingThread.With<TArchiveClearing>([](TArchiveClearing& worker) {
+    if (worker.ClearingPhase == 2) worker.RestoreAfterStop = false;
+    worker.Terminate();
+  });
 }

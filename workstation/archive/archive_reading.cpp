@@ -123,5 +123,5 @@ void TArchivePage::ReadArchiveClick() {
 }
 
 void TArchivePage::StopArchiveReadingClick() {
-  if (TWorker* worker = Shell().CurrentThread.load()) worker->Terminate();
+  Shell().CurrentThread.Terminate();
 }

@@ -19,8 +19,8 @@ std::atomic<int> active{0};
 
 bool TExchangeSession::WorkerRuns() {
   const TShellState& shell = Shell();
-  return shell.CurrentThread.load() != nullptr || shell.SearchThread.load() != nullptr ||
-         shell.MeasuringThread.load() != nullptr || shell.ClearingThread.load() != nullptr;
+  return shell.CurrentThread.Busy() || shell.SearchThread.Busy() ||
+         shell.MeasuringThread.Busy() || shell.ClearingThread.Busy();
 }
 
 bool TExchangeSession::PortBusy() { return active.load() > 0 || WorkerRuns(); }

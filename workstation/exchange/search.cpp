@@ -98,5 +98,5 @@ void TSearchingThread::Execute() {
 void TConnectionPage::StartSearchClick() { TWorker::StartIn<TSearchingThread>(Shell().SearchThread, station_, this); }
 
 void TConnectionPage::StopSearchClick() {
-  if (TWorker* worker = Shell().SearchThread) worker->Terminate();
+  Shell().SearchThread.Terminate();
 }

@@ -9,8 +9,7 @@
 #include <cstdint>
 
 #include "linkwire.h"
-
-class TWorker;
+#include "platform/worker.h"
 
 struct TShellState {
   QString ProgramDir;
@@ -21,11 +20,11 @@ struct TShellState {
   std::atomic<int32_t> ExchangeResult{0};
   // The last archive record read in this run (1 at start-up).
   std::atomic<uint16_t> ArchiveResumeRecord{1};
-  std::atomic<TWorker*> CurrentThread{nullptr};
-  std::atomic<TWorker*> ArchiveTableThread{nullptr};
-  std::atomic<TWorker*> SearchThread{nullptr};
-  std::atomic<TWorker*> ClearingThread{nullptr};
-  std::atomic<TWorker*> MeasuringThread{nullptr};
+  TWorkerSlot CurrentThread;
+  TWorkerSlot ArchiveTableThread;
+  TWorkerSlot SearchThread;
+  TWorkerSlot ClearingThread;
+  TWorkerSlot MeasuringThread;
 };
 
 TShellState& Shell();

@@ -187,7 +187,7 @@ bool TMeasurementPage::PressDefaultButton() {
 
 void TMeasurementPage::StopMeasurementClick() {
   // The run ends at the start of its next cycle.
-  if (TWorker* worker = Shell().MeasuringThread.load()) worker->Terminate();
+  Shell().MeasuringThread.Terminate();
 }
 
 void TMeasurementPage::ClearMeasurementView() {

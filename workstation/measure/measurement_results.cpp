@@ -93,7 +93,7 @@ void TMeasurementPage::MG1SaveClick() {
 void TMeasurementPage::MMMeasurementLoadClick() {
   // Rows loaded into a running measurement would mix with the rows it goes
   // on adding, and its statistics would no longer match the table.
-  if (Shell().MeasuringThread.load() != nullptr) {
+  if (Shell().MeasuringThread.Busy()) {
     MessageBox(station_.Window(), QStringLiteral("Загрузить результаты во время измерения нельзя.\rОстановите измерение."),
                kWarningTitle, TMsgIcon::Warning);
     return;

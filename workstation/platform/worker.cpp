@@ -4,13 +4,14 @@
 #include <QDebug>
 #include <QObject>
 #include <QThread>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
-#include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -25,22 +26,65 @@ struct THandover {
 
 class TDispatcher;
 
-// Everything shared between the threads, under one lock. Never destroyed, so
-// a worker that outlives the application still finds it.
-struct TShared {
+// Set when the registry has gone at exit; a dispatcher that goes after it
+// has nothing to tell.
+std::atomic<bool> registryGone{false};
+
+}  // namespace
+
+// The owner of every started worker, and everything the threads share,
+// under one lock. A function-local static: at exit it asks the workers left
+// to stop, joins and frees them.
+class TWorkerRegistry {
+ public:
+  enum class TState { Running, Ended, Releasing };
+  struct TEntry {
+    std::unique_ptr<TWorker> worker;  // null while it is being destroyed
+    TState state = TState::Running;
+    // Ended with no user-interface thread: freed by whoever waits next,
+    // without its slot and OnDone, which belong to windows that are gone.
+    bool orphan = false;
+  };
+
+  ~TWorkerRegistry();
+
+  TWorkerHandle Adopt(std::unique_ptr<TWorker> held);
+  // The last step of a worker's thread.
+  void Ended(TWorker& worker);
+  // The release of an ended worker on the user-interface thread: join, slot,
+  // OnDone, free.
+  void ReleaseOnUi(std::uint64_t id);
+  // Joins and frees the orphans; any thread but their own.
+  void ReapOrphans();
+  // The user-interface thread is gone: queued hand-overs are dropped (their
+  // waiters get false) and the ended workers waiting for their release
+  // become orphans. Caller holds the lock.
+  void DropDispatcherLocked();
+  // Caller holds the lock and has checked that the dispatcher exists.
+  void QueueLocked(std::shared_ptr<THandover> handover);
+  bool IsUiThreadLocked() const { return dispatcher != nullptr && uiThread == std::this_thread::get_id(); }
+
   std::mutex mutex;
-  std::condition_variable changed;  // a hand-over was queued or finished, a worker was released
+  std::condition_variable changed;  // a hand-over was queued or finished, a worker ended or was freed
   std::deque<std::shared_ptr<THandover>> queue;
   TDispatcher* dispatcher = nullptr;  // lives on the user-interface thread
   std::thread::id uiThread;
   bool wakePending = false;
-  std::unordered_map<std::uint64_t, TWorker*> live;
+  std::unordered_map<std::uint64_t, TEntry> live;
+  std::size_t orphans = 0;  // orphans not yet taken by a reaper
   std::uint64_t nextId = 1;
+
+ private:
+  // Frees a joined worker, then forgets it: a waiter that sees it gone knows
+  // its destructor has run.
+  void Free(std::uint64_t id);
 };
 
-TShared& Shared() {
-  static auto* shared = new TShared;
-  return *shared;
+namespace {
+
+TWorkerRegistry& Registry() {
+  static TWorkerRegistry registry;
+  return registry;
 }
 
 // Runs one hand-over. The caller's reference is dropped under the lock, so a
@@ -53,28 +97,28 @@ void RunHandover(std::shared_ptr<THandover> handover) {
   } catch (...) {
     error = std::current_exception();
   }
-  TShared& s = Shared();
+  TWorkerRegistry& r = Registry();
   {
-    std::lock_guard lock(s.mutex);
+    std::lock_guard lock(r.mutex);
     handover->error = std::move(error);
     handover->ran = true;
     handover->done = true;
     handover.reset();
   }
-  s.changed.notify_all();
+  r.changed.notify_all();
 }
 
 // Runs the queued hand-overs; user-interface thread only.
 void RunPending() {
-  TShared& s = Shared();
+  TWorkerRegistry& r = Registry();
   for (;;) {
     std::shared_ptr<THandover> next;
     {
-      std::lock_guard lock(s.mutex);
-      s.wakePending = false;
-      if (s.queue.empty()) return;
-      next = std::move(s.queue.front());
-      s.queue.pop_front();
+      std::lock_guard lock(r.mutex);
+      r.wakePending = false;
+      if (r.queue.empty()) return;
+      next = std::move(r.queue.front());
+      r.queue.pop_front();
     }
     RunHandover(std::move(next));
   }
@@ -88,14 +132,13 @@ class TDispatcher : public QObject {
  public:
   using QObject::QObject;
   ~TDispatcher() override {
-    TShared& s = Shared();
+    if (registryGone.load()) return;
+    TWorkerRegistry& r = Registry();
     {
-      std::lock_guard lock(s.mutex);
-      s.dispatcher = nullptr;
-      for (auto& handover : s.queue) handover->done = true;
-      s.queue.clear();
+      std::lock_guard lock(r.mutex);
+      if (r.dispatcher == this) r.DropDispatcherLocked();
     }
-    s.changed.notify_all();
+    r.changed.notify_all();
   }
  public slots:
   void Wake() { RunPending(); }
@@ -109,39 +152,27 @@ bool OnApplicationThread() {
 // Makes the dispatcher when called on the user-interface thread; true when
 // one exists.
 bool EnsureDispatcher() {
-  TShared& s = Shared();
+  TWorkerRegistry& r = Registry();
   const bool here = OnApplicationThread();
-  std::lock_guard lock(s.mutex);
-  if (s.dispatcher == nullptr && here) {
-    s.dispatcher = new TDispatcher(QCoreApplication::instance());
-    s.uiThread = std::this_thread::get_id();
+  std::lock_guard lock(r.mutex);
+  if (r.dispatcher == nullptr && here) {
+    r.dispatcher = new TDispatcher(QCoreApplication::instance());
+    r.uiThread = std::this_thread::get_id();
   }
-  return s.dispatcher != nullptr;
-}
-
-// Caller holds the lock and has checked that the dispatcher exists.
-void QueueLocked(TShared& s, std::shared_ptr<THandover> handover) {
-  s.queue.push_back(std::move(handover));
-  if (!s.wakePending) {
-    s.wakePending = true;
-    QMetaObject::invokeMethod(s.dispatcher, "Wake", Qt::QueuedConnection);
-  }
-}
-
-bool IsUiThread(const TShared& s) {
-  return s.dispatcher != nullptr && s.uiThread == std::this_thread::get_id();
+  return r.dispatcher != nullptr;
 }
 
 // Waits for done() while serving the hand-overs when on the user-interface
-// thread. done() is called under the lock.
+// thread, and frees the orphans on any thread. done() is called under the
+// lock.
 template <class Done>
 bool WaitUntil(Done done, int timeoutMs) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
-  TShared& s = Shared();
+  TWorkerRegistry& r = Registry();
   const bool serve = EnsureDispatcher() && [&] {
-    std::lock_guard lock(s.mutex);
-    return IsUiThread(s);
+    std::lock_guard lock(r.mutex);
+    return r.IsUiThreadLocked();
   }();
   for (;;) {
     if (serve) {
@@ -149,7 +180,8 @@ bool WaitUntil(Done done, int timeoutMs) {
       // Repaints and timers go on; user input waits until the wait is over.
       QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
-    std::unique_lock lock(s.mutex);
+    r.ReapOrphans();
+    std::unique_lock lock(r.mutex);
     if (done()) return true;
     auto slice = std::chrono::milliseconds(serve ? 10 : 50);
     if (timeoutMs >= 0) {
@@ -158,25 +190,141 @@ bool WaitUntil(Done done, int timeoutMs) {
       slice = std::min(slice, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
                                   std::chrono::milliseconds(1));
     }
-    s.changed.wait_for(lock, slice, [&] { return done() || (serve && !s.queue.empty()); });
+    r.changed.wait_for(lock, slice, [&] { return done() || (serve && !r.queue.empty()) || r.orphans > 0; });
   }
 }
 
 }  // namespace
 
+TWorkerRegistry::~TWorkerRegistry() {
+  {
+    std::lock_guard lock(mutex);
+    DropDispatcherLocked();  // from here on a hand-over gives false at once
+    for (auto& entry : live)
+      if (entry.second.worker) entry.second.worker->Terminate();
+  }
+  changed.notify_all();
+  for (;;) {
+    ReapOrphans();
+    std::unique_lock lock(mutex);
+    if (live.empty()) break;
+    changed.wait(lock, [&] { return live.empty() || orphans > 0; });
+  }
+  registryGone = true;
+}
+
+TWorkerHandle TWorkerRegistry::Adopt(std::unique_ptr<TWorker> held) {
+  if (!held) return {};
+  TWorker* worker = held.get();
+  std::lock_guard lock(mutex);
+  const std::uint64_t id = nextId++;
+  worker->id_ = id;
+  if (worker->slot_ != nullptr) worker->slot_->id_.store(id);
+  live.emplace(id, TEntry{std::move(held)});
+  // Assigned under the lock: whoever joins the thread takes the lock first.
+  worker->thread_ = std::thread([worker] { worker->Run(); });
+  return TWorkerHandle(id);
+}
+
+void TWorkerRegistry::Ended(TWorker& worker) {
+  const std::uint64_t id = worker.id_;
+  {
+    std::lock_guard lock(mutex);
+    TEntry& entry = live.at(id);
+    entry.state = TState::Ended;
+    if (dispatcher != nullptr) {
+      auto handover = std::make_shared<THandover>();
+      handover->step = [this, id] { ReleaseOnUi(id); };
+      QueueLocked(std::move(handover));
+    } else {
+      entry.orphan = true;
+      ++orphans;
+    }
+  }
+  changed.notify_all();  // touches no worker: this one may be joined and freed from here on
+}
+
+void TWorkerRegistry::ReleaseOnUi(std::uint64_t id) {
+  TWorker* worker = nullptr;
+  {
+    std::lock_guard lock(mutex);
+    const auto it = live.find(id);
+    if (it == live.end() || it->second.state != TState::Ended || it->second.orphan) return;
+    it->second.state = TState::Releasing;
+    worker = it->second.worker.get();
+  }
+  worker->thread_.join();
+  try {
+    worker->LeaveSlot();
+    if (worker->onDone_) worker->onDone_();
+  } catch (const std::exception& e) {
+    qWarning("Worker end callback failed: %s", e.what());
+  } catch (...) {
+    qWarning("Worker end callback failed");
+  }
+  Free(id);
+}
+
+void TWorkerRegistry::ReapOrphans() {
+  std::vector<std::pair<std::uint64_t, TWorker*>> taken;
+  {
+    std::lock_guard lock(mutex);
+    if (orphans == 0) return;
+    for (auto& [id, entry] : live) {
+      if (entry.state != TState::Ended || !entry.orphan) continue;
+      entry.state = TState::Releasing;
+      taken.emplace_back(id, entry.worker.get());
+    }
+    orphans = 0;
+  }
+  for (const auto& [id, worker] : taken) {
+    worker->thread_.join();
+    Free(id);
+  }
+}
+
+void TWorkerRegistry::DropDispatcherLocked() {
+  dispatcher = nullptr;
+  for (auto& handover : queue) handover->done = true;
+  queue.clear();
+  for (auto& entry : live) {
+    if (entry.second.state != TState::Ended || entry.second.orphan) continue;
+    entry.second.orphan = true;
+    ++orphans;
+  }
+}
+
+void TWorkerRegistry::QueueLocked(std::shared_ptr<THandover> handover) {
+  queue.push_back(std::move(handover));
+  if (!wakePending) {
+    wakePending = true;
+    QMetaObject::invokeMethod(dispatcher, "Wake", Qt::QueuedConnection);
+  }
+}
+
+void TWorkerRegistry::Free(std::uint64_t id) {
+  std::unique_ptr<TWorker> owned;
+  {
+    std::lock_guard lock(mutex);
+    owned = std::move(live.at(id).worker);
+  }
+  owned.reset();
+  {
+    std::lock_guard lock(mutex);
+    live.erase(id);
+  }
+  changed.notify_all();
+}
+
+void TWorkerHandle::Terminate() const {
+  With<TWorker>([](TWorker& worker) { worker.Terminate(); });
+}
+
 TWorker::TWorker() { EnsureDispatcher(); }
 
 TWorker::~TWorker() = default;
 
-void TWorker::Resume() {
-  TShared& s = Shared();
-  std::lock_guard lock(s.mutex);
-  if (id_ != 0) return;
-  id_ = s.nextId++;
-  s.live.emplace(id_, this);
-  // Assigned under the lock: the thread itself touches thread_ only under it.
-  thread_ = std::thread([this] { Run(); });
-}
+TWorkerHandle TWorker::Resume(std::unique_ptr<TWorker> held) { return Registry().Adopt(std::move(held)); }
 
 void TWorker::Run() {
   try {
@@ -186,68 +334,39 @@ void TWorker::Run() {
   } catch (...) {
     qWarning("Worker ended by an exception");
   }
-  TShared& s = Shared();
-  bool orphan = false;
-  {
-    std::lock_guard lock(s.mutex);
-    if (s.dispatcher != nullptr) {
-      // The user-interface thread joins this thread and releases the object.
-      auto handover = std::make_shared<THandover>();
-      handover->step = [this] { Release(this); };
-      QueueLocked(s, std::move(handover));
-    } else {
-      // No user-interface thread any more: release here, without the slot
-      // and the callback, which belong to windows that are gone.
-      s.live.erase(id_);
-      thread_.detach();
-      orphan = true;
-    }
-  }
-  s.changed.notify_all();  // touches no member: the object may be gone already
-  if (orphan) delete this;
+  Registry().Ended(*this);
 }
 
-void TWorker::Release(TWorker* worker) {
-  if (worker->thread_.joinable()) worker->thread_.join();
-  try {
-    worker->LeaveSlot();
-    if (worker->onDone_) worker->onDone_();
-  } catch (const std::exception& e) {
-    qWarning("Worker end callback failed: %s", e.what());
-  } catch (...) {
-    qWarning("Worker end callback failed");
-  }
-  TShared& s = Shared();
-  {
-    std::lock_guard lock(s.mutex);
-    s.live.erase(worker->id_);
-  }
-  s.changed.notify_all();
-  delete worker;
+bool TWorker::WithLive(std::uint64_t id, const std::function<bool(TWorker&)>& step) {
+  TWorkerRegistry& r = Registry();
+  std::lock_guard lock(r.mutex);
+  const auto it = r.live.find(id);
+  if (it == r.live.end() || !it->second.worker) return false;
+  return step(*it->second.worker);
 }
 
 void TWorker::LeaveSlot() {
   if (slot_ == nullptr) return;
-  TWorker* self = this;
-  slot_->compare_exchange_strong(self, nullptr);
+  std::uint64_t self = id_;
+  slot_->id_.compare_exchange_strong(self, 0);
 }
 
 bool TWorker::Synchronize(const std::function<void()>& step) {
   if (!step) return true;
-  TShared& s = Shared();
+  TWorkerRegistry& r = Registry();
   const bool haveDispatcher = EnsureDispatcher();
   auto handover = std::make_shared<THandover>();
   {
-    std::unique_lock lock(s.mutex);
-    const bool here = haveDispatcher ? IsUiThread(s) : OnApplicationThread();
+    std::unique_lock lock(r.mutex);
+    const bool here = haveDispatcher ? r.IsUiThreadLocked() : OnApplicationThread();
     if (!here) {
-      if (s.dispatcher == nullptr) return false;
+      if (r.dispatcher == nullptr) return false;
       handover->step = step;
-      QueueLocked(s, handover);
+      r.QueueLocked(handover);
       lock.unlock();
-      s.changed.notify_all();  // a wait on the user-interface thread serves it at once
+      r.changed.notify_all();  // a wait on the user-interface thread serves it at once
       lock.lock();
-      s.changed.wait(lock, [&] { return handover->done; });
+      r.changed.wait(lock, [&] { return handover->done; });
     }
   }
   if (!handover->step) {
@@ -258,34 +377,29 @@ bool TWorker::Synchronize(const std::function<void()>& step) {
   return handover->ran;
 }
 
-bool TWorker::WaitFor(TWorker* worker, int timeoutMs) {
-  if (worker == nullptr) return true;
-  TShared& s = Shared();
-  std::uint64_t id = 0;
-  {
-    std::lock_guard lock(s.mutex);
-    id = worker->id_;
-  }
-  if (id == 0) return false;
-  return WaitUntil([&] { return s.live.count(id) == 0; }, timeoutMs);
+bool TWorker::WaitFor(TWorkerHandle worker, int timeoutMs) {
+  if (worker.Empty()) return true;
+  TWorkerRegistry& r = Registry();
+  return WaitUntil([&] { return r.live.count(worker.id_) == 0; }, timeoutMs);
 }
 
 bool TWorker::WaitForWorkers(int timeoutMs) {
-  TShared& s = Shared();
-  return WaitUntil([&] { return s.live.empty(); }, timeoutMs);
+  TWorkerRegistry& r = Registry();
+  return WaitUntil([&] { return r.live.empty(); }, timeoutMs);
 }
 
 void TWorker::TerminateAll() {
-  TShared& s = Shared();
-  std::lock_guard lock(s.mutex);
-  // A listed worker cannot be deleted meanwhile: its release takes this lock first.
-  for (auto& entry : s.live) entry.second->Terminate();
+  TWorkerRegistry& r = Registry();
+  std::lock_guard lock(r.mutex);
+  for (auto& entry : r.live)
+    if (entry.second.worker) entry.second.worker->Terminate();
 }
 
 int TWorker::RunningCount() {
-  TShared& s = Shared();
-  std::lock_guard lock(s.mutex);
-  return static_cast<int>(s.live.size());
+  TWorkerRegistry& r = Registry();
+  r.ReapOrphans();
+  std::lock_guard lock(r.mutex);
+  return static_cast<int>(r.live.size());
 }
 
 #include "worker.moc"

@@ -102,7 +102,7 @@ bool TMainWindow::FormCloseQuery() {
   // the workers' hand-overs, so it cannot deadlock.
   for (auto* slot : {&shell.CurrentThread, &shell.ArchiveTableThread, &shell.SearchThread,
                      &shell.ClearingThread, &shell.MeasuringThread})
-    if (TWorker* worker = slot->load()) worker->Terminate();
+    slot->Terminate();
   Pause(500);
   TWorker::WaitForWorkers();
 
