@@ -11,6 +11,7 @@
 class TLine;
 namespace History {
 class THistoryStore;
+struct TLocation;
 }
 
 int RunPorts(const QStringList& words);
@@ -20,6 +21,7 @@ int RunArchive(const QStringList& words);
 int RunMeasure(const QStringList& words);
 int RunClock(const QStringList& words);
 int RunHistory(const QStringList& words);
+int RunLog(const QStringList& words);
 
 QString PortsHelp();
 QString SearchHelp();
@@ -28,6 +30,7 @@ QString ArchiveHelp();
 QString MeasureHelp();
 QString ClockHelp();
 QString HistoryHelp();
+QString LogHelp();
 
 // The names of the ports that exist (EX_SearchAvailableCOMPorts), in the
 // library's order. False after a failure recorded in `line`.
@@ -36,3 +39,5 @@ bool PortList(TLine& line, QStringList* names);
 // Opens the history: the PostgreSQL service `database`, or the local file
 // when it is empty. False with the Russian reason in `error`.
 bool OpenHistory(const QString& database, History::THistoryStore* store, QString* error);
+// Where the history named so lives (Qt's database drivers made ready).
+bool HistoryLocation(const QString& database, History::TLocation* location, QString* error);

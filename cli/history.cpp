@@ -140,7 +140,7 @@ int Import(const QStringList& words) {
 
 }  // namespace
 
-bool OpenHistory(const QString& database, History::THistoryStore* store, QString* error) {
+bool HistoryLocation(const QString& database, History::TLocation* location, QString* error) {
   // Qt's database drivers are plugins, loaded for an application object.
   if (QCoreApplication::instance() == nullptr) {
     static int argc = 1;
@@ -149,8 +149,12 @@ bool OpenHistory(const QString& database, History::THistoryStore* store, QString
     static QCoreApplication* application = new QCoreApplication(argc, argv);
     Q_UNUSED(application);
   }
+  return History::LocationOf(database, location, error);
+}
+
+bool OpenHistory(const QString& database, History::THistoryStore* store, QString* error) {
   History::TLocation location;
-  if (!History::LocationOf(database, &location, error)) return false;
+  if (!HistoryLocation(database, &location, error)) return false;
   if (store->Open(location)) return true;
   *error = store->ErrorText();
   return false;

@@ -14,24 +14,10 @@
 #include "instrument/sensor_names.h"
 #include "interrupt.h"
 #include "line.h"
+#include "readings.h"
 #include "output.h"
 
 namespace {
-
-bool ReadClock(TLine& line, TClockReading* clock) {
-  if (!line.Write(Param::BlockLength.WriteData(QByteArray::number(kClockReadSize)))) return false;
-  QByteArray answer;
-  if (!line.ReadBlock(Param::ClockBlock.ReadData(), answer)) return false;
-  QByteArray registers;
-  if (!HexBlockAnswer(answer, kClockReadSize, &registers)) return line.DeviceFailure(answer, kBadAnswerFormat);
-  int year = 0;
-  if (!line.ReadWhole(Param::Year.ReadData(), &year)) return false;
-  *clock = DecodeClock(registers, year);
-  return true;
-}
-
-// A clock the workstation would show: a date within its range and a time.
-bool Showable(const TClockReading& clock) { return ClockDateInRange(clock.date) && clock.time.isValid(); }
 
 QString ClockText(const QDate& date, const QTime& time) {
   return date.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss"));

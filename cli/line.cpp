@@ -54,7 +54,10 @@ bool TLine::ReadWhole(const QByteArray& data, int* value) {
   return WholeNumberAnswer(answer, value) || DeviceFailure(answer, kBadAnswerFormat);
 }
 
-bool TLine::PortFailure(int32_t code) { return Failure(OneLine(PortErrorBoxText(code))); }
+bool TLine::PortFailure(int32_t code) {
+  if (!Failed()) portFailed_ = true;
+  return Failure(OneLine(PortErrorBoxText(code)));
+}
 
 bool TLine::DeviceFailure(const QByteArray& answer, const QString& why) {
   return Failure(OneLine(DeviceErrorBoxText(QString::fromLatin1(answer), why)));

@@ -48,6 +48,13 @@ class TLine {
   bool Failure(const QString& message);
 
   bool Failed() const { return !message_.isEmpty(); }
+  // Whether the failure is the port's (the line), not the instrument's answer.
+  bool PortFailed() const { return portFailed_; }
+  // Forgets the failure, for a command that goes on after it (vks4250 log).
+  void ClearFailure() {
+    message_.clear();
+    portFailed_ = false;
+  }
   const QString& Message() const { return message_; }
   // Writes the failure's message on standard error; kFailed (kDone when
   // nothing failed).
@@ -64,4 +71,5 @@ class TLine {
  private:
   LW_HANDLE handle_ = nullptr;
   QString message_;
+  bool portFailed_ = false;
 };

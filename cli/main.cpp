@@ -24,6 +24,7 @@ const TCommand kCommands[] = {
     {"info", "модель, номер, часы и датчики прибора", InfoHelp, RunInfo},
     {"archive", "чтение архива прибора в CSV или .xlsx", ArchiveHelp, RunArchive},
     {"measure", "текущие значения каналов в CSV", MeasureHelp, RunMeasure},
+    {"log", "запись измерения в историю до остановки (служба)", LogHelp, RunLog},
     {"clock", "часы прибора: чтение или установка по компьютеру", ClockHelp, RunClock},
     {"history", "история архива: загрузки, записи за период, импорт файлов", HistoryHelp, RunHistory},
 };

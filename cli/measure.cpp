@@ -17,48 +17,12 @@
 #include "interrupt.h"
 #include "line.h"
 #include "output.h"
+#include "readings.h"
 
 namespace {
 
-constexpr int kDefaultPeriodMs = 950;
+constexpr int kDefaultPeriodMs = kRunPauseMs;
 constexpr int kLongestPeriodMs = 3'600'000;
-
-// "1", "2", "1,2" or "2,1": the channels in the order 1, 2.
-bool ParseChannels(const QString& text, std::vector<int>* channels) {
-  bool wanted[2] = {false, false};
-  for (const QString& item : text.split(QLatin1Char(','))) {
-    int ch = 0;
-    if (!ParseBounded(item, 1, 2, &ch) || wanted[ch - 1]) return false;
-    wanted[ch - 1] = true;
-  }
-  channels->clear();
-  for (int ch = 1; ch <= 2; ++ch)
-    if (wanted[ch - 1]) channels->push_back(ch);
-  return true;
-}
-
-// A channel's set-up byte checked as an index of its table.
-bool ReadIndex(TLine& line, const QByteArray& data, QString (*check)(const QByteArray&, int*), int* value) {
-  QByteArray answer;
-  if (!line.Read(data, answer)) return false;
-  if (const QString why = check(answer, value); !why.isEmpty()) return line.DeviceFailure(answer, why);
-  return true;
-}
-
-// One reading: its text, empty when the instrument has no value now.
-bool ReadValue(TLine& line, int channel, QString* text) {
-  QByteArray answer;
-  if (!line.Exchange(Cmd::ReadValue, QByteArray::number(channel), TAnswerKind::Any, answer)) return false;
-  if (answer == kNoValueAnswer) {
-    text->clear();
-    return true;
-  }
-  if (!AnswerAccepted(answer, TAnswerKind::Data)) return line.DeviceFailure(answer);
-  qint64 units = 0;
-  if (!RoundReading(QString::fromLatin1(answer), &units)) return line.DeviceFailure(answer, kBadAnswerFormat);
-  *text = ReadingText(units);
-  return true;
-}
 
 }  // namespace
 
@@ -115,15 +79,10 @@ int RunMeasure(const QStringList& words) {
 
   // The sensor codes first, then the classes, as the workstation reads them.
   QStringList header = {QStringLiteral("time")};
-  for (const int ch : channels) {
-    int code = 0;
-    if (!ReadIndex(line, Param::SensorCode(ch).ReadData(), SensorCodeAnswer, &code)) return line.Report();
-  }
-  for (const int ch : channels) {
-    int sensorClass = 0;
-    if (!ReadIndex(line, Param::SensorClass(ch).ReadData(), SensorClassAnswer, &sensorClass)) return line.Report();
-    header << QStringLiteral("ch%1 (%2)").arg(ch).arg(UnitNames::Name(sensorClass));
-  }
+  std::vector<TChannelSetUp> setUp;
+  if (!ReadSetUp(line, channels, &setUp)) return line.Report();
+  for (const TChannelSetUp& s : setUp)
+    header << QStringLiteral("ch%1 (%2)").arg(s.channel).arg(UnitNames::Name(s.sensorClass));
 
   TOutput out;
   if (!out.Open(args.Value("csv"), &error)) {
@@ -141,9 +100,9 @@ int RunMeasure(const QStringList& words) {
       QStringList row = {QDateTime::currentDateTime().toString(Qt::ISODateWithMs)};
       bool read = true;
       for (const int ch : channels) {
-        QString value;
-        read = read && ReadValue(line, ch, &value);
-        row << value;
+        std::optional<qint64> units;
+        read = read && ReadValue(line, ch, &units);
+        row << (units ? ReadingText(*units) : QString());
       }
       // A row cut short by a failure is not written.
       if (!read || !out.Write(CsvLine(row))) break;
