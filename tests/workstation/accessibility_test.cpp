@@ -23,6 +23,7 @@
 #include "measure/tab_set.h"
 #include "platform/spin_edit.h"
 #include "shell/loader_window.h"
+#include "controls.h"
 #include "window_fixture.h"
 
 namespace {
@@ -116,10 +117,12 @@ class AccessibilityTest : public QObject {
   // focus to another (a tab widget to its tab bar) is not a stop itself.
   void FocusableControlsHaveNames() {
     TConfigurationPage* config = Window()->Configuration;
-    config->Channel1->SetSensor(16);
-    config->Channel1->SetUserSensorType(1);
-    config->Channel2->SetSensor(16);
-    config->Channel2->SetUserSensorType(0);
+    auto* channel1 = Control<TChannelEditor>(config, "TabSheet1");
+    auto* channel2 = Control<TChannelEditor>(config, "TabSheet2");
+    channel1->SetSensor(16);
+    channel1->SetUserSensorType(1);
+    channel2->SetSensor(16);
+    channel2->SetUserSensorType(0);
     QStringList unnamed;
     int checked = 0;
     const auto check = [&] {
@@ -136,7 +139,7 @@ class AccessibilityTest : public QObject {
       check();
     }
     ShowPage(3);
-    config->Channal->setCurrentIndex(1);
+    Control<QTabWidget>(config, "Channal")->setCurrentIndex(1);
     check();
     unnamed.removeDuplicates();
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(", ")));
@@ -307,7 +310,7 @@ class AccessibilityTest : public QObject {
   }
 
   void SpinEditStepsAndEditing() {
-    TSpinEdit* averaging = Window()->Configuration->Channel1->ChannalAveraging;
+    auto* averaging = Control<TSpinEdit>(Window()->Configuration, "Channal1Averaging");
     QAccessibleInterface* iface = Of(averaging);
     averaging->SetValue(99);
     iface->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
@@ -322,7 +325,7 @@ class AccessibilityTest : public QObject {
     QCOMPARE(averaging->text(), QStringLiteral("99"));
     iface->editableTextInterface()->replaceText(0, 2, QStringLiteral("42"));
     QCOMPARE(averaging->text(), QStringLiteral("42"));
-    TSpinEdit* precision = Window()->Configuration->Channel2->ChannalPrecision;
+    auto* precision = Control<TSpinEdit>(Window()->Configuration, "Channal2Precision");
     Of(precision)->editableTextInterface()->insertText(1, QStringLiteral("1"));
     QCOMPARE(precision->text(), QStringLiteral("3"));
     averaging->clear();
@@ -334,8 +337,8 @@ class AccessibilityTest : public QObject {
 
   // The pickers' value is the text they show, not a number read as 0.
   void DateAndTimePickersGiveWhatTheyShow() {
-    QDateEdit* date = Window()->Configuration->DateTime->DatePicker;
-    QTimeEdit* time = Window()->Configuration->DateTime->TimePicker;
+    auto* date = Control<QDateEdit>(Window()->Configuration, "DatePicker");
+    auto* time = Control<QTimeEdit>(Window()->Configuration, "TimePicker");
     date->setDate(QDate(2024, 5, 9));
     time->setTime(QTime(14, 7, 30));
     QCOMPARE(date->text(), QStringLiteral("9 мая 2024 г."));

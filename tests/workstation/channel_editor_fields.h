@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QStringList>
 
+#include "channel_controls.h"
 #include "config/channel_editor.h"
 #include "config/coefficient_grid.h"
 #include "platform/spin_edit.h"
@@ -20,11 +21,13 @@ inline QStringList Rows(const TCoefficientGrid* grid) {
 // The sensor, its type, every number field and both coefficient tables.
 inline QStringList EditorFields(const TChannelEditor* e) {
   QStringList s;
-  s << QString::number(e->ChannalSensor->currentIndex()) << QString::number(e->UserSensorType->currentIndex());
-  for (const TSpinEdit* f : {e->ChannalSensorNumber, e->ChannalPrecision, e->ChannalAveraging, e->UserSensorR0,
-                             e->UserDirectPolinomialPower, e->UserDirectRangeLeft, e->UserDirectRangeRight,
-                             e->UserInversePolinomialPower, e->UserInverseRangeLeft, e->UserInverseRangeRight})
-    s << f->text();
-  s << Rows(e->UserDirectPolinomialCoefficients) << Rows(e->UserInversePolinomialCoefficients);
+  s << QString::number(Field<QComboBox>(e, "Channal#Sensor")->currentIndex())
+    << QString::number(Field<QComboBox>(e, "UserSensorType#")->currentIndex());
+  for (const char* name : {"Channal#SensorNumber", "Channal#Precision", "Channal#Averaging", "UserSensorR0#",
+                           "UserDirectPolinomialPower#", "UserDirectRangeLeft#", "UserDirectRangeRight#",
+                           "UserInversePolinomialPower#", "UserInverseRangeLeft#", "UserInverseRangeRight#"})
+    s << Field<TSpinEdit>(e, name)->text();
+  s << Rows(Field<TCoefficientGrid>(e, "UserDirectPolinomialCoefficients#"))
+    << Rows(Field<TCoefficientGrid>(e, "UserInversePolinomialCoefficients#"));
   return s;
 }

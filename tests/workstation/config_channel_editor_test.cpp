@@ -31,9 +31,10 @@ void SetRows(TCoefficientGrid* grid, const QString& prefix) {
 // it alone.
 QStringList Snapshot(const TChannelEditor* e) {
   QStringList s = EditorFields(e);
-  s << QString::number(e->UserSensorGroup->isHidden()) << QString::number(e->UserInversePolinomGroup->isHidden())
-    << QString::number(e->UserSensorR0->isHidden()) << e->UserDirectPolinomGroup->title()
-    << e->UserDirectRangeLabel->text();
+  s << QString::number(Field<QGroupBox>(e, "UserSensorGroup#")->isHidden())
+    << QString::number(Field<QGroupBox>(e, "UserInversePolinomGroup#")->isHidden())
+    << QString::number(Field<TSpinEdit>(e, "UserSensorR0#")->isHidden())
+    << Field<QGroupBox>(e, "UserDirectPolinomGroup#")->title() << DirectRangeLabel(e)->text();
   return s;
 }
 
@@ -50,7 +51,7 @@ class ChannelEditorTest : public QObject {
   TScriptedDialogs dialogs;
   std::unique_ptr<TDialogsScope> scope;
   std::unique_ptr<TMainWindow> window;
-  TChannelEditor* Editor(int channel) { return window->Configuration->Editor(channel); }
+  TChannelEditor* Editor(int channel) { return ChannelEditor(window->Configuration, channel); }
 
  private slots:
   void init() {
@@ -66,24 +67,25 @@ class ChannelEditorTest : public QObject {
     for (int channel : {1, 2}) {
       TChannelEditor* e = Editor(channel);
       const QString n = QString::number(channel);
-      QCOMPARE(e->ChannalSensor->objectName(), "Channal" + n + "Sensor");
-      QCOMPARE(e->ChannalSensor->count(), 19);
-      QCOMPARE(e->ChannalSensor->itemText(16), QStringLiteral("пользовательский"));
-      QCOMPARE(e->ChannalSensor->currentText(), QStringLiteral("Напряжение (мВ)"));
-      QCOMPARE(e->UserDirectPolinomialPower->objectName(), "UserDirectPolinomialPower" + n);
-      QCOMPARE(e->UserInverseRangeRight->objectName(), "UserInverseRangeRight" + n);
-      QCOMPARE(e->UserSensorR0->objectName(), "UserSensorR0" + n);
-      QCOMPARE(e->UserDirectRangeLabel->objectName(), channel == 1 ? "Label19" : "Label63");
-      QCOMPARE(e->UserDirectRangeLabel->buddy(), e->UserDirectRangeLeft);
-      QCOMPARE(e->ChannalPrecision->Label()->buddy(), e->ChannalPrecision);
-      QCOMPARE(e->UserSensorR0->Label()->text(), channel == 1 ? QStringLiteral("Ro, Ом:") : QStringLiteral("R0:"));
-      QVERIFY(e->UserSensorGroup->isHidden());
-      QCOMPARE(Rows(e->UserDirectPolinomialCoefficients), QStringList({"0=0", "1=0"}));
-      QCOMPARE(e->ChannalSensorNumber->text(), channel == 1 ? "1" : "0");
-      QCOMPARE(e->ChannalPrecision->text(), channel == 1 ? "1" : "3");
-      QCOMPARE(e->UserSensorR0->text(), QStringLiteral("100.000"));
+      QCOMPARE(Field<QComboBox>(e, "Channal#Sensor")->objectName(), "Channal" + n + "Sensor");
+      QCOMPARE(Field<QComboBox>(e, "Channal#Sensor")->count(), 19);
+      QCOMPARE(Field<QComboBox>(e, "Channal#Sensor")->itemText(16), QStringLiteral("пользовательский"));
+      QCOMPARE(Field<QComboBox>(e, "Channal#Sensor")->currentText(), QStringLiteral("Напряжение (мВ)"));
+      QCOMPARE(Field<TSpinEdit>(e, "UserDirectPolinomialPower#")->objectName(), "UserDirectPolinomialPower" + n);
+      QCOMPARE(Field<TSpinEdit>(e, "UserInverseRangeRight#")->objectName(), "UserInverseRangeRight" + n);
+      QCOMPARE(Field<TSpinEdit>(e, "UserSensorR0#")->objectName(), "UserSensorR0" + n);
+      QCOMPARE(DirectRangeLabel(e)->objectName(), channel == 1 ? "Label19" : "Label63");
+      QCOMPARE(DirectRangeLabel(e)->buddy(), Field<TSpinEdit>(e, "UserDirectRangeLeft#"));
+      QCOMPARE(Field<TSpinEdit>(e, "Channal#Precision")->Label()->buddy(), Field<TSpinEdit>(e, "Channal#Precision"));
+      QCOMPARE(Field<TSpinEdit>(e, "UserSensorR0#")->Label()->text(),
+               channel == 1 ? QStringLiteral("Ro, Ом:") : QStringLiteral("R0:"));
+      QVERIFY(Field<QGroupBox>(e, "UserSensorGroup#")->isHidden());
+      QCOMPARE(Rows(Field<TCoefficientGrid>(e, "UserDirectPolinomialCoefficients#")), QStringList({"0=0", "1=0"}));
+      QCOMPARE(Field<TSpinEdit>(e, "Channal#SensorNumber")->text(), channel == 1 ? "1" : "0");
+      QCOMPARE(Field<TSpinEdit>(e, "Channal#Precision")->text(), channel == 1 ? "1" : "3");
+      QCOMPARE(Field<TSpinEdit>(e, "UserSensorR0#")->text(), QStringLiteral("100.000"));
       // Keys are not edited; values are.
-      const auto* grid = e->UserInversePolinomialCoefficients;
+      const auto* grid = Field<TCoefficientGrid>(e, "UserInversePolinomialCoefficients#");
       QVERIFY(!(grid->item(0, 0)->flags() & Qt::ItemIsEditable));
       QVERIFY(grid->item(0, 1)->flags() & Qt::ItemIsEditable);
       // Every field without a caption of its own has a name for screen readers.
@@ -119,26 +121,26 @@ class ChannelEditorTest : public QObject {
     QFETCH(int, type);
     TChannelEditor* e = Editor(channel);
     // Values in the group stay whatever shows or hides.
-    e->UserSensorR0->setText("55.500");
-    SetRows(e->UserDirectPolinomialCoefficients, "d");
-    SetRows(e->UserInversePolinomialCoefficients, "i");
-    e->ChannalSensor->setCurrentIndex(16);
-    emit e->ChannalSensor->activated(16);
-    QVERIFY(!e->UserSensorGroup->isHidden());
-    e->UserSensorType->setCurrentIndex(type);
-    emit e->UserSensorType->activated(type);
-    e->ChannalSensor->setCurrentIndex(sensor);
-    emit e->ChannalSensor->activated(sensor);
+    Field<TSpinEdit>(e, "UserSensorR0#")->setText("55.500");
+    SetRows(Field<TCoefficientGrid>(e, "UserDirectPolinomialCoefficients#"), "d");
+    SetRows(Field<TCoefficientGrid>(e, "UserInversePolinomialCoefficients#"), "i");
+    Field<QComboBox>(e, "Channal#Sensor")->setCurrentIndex(16);
+    emit Field<QComboBox>(e, "Channal#Sensor")->activated(16);
+    QVERIFY(!Field<QGroupBox>(e, "UserSensorGroup#")->isHidden());
+    Field<QComboBox>(e, "UserSensorType#")->setCurrentIndex(type);
+    emit Field<QComboBox>(e, "UserSensorType#")->activated(type);
+    Field<QComboBox>(e, "Channal#Sensor")->setCurrentIndex(sensor);
+    emit Field<QComboBox>(e, "Channal#Sensor")->activated(sensor);
 
-    QTEST(!e->UserSensorGroup->isHidden(), "group");
-    QTEST(!e->UserInversePolinomGroup->isHidden(), "inverse");
-    QTEST(!e->UserSensorR0->isHidden(), "r0");
-    QTEST(!e->UserSensorR0->Label()->isHidden(), "r0");
-    QTEST(e->UserDirectPolinomGroup->title(), "title");
-    QTEST(e->UserDirectRangeLabel->text(), "range");
-    QCOMPARE(e->UserSensorR0->text(), QStringLiteral("55.500"));
-    QCOMPARE(Rows(e->UserDirectPolinomialCoefficients), QStringList({"0=d0", "1=d1"}));
-    QCOMPARE(Rows(e->UserInversePolinomialCoefficients), QStringList({"0=i0", "1=i1"}));
+    QTEST(!Field<QGroupBox>(e, "UserSensorGroup#")->isHidden(), "group");
+    QTEST(!Field<QGroupBox>(e, "UserInversePolinomGroup#")->isHidden(), "inverse");
+    QTEST(!Field<TSpinEdit>(e, "UserSensorR0#")->isHidden(), "r0");
+    QTEST(!Field<TSpinEdit>(e, "UserSensorR0#")->Label()->isHidden(), "r0");
+    QTEST(Field<QGroupBox>(e, "UserDirectPolinomGroup#")->title(), "title");
+    QTEST(DirectRangeLabel(e)->text(), "range");
+    QCOMPARE(Field<TSpinEdit>(e, "UserSensorR0#")->text(), QStringLiteral("55.500"));
+    QCOMPARE(Rows(Field<TCoefficientGrid>(e, "UserDirectPolinomialCoefficients#")), QStringList({"0=d0", "1=d1"}));
+    QCOMPARE(Rows(Field<TCoefficientGrid>(e, "UserInversePolinomialCoefficients#")), QStringList({"0=i0", "1=i1"}));
   }
 
   // Set by the program (a reading, a file): the rules run after each value.
@@ -146,18 +148,18 @@ class ChannelEditorTest : public QObject {
     TChannelEditor* e = Editor(2);
     e->SetSensor(16);
     e->SetUserSensorType(-1);  // a class byte the list has no item for
-    QCOMPARE(e->UserSensorType->currentIndex(), -1);
-    QVERIFY(!e->UserInversePolinomGroup->isHidden());
-    QVERIFY(e->UserSensorR0->isHidden());
-    QCOMPARE(e->UserDirectRangeLabel->text(), QStringLiteral("Диап., °C:"));
+    QCOMPARE(Field<QComboBox>(e, "UserSensorType#")->currentIndex(), -1);
+    QVERIFY(!Field<QGroupBox>(e, "UserInversePolinomGroup#")->isHidden());
+    QVERIFY(Field<TSpinEdit>(e, "UserSensorR0#")->isHidden());
+    QCOMPARE(DirectRangeLabel(e)->text(), QStringLiteral("Диап., °C:"));
     e->SetSensor(25);
-    QCOMPARE(e->ChannalSensor->currentIndex(), -1);
-    QVERIFY(e->UserSensorGroup->isHidden());
+    QCOMPARE(Field<QComboBox>(e, "Channal#Sensor")->currentIndex(), -1);
+    QVERIFY(Field<QGroupBox>(e, "UserSensorGroup#")->isHidden());
     e->SetDirectPower(4);
-    QCOMPARE(e->UserDirectPolinomialCoefficients->Rows(), 5);
+    QCOMPARE(Field<TCoefficientGrid>(e, "UserDirectPolinomialCoefficients#")->Rows(), 5);
     e->SetInversePower(30);
-    QCOMPARE(e->UserInversePolinomialPower->text(), QStringLiteral("11"));
-    QCOMPARE(e->UserInversePolinomialCoefficients->Rows(), 12);
+    QCOMPARE(Field<TSpinEdit>(e, "UserInversePolinomialPower#")->text(), QStringLiteral("11"));
+    QCOMPARE(Field<TCoefficientGrid>(e, "UserInversePolinomialCoefficients#")->Rows(), 12);
   }
 
   void DegreeExit_data() {
@@ -192,8 +194,10 @@ class ChannelEditorTest : public QObject {
     QFETCH(int, start);
     QFETCH(QString, typed);
     TChannelEditor* e = Editor(1);
-    TSpinEdit* power = direct ? e->UserDirectPolinomialPower : e->UserInversePolinomialPower;
-    TCoefficientGrid* grid = direct ? e->UserDirectPolinomialCoefficients : e->UserInversePolinomialCoefficients;
+    TSpinEdit* power =
+        direct ? Field<TSpinEdit>(e, "UserDirectPolinomialPower#") : Field<TSpinEdit>(e, "UserInversePolinomialPower#");
+    TCoefficientGrid* grid = direct ? Field<TCoefficientGrid>(e, "UserDirectPolinomialCoefficients#")
+                                    : Field<TCoefficientGrid>(e, "UserInversePolinomialCoefficients#");
     direct ? e->SetDirectPower(start) : e->SetInversePower(start);
     SetRows(grid, "c");
     power->setText(typed);
@@ -236,7 +240,7 @@ class ChannelEditorTest : public QObject {
   }
 
   void KeyFilterPassesEditingKeys() {
-    auto* edit = Editor(2)->ChannalAveraging;
+    auto* edit = Field<TSpinEdit>(Editor(2), "Channal#Averaging");
     edit->setText("45");
     QTest::keyClick(edit, Qt::Key_Backspace);
     QCOMPARE(edit->text(), QStringLiteral("4"));
@@ -258,43 +262,44 @@ class ChannelEditorTest : public QObject {
       TChannelEditor* e = Editor(channel);
       e->SetSensor(16);
       e->SetUserSensorType(1);
-      e->ChannalSensorNumber->setText("7");
-      e->ChannalPrecision->setText("0");
-      e->ChannalAveraging->setText("20");
-      e->UserSensorR0->setText("50.000");
+      Field<TSpinEdit>(e, "Channal#SensorNumber")->setText("7");
+      Field<TSpinEdit>(e, "Channal#Precision")->setText("0");
+      Field<TSpinEdit>(e, "Channal#Averaging")->setText("20");
+      Field<TSpinEdit>(e, "UserSensorR0#")->setText("50.000");
       e->SetDirectPower(4);
       e->SetInversePower(3);
-      SetRows(e->UserDirectPolinomialCoefficients, "d");
-      SetRows(e->UserInversePolinomialCoefficients, "i");
-      e->UserDirectRangeLeft->setText("-5");
-      e->UserInverseRangeRight->setText("60");
+      SetRows(Field<TCoefficientGrid>(e, "UserDirectPolinomialCoefficients#"), "d");
+      SetRows(Field<TCoefficientGrid>(e, "UserInversePolinomialCoefficients#"), "i");
+      Field<TSpinEdit>(e, "UserDirectRangeLeft#")->setText("-5");
+      Field<TSpinEdit>(e, "UserInverseRangeRight#")->setText("60");
     }
     const QStringList first = Snapshot(Editor(1));
-    window->Configuration->Channal->setCurrentIndex(1);
-    window->Configuration->SetDefaultChannalConfiguration->click();
+    Control<QTabWidget>(window->Configuration, "Channal")->setCurrentIndex(1);
+    Control<QPushButton>(window->Configuration, "SetDefaultChannalConfiguration")->click();
 
     TChannelEditor* e = Editor(2);
-    QCOMPARE(e->ChannalSensor->currentIndex(), 18);
-    QVERIFY(e->UserSensorGroup->isHidden());
-    QCOMPARE(e->ChannalSensorNumber->text(), QStringLiteral("0"));
-    QCOMPARE(e->ChannalPrecision->text(), QStringLiteral("3"));
-    QCOMPARE(e->ChannalAveraging->text(), QStringLiteral("1"));
-    QCOMPARE(e->UserSensorType->currentIndex(), 0);
-    QCOMPARE(e->UserDirectPolinomialPower->text(), QStringLiteral("1"));
-    QCOMPARE(e->UserInversePolinomialPower->text(), QStringLiteral("1"));
-    QCOMPARE(Rows(e->UserDirectPolinomialCoefficients), QStringList({"0=0", "1=0"}));
-    QCOMPARE(Rows(e->UserInversePolinomialCoefficients), QStringList({"0=0", "1=0"}));
+    QCOMPARE(Field<QComboBox>(e, "Channal#Sensor")->currentIndex(), 18);
+    QVERIFY(Field<QGroupBox>(e, "UserSensorGroup#")->isHidden());
+    QCOMPARE(Field<TSpinEdit>(e, "Channal#SensorNumber")->text(), QStringLiteral("0"));
+    QCOMPARE(Field<TSpinEdit>(e, "Channal#Precision")->text(), QStringLiteral("3"));
+    QCOMPARE(Field<TSpinEdit>(e, "Channal#Averaging")->text(), QStringLiteral("1"));
+    QCOMPARE(Field<QComboBox>(e, "UserSensorType#")->currentIndex(), 0);
+    QCOMPARE(Field<TSpinEdit>(e, "UserDirectPolinomialPower#")->text(), QStringLiteral("1"));
+    QCOMPARE(Field<TSpinEdit>(e, "UserInversePolinomialPower#")->text(), QStringLiteral("1"));
+    QCOMPARE(Rows(Field<TCoefficientGrid>(e, "UserDirectPolinomialCoefficients#")), QStringList({"0=0", "1=0"}));
+    QCOMPARE(Rows(Field<TCoefficientGrid>(e, "UserInversePolinomialCoefficients#")), QStringList({"0=0", "1=0"}));
     for (const TSpinEdit* range :
-         {e->UserDirectRangeLeft, e->UserDirectRangeRight, e->UserInverseRangeLeft, e->UserInverseRangeRight}) {
+         {Field<TSpinEdit>(e, "UserDirectRangeLeft#"), Field<TSpinEdit>(e, "UserDirectRangeRight#"),
+          Field<TSpinEdit>(e, "UserInverseRangeLeft#"), Field<TSpinEdit>(e, "UserInverseRangeRight#")}) {
       QVERIFY(range->HasNumber());
       QCOMPARE(range->FloatValue(), 0.0);
     }
-    QCOMPARE(e->UserSensorR0->text(), QStringLiteral("50.000"));
+    QCOMPARE(Field<TSpinEdit>(e, "UserSensorR0#")->text(), QStringLiteral("50.000"));
     QCOMPARE(Snapshot(Editor(1)), first);
     // Choosing the user sensor again lays the page out for the type shown.
     e->SetSensor(16);
-    QVERIFY(e->UserInversePolinomGroup->isHidden());
-    QVERIFY(!e->UserSensorR0->isHidden());
+    QVERIFY(Field<QGroupBox>(e, "UserInversePolinomGroup#")->isHidden());
+    QVERIFY(!Field<TSpinEdit>(e, "UserSensorR0#")->isHidden());
   }
 
   void SettingsFile() {
@@ -332,18 +337,20 @@ class ChannelEditorTest : public QObject {
     Editor(2)->ReadSettings(in);
     // Missing keys give the defaults.
     TChannelEditor* first = Editor(1);
-    QCOMPARE(first->ChannalSensor->currentIndex(), 18);
-    QCOMPARE(first->ChannalPrecision->text(), QStringLiteral("3"));
-    QCOMPARE(first->UserDirectRangeLeft->text(), QStringLiteral("0"));
+    QCOMPARE(Field<QComboBox>(first, "Channal#Sensor")->currentIndex(), 18);
+    QCOMPARE(Field<TSpinEdit>(first, "Channal#Precision")->text(), QStringLiteral("3"));
+    QCOMPARE(Field<TSpinEdit>(first, "UserDirectRangeLeft#")->text(), QStringLiteral("0"));
     // The rules ran: the group shows for ТП, the rows follow the degrees.
     TChannelEditor* e = Editor(2);
-    QVERIFY(!e->UserSensorGroup->isHidden());
-    QVERIFY(!e->UserInversePolinomGroup->isHidden());
-    QCOMPARE(e->ChannalSensorNumber->text(), QStringLiteral("200"));
-    QCOMPARE(e->ChannalAveraging->text(), QStringLiteral("25"));
-    QCOMPARE(e->UserDirectRangeLeft->text(), QStringLiteral("-10.5"));
-    QCOMPARE(Rows(e->UserDirectPolinomialCoefficients), QStringList({"0=0.5", "1=25.08", "2=-1E-4", "3=3"}));
-    QCOMPARE(Rows(e->UserInversePolinomialCoefficients), QStringList({"0=1", "1=2", "2=3"}));
+    QVERIFY(!Field<QGroupBox>(e, "UserSensorGroup#")->isHidden());
+    QVERIFY(!Field<QGroupBox>(e, "UserInversePolinomGroup#")->isHidden());
+    QCOMPARE(Field<TSpinEdit>(e, "Channal#SensorNumber")->text(), QStringLiteral("200"));
+    QCOMPARE(Field<TSpinEdit>(e, "Channal#Averaging")->text(), QStringLiteral("25"));
+    QCOMPARE(Field<TSpinEdit>(e, "UserDirectRangeLeft#")->text(), QStringLiteral("-10.5"));
+    QCOMPARE(Rows(Field<TCoefficientGrid>(e, "UserDirectPolinomialCoefficients#")),
+             QStringList({"0=0.5", "1=25.08", "2=-1E-4", "3=3"}));
+    QCOMPARE(Rows(Field<TCoefficientGrid>(e, "UserInversePolinomialCoefficients#")),
+             QStringList({"0=1", "1=2", "2=3"}));
 
     TIniFile out(dir.filePath("out.ini"));
     e->WriteSettings(out);
@@ -360,20 +367,20 @@ class ChannelEditorTest : public QObject {
   void ChangesMarkTheProject() {
     TChannelEditor* e = Editor(2);
     const std::vector<std::pair<const char*, std::function<void()>>> changes = {
-        {"sensor", [e] { e->ChannalSensor->setCurrentIndex(3); }},
-        {"number", [e] { e->ChannalSensorNumber->setText("9"); }},
-        {"precision", [e] { e->ChannalPrecision->setText("2"); }},
-        {"averaging", [e] { e->ChannalAveraging->setText("9"); }},
-        {"type", [e] { e->UserSensorType->setCurrentIndex(1); }},
+        {"sensor", [e] { Field<QComboBox>(e, "Channal#Sensor")->setCurrentIndex(3); }},
+        {"number", [e] { Field<TSpinEdit>(e, "Channal#SensorNumber")->setText("9"); }},
+        {"precision", [e] { Field<TSpinEdit>(e, "Channal#Precision")->setText("2"); }},
+        {"averaging", [e] { Field<TSpinEdit>(e, "Channal#Averaging")->setText("9"); }},
+        {"type", [e] { Field<QComboBox>(e, "UserSensorType#")->setCurrentIndex(1); }},
         {"direct power", [e] { e->SetDirectPower(2); }},
-        {"direct from", [e] { e->UserDirectRangeLeft->setText("1"); }},
-        {"direct to", [e] { e->UserDirectRangeRight->setText("2"); }},
-        {"direct value", [e] { e->UserDirectPolinomialCoefficients->SetValue(0, "4"); }},
-        {"inverse power", [e] { e->UserInversePolinomialPower->setText("3"); }},
+        {"direct from", [e] { Field<TSpinEdit>(e, "UserDirectRangeLeft#")->setText("1"); }},
+        {"direct to", [e] { Field<TSpinEdit>(e, "UserDirectRangeRight#")->setText("2"); }},
+        {"direct value", [e] { Field<TCoefficientGrid>(e, "UserDirectPolinomialCoefficients#")->SetValue(0, "4"); }},
+        {"inverse power", [e] { Field<TSpinEdit>(e, "UserInversePolinomialPower#")->setText("3"); }},
         {"inverse rows", [e] { e->UserInversePolinomialPowerExit(); }},
-        {"inverse from", [e] { e->UserInverseRangeLeft->setText("1"); }},
-        {"inverse to", [e] { e->UserInverseRangeRight->setText("2"); }},
-        {"inverse value", [e] { e->UserInversePolinomialCoefficients->SetValue(1, "5"); }},
+        {"inverse from", [e] { Field<TSpinEdit>(e, "UserInverseRangeLeft#")->setText("1"); }},
+        {"inverse to", [e] { Field<TSpinEdit>(e, "UserInverseRangeRight#")->setText("2"); }},
+        {"inverse value", [e] { Field<TCoefficientGrid>(e, "UserInversePolinomialCoefficients#")->SetValue(1, "5"); }},
     };
     for (const auto& [name, change] : changes) {
       Shell().ProjectModified = false;
@@ -381,13 +388,13 @@ class ChannelEditorTest : public QObject {
       QVERIFY2(Shell().ProjectModified, name);
     }
     Shell().ProjectModified = false;
-    e->UserSensorR0->setText("12.000");
+    Field<TSpinEdit>(e, "UserSensorR0#")->setText("12.000");
     QVERIFY(!Shell().ProjectModified);
   }
 
   // A coefficient is typed with "." whatever the keyboard's separator.
   void CoefficientTyping() {
-    TCoefficientGrid* grid = Editor(1)->UserDirectPolinomialCoefficients;
+    TCoefficientGrid* grid = Field<TCoefficientGrid>(Editor(1), "UserDirectPolinomialCoefficients#");
     grid->setCurrentCell(1, 1);
     grid->editItem(grid->item(1, 1));
     auto* editor = grid->findChild<QLineEdit*>();

@@ -13,6 +13,7 @@
 #include "config/configuration_page.h"
 #include "instrument/number_format.h"
 #include "platform/spin_edit.h"
+#include "channel_controls.h"
 #include "window_fixture.h"
 
 namespace {
@@ -60,8 +61,9 @@ class ChannelExchangeTest : public QObject {
   TWindowFixture f;
 
   TConfigurationPage* Page() { return f.window->Configuration; }
-  TChannelEditor* Editor(int channel) { return Page()->Editor(channel); }
-  void Front(int channel) { Page()->Channal->setCurrentIndex(channel - 1); }
+  TChannelEditor* Editor(int channel) { return ChannelEditor(Page(), channel); }
+  void Front(int channel) { Control<QTabWidget>(Page(), "Channal")->setCurrentIndex(channel - 1); }
+  QPushButton* Button(const char* name) { return Control<QPushButton>(Page(), name); }
 
   void Run(QPushButton* button) {
     button->click();
@@ -80,31 +82,34 @@ class ChannelExchangeTest : public QObject {
   void TypeUserSensor(TChannelEditor* e, int type) {
     e->SetSensor(16);
     e->SetUserSensorType(type);
-    e->ChannalSensorNumber->setText("3");
-    e->ChannalPrecision->setText("2");
-    e->ChannalAveraging->setText("4");
+    Field<TSpinEdit>(e, "Channal#SensorNumber")->setText("3");
+    Field<TSpinEdit>(e, "Channal#Precision")->setText("2");
+    Field<TSpinEdit>(e, "Channal#Averaging")->setText("4");
     if (type == 0) {
-      e->UserSensorR0->setText("100.000");
+      Field<TSpinEdit>(e, "UserSensorR0#")->setText("100.000");
       e->SetDirectPower(3);
-      e->UserDirectRangeLeft->setText("80");
-      e->UserDirectRangeRight->setText("120");
+      Field<TSpinEdit>(e, "UserDirectRangeLeft#")->setText("80");
+      Field<TSpinEdit>(e, "UserDirectRangeRight#")->setText("120");
       const char* values[] = {"0.1", "-2.5", "0", "0.001"};
-      for (int k = 0; k < 4; ++k) e->UserDirectPolinomialCoefficients->SetValue(k, values[k]);
+      for (int k = 0; k < 4; ++k)
+        Field<TCoefficientGrid>(e, "UserDirectPolinomialCoefficients#")->SetValue(k, values[k]);
       e->SetInversePower(1);
-      e->UserInverseRangeLeft->setText("0");
-      e->UserInverseRangeRight->setText("0.0000");
+      Field<TSpinEdit>(e, "UserInverseRangeLeft#")->setText("0");
+      Field<TSpinEdit>(e, "UserInverseRangeRight#")->setText("0.0000");
     } else {
-      e->UserSensorR0->setText("55.500");  // hidden, and not written for a ТП
+      Field<TSpinEdit>(e, "UserSensorR0#")->setText("55.500");  // hidden, and not written for a ТП
       e->SetDirectPower(2);
-      e->UserDirectRangeLeft->setText("-10");
-      e->UserDirectRangeRight->setText("50");
+      Field<TSpinEdit>(e, "UserDirectRangeLeft#")->setText("-10");
+      Field<TSpinEdit>(e, "UserDirectRangeRight#")->setText("50");
       const char* direct[] = {"0.5", "25.08", "-0.0001"};
-      for (int k = 0; k < 3; ++k) e->UserDirectPolinomialCoefficients->SetValue(k, direct[k]);
+      for (int k = 0; k < 3; ++k)
+        Field<TCoefficientGrid>(e, "UserDirectPolinomialCoefficients#")->SetValue(k, direct[k]);
       e->SetInversePower(3);
-      e->UserInverseRangeLeft->setText("-200");
-      e->UserInverseRangeRight->setText("1300");
+      Field<TSpinEdit>(e, "UserInverseRangeLeft#")->setText("-200");
+      Field<TSpinEdit>(e, "UserInverseRangeRight#")->setText("1300");
       const char* inverse[] = {"0", "0.0395", "1e-5", "-3.5E-9"};
-      for (int k = 0; k < 4; ++k) e->UserInversePolinomialCoefficients->SetValue(k, inverse[k]);
+      for (int k = 0; k < 4; ++k)
+        Field<TCoefficientGrid>(e, "UserInversePolinomialCoefficients#")->SetValue(k, inverse[k]);
     }
   }
 
@@ -132,14 +137,14 @@ class ChannelExchangeTest : public QObject {
     e->SetSensor(16);
     Shell().ProjectModified = false;
     Front(channel);
-    Run(Page()->ReadChannalConf);
+    Run(Button("ReadChannalConf"));
     QCOMPARE(f.Requests(), SingleReads(channel + 3));
     QVERIFY(f.Boxes().isEmpty());
-    QCOMPARE(e->ChannalSensor->currentIndex(), shown);
-    QVERIFY(e->UserSensorGroup->isHidden());
-    QCOMPARE(e->ChannalSensorNumber->text(), QStringLiteral("42"));
-    QCOMPARE(e->ChannalPrecision->text(), QStringLiteral("2"));
-    QCOMPARE(e->ChannalAveraging->text(), QStringLiteral("64"));
+    QCOMPARE(Field<QComboBox>(e, "Channal#Sensor")->currentIndex(), shown);
+    QVERIFY(Field<QGroupBox>(e, "UserSensorGroup#")->isHidden());
+    QCOMPARE(Field<TSpinEdit>(e, "Channal#SensorNumber")->text(), QStringLiteral("42"));
+    QCOMPARE(Field<TSpinEdit>(e, "Channal#Precision")->text(), QStringLiteral("2"));
+    QCOMPARE(Field<TSpinEdit>(e, "Channal#Averaging")->text(), QStringLiteral("64"));
     QVERIFY(Shell().ProjectModified);
     VerifyEnded();
   }
@@ -151,39 +156,39 @@ class ChannelExchangeTest : public QObject {
     QVERIFY(f.simulator().SetUserSensorBlock(2, Bytes(kThermocoupleBlock)));
     TChannelEditor* first = Editor(1);
     TypeUserSensor(first, 0);
-    const QStringList firstRows = Rows(first->UserDirectPolinomialCoefficients);
+    const QStringList firstRows = Rows(Field<TCoefficientGrid>(first, "UserDirectPolinomialCoefficients#"));
     TChannelEditor* e = Editor(2);
-    e->UserSensorR0->setText("20.000");
+    Field<TSpinEdit>(e, "UserSensorR0#")->setText("20.000");
     Front(2);
-    Page()->ReadChannalConf->click();
+    Button("ReadChannalConf")->click();
     Front(1);
     QVERIFY(TWorker::WaitForWorkers(20000));
 
     QCOMPARE(f.Requests(), SingleReads(5) + BlockReads(5));
     QVERIFY(f.Boxes().isEmpty());
-    QCOMPARE(e->ChannalSensor->currentIndex(), 16);
-    QCOMPARE(e->ChannalSensorNumber->text(), QStringLiteral("7"));
-    QCOMPARE(e->ChannalPrecision->text(), QStringLiteral("1"));
-    QCOMPARE(e->ChannalAveraging->text(), QStringLiteral("10"));
-    QVERIFY(!e->UserSensorGroup->isHidden());
-    QCOMPARE(e->UserSensorType->currentIndex(), 1);
-    QVERIFY(!e->UserInversePolinomGroup->isHidden());
-    QVERIFY(e->UserSensorR0->isHidden());
-    QCOMPARE(e->UserSensorR0->text(), QStringLiteral("1.000"));
-    QCOMPARE(e->UserDirectPolinomialPower->text(), QStringLiteral("2"));
-    QCOMPARE(e->UserInversePolinomialPower->text(), QStringLiteral("3"));
-    QCOMPARE(e->UserDirectRangeLeft->text(), QStringLiteral("-10.0000"));
-    QCOMPARE(e->UserDirectRangeRight->text(), QStringLiteral("50.0000"));
-    QCOMPARE(e->UserInverseRangeLeft->text(), QStringLiteral("-200.0000"));
-    QCOMPARE(e->UserInverseRangeRight->text(), QStringLiteral("1300.0000"));
-    QCOMPARE(Rows(e->UserDirectPolinomialCoefficients),
+    QCOMPARE(Field<QComboBox>(e, "Channal#Sensor")->currentIndex(), 16);
+    QCOMPARE(Field<TSpinEdit>(e, "Channal#SensorNumber")->text(), QStringLiteral("7"));
+    QCOMPARE(Field<TSpinEdit>(e, "Channal#Precision")->text(), QStringLiteral("1"));
+    QCOMPARE(Field<TSpinEdit>(e, "Channal#Averaging")->text(), QStringLiteral("10"));
+    QVERIFY(!Field<QGroupBox>(e, "UserSensorGroup#")->isHidden());
+    QCOMPARE(Field<QComboBox>(e, "UserSensorType#")->currentIndex(), 1);
+    QVERIFY(!Field<QGroupBox>(e, "UserInversePolinomGroup#")->isHidden());
+    QVERIFY(Field<TSpinEdit>(e, "UserSensorR0#")->isHidden());
+    QCOMPARE(Field<TSpinEdit>(e, "UserSensorR0#")->text(), QStringLiteral("1.000"));
+    QCOMPARE(Field<TSpinEdit>(e, "UserDirectPolinomialPower#")->text(), QStringLiteral("2"));
+    QCOMPARE(Field<TSpinEdit>(e, "UserInversePolinomialPower#")->text(), QStringLiteral("3"));
+    QCOMPARE(Field<TSpinEdit>(e, "UserDirectRangeLeft#")->text(), QStringLiteral("-10.0000"));
+    QCOMPARE(Field<TSpinEdit>(e, "UserDirectRangeRight#")->text(), QStringLiteral("50.0000"));
+    QCOMPARE(Field<TSpinEdit>(e, "UserInverseRangeLeft#")->text(), QStringLiteral("-200.0000"));
+    QCOMPARE(Field<TSpinEdit>(e, "UserInverseRangeRight#")->text(), QStringLiteral("1300.0000"));
+    QCOMPARE(Rows(Field<TCoefficientGrid>(e, "UserDirectPolinomialCoefficients#")),
              QStringList({"0.5", "25.0799999237061", "-0.0000999999974737875"}));
-    QCOMPARE(Rows(e->UserInversePolinomialCoefficients),
+    QCOMPARE(Rows(Field<TCoefficientGrid>(e, "UserInversePolinomialCoefficients#")),
              QStringList({"0", "0.0395000018179417", "9.99999974737875E-6", "-3.50000006754669E-9"}));
     // Channel 1's page is as it was.
-    QCOMPARE(first->ChannalSensor->currentIndex(), 16);
-    QCOMPARE(first->UserSensorType->currentIndex(), 0);
-    QCOMPARE(Rows(first->UserDirectPolinomialCoefficients), firstRows);
+    QCOMPARE(Field<QComboBox>(first, "Channal#Sensor")->currentIndex(), 16);
+    QCOMPARE(Field<QComboBox>(first, "UserSensorType#")->currentIndex(), 0);
+    QCOMPARE(Rows(Field<TCoefficientGrid>(first, "UserDirectPolinomialCoefficients#")), firstRows);
     VerifyEnded();
   }
 
@@ -213,35 +218,35 @@ class ChannelExchangeTest : public QObject {
     QVERIFY(f.simulator().SetUserSensorBlock(1, {block.begin(), block.end()}));
     TChannelEditor* e = Editor(1);
     e->SetUserSensorType(0);
-    Run(Page()->ReadChannalConf);
+    Run(Button("ReadChannalConf"));
     QCOMPARE(f.Requests().size(), 16);
     QVERIFY(f.Boxes().isEmpty());
-    QTEST(e->UserSensorType->currentIndex(), "type");
-    QCOMPARE(e->UserInversePolinomGroup->isHidden(), type == 0);
-    QCOMPARE(e->UserSensorR0->isHidden(), type != 0);
-    QTEST(e->UserSensorR0->text(), "r0");
-    QCOMPARE(e->UserDirectRangeLeft->text(), QStringLiteral("1.0000"));
-    QCOMPARE(e->UserDirectRangeRight->text(), QStringLiteral("3.0000"));
-    QCOMPARE(e->UserInverseRangeLeft->text(), QStringLiteral("3.0000"));
-    QCOMPARE(e->UserDirectPolinomialPower->text(), QStringLiteral("11"));
-    QCOMPARE(e->UserInversePolinomialPower->text(), QStringLiteral("11"));
+    QTEST(Field<QComboBox>(e, "UserSensorType#")->currentIndex(), "type");
+    QCOMPARE(Field<QGroupBox>(e, "UserInversePolinomGroup#")->isHidden(), type == 0);
+    QCOMPARE(Field<TSpinEdit>(e, "UserSensorR0#")->isHidden(), type != 0);
+    QTEST(Field<TSpinEdit>(e, "UserSensorR0#")->text(), "r0");
+    QCOMPARE(Field<TSpinEdit>(e, "UserDirectRangeLeft#")->text(), QStringLiteral("1.0000"));
+    QCOMPARE(Field<TSpinEdit>(e, "UserDirectRangeRight#")->text(), QStringLiteral("3.0000"));
+    QCOMPARE(Field<TSpinEdit>(e, "UserInverseRangeLeft#")->text(), QStringLiteral("3.0000"));
+    QCOMPARE(Field<TSpinEdit>(e, "UserDirectPolinomialPower#")->text(), QStringLiteral("11"));
+    QCOMPARE(Field<TSpinEdit>(e, "UserInversePolinomialPower#")->text(), QStringLiteral("11"));
     const QStringList values = {"0.5", "1.5", "2.5", "3.5", "4.5", "5.5", "6.5", "7.5", "8.5", "9.5", "10.5", "11.5"};
-    QCOMPARE(Rows(e->UserDirectPolinomialCoefficients), values);
-    QCOMPARE(Rows(e->UserInversePolinomialCoefficients), values);
+    QCOMPARE(Rows(Field<TCoefficientGrid>(e, "UserDirectPolinomialCoefficients#")), values);
+    QCOMPARE(Rows(Field<TCoefficientGrid>(e, "UserInversePolinomialCoefficients#")), values);
   }
 
   void ReadBlockNeverWritten() {
     f.simulator().SetChannel(1, Config{16, 1, 3, 1, 1});  // the factory block: all 0xFF
     TChannelEditor* e = Editor(1);
-    Run(Page()->ReadChannalConf);
+    Run(Button("ReadChannalConf"));
     QVERIFY(f.Boxes().isEmpty());
-    QCOMPARE(e->UserSensorType->currentIndex(), -1);
-    QVERIFY(!e->UserInversePolinomGroup->isHidden());
-    QCOMPARE(e->UserDirectPolinomialCoefficients->Rows(), 12);
-    QVERIFY(!e->UserDirectRangeLeft->HasNumber());
-    QVERIFY(!e->UserSensorR0->HasNumber());
+    QCOMPARE(Field<QComboBox>(e, "UserSensorType#")->currentIndex(), -1);
+    QVERIFY(!Field<QGroupBox>(e, "UserInversePolinomGroup#")->isHidden());
+    QCOMPARE(Field<TCoefficientGrid>(e, "UserDirectPolinomialCoefficients#")->Rows(), 12);
+    QVERIFY(!Field<TSpinEdit>(e, "UserDirectRangeLeft#")->HasNumber());
+    QVERIFY(!Field<TSpinEdit>(e, "UserSensorR0#")->HasNumber());
     double value = 0;
-    QVERIFY(!ParseNumber(e->UserInversePolinomialCoefficients->Value(11), value));
+    QVERIFY(!ParseNumber(Field<TCoefficientGrid>(e, "UserInversePolinomialCoefficients#")->Value(11), value));
   }
 
   // The first failure ends the reading: an error answer, a number that is
@@ -284,15 +289,15 @@ class ChannelExchangeTest : public QObject {
     TChannelEditor* e = Editor(2);
     e->SetSensor(5);
     Front(2);
-    Run(Page()->ReadChannalConf);
+    Run(Button("ReadChannalConf"));
     QCOMPARE(f.Requests(), (SingleReads(5) + BlockReads(5)).mid(0, requests));
     QFETCH(QString, box);
     QCOMPARE(f.Boxes(), QStringList{"ОШИБКА|" + box});
-    QTEST(e->ChannalSensor->currentIndex(), "sensor");
+    QTEST(Field<QComboBox>(e, "Channal#Sensor")->currentIndex(), "sensor");
     // The user sensor fields are untouched.
-    QCOMPARE(e->UserSensorType->currentIndex(), 0);
-    QCOMPARE(e->UserDirectPolinomialPower->text(), QStringLiteral("1"));
-    QCOMPARE(Rows(e->UserDirectPolinomialCoefficients), QStringList({"0", "0"}));
+    QCOMPARE(Field<QComboBox>(e, "UserSensorType#")->currentIndex(), 0);
+    QCOMPARE(Field<TSpinEdit>(e, "UserDirectPolinomialPower#")->text(), QStringLiteral("1"));
+    QCOMPARE(Rows(Field<TCoefficientGrid>(e, "UserDirectPolinomialCoefficients#")), QStringList({"0", "0"}));
     VerifyEnded();
     // A device error needs no new link check.
     QVERIFY(!f.Requests().contains("0:"));
@@ -314,11 +319,11 @@ class ChannelExchangeTest : public QObject {
     QFETCH(int, sensorClass);
     TChannelEditor* e = Editor(channel);
     e->SetSensor(code);
-    e->ChannalSensorNumber->setText("12");
-    e->ChannalPrecision->setText("2");
-    e->ChannalAveraging->setText("10");
+    Field<TSpinEdit>(e, "Channal#SensorNumber")->setText("12");
+    Field<TSpinEdit>(e, "Channal#Precision")->setText("2");
+    Field<TSpinEdit>(e, "Channal#Averaging")->setText("10");
     Front(channel);
-    Run(Page()->WriteChannalConf);
+    Run(Button("WriteChannalConf"));
     const QString m = QString::number(channel + 3);
     QCOMPARE(f.Requests(),
              QStringList({QStringLiteral("11:0;%1;1;%2").arg(m).arg(code), "11:1;" + m + ";1;12", "11:4;" + m + ";1;2",
@@ -334,7 +339,7 @@ class ChannelExchangeTest : public QObject {
 
   void WriteAnsweredNo() {
     f.dialogs.QueueAnswer(TMsgAnswer::No);
-    Page()->WriteChannalConf->click();
+    Button("WriteChannalConf")->click();
     QVERIFY(TWorker::WaitForWorkers(20000));
     QVERIFY(f.Requests().isEmpty());
     QVERIFY(!Shell().CurrentThread.Busy());
@@ -366,11 +371,13 @@ class ChannelExchangeTest : public QObject {
     TypeUserSensor(e, type);
     QStringList typed;
     for (const TSpinEdit* field :
-         {e->UserDirectRangeLeft, e->UserDirectRangeRight, e->UserInverseRangeLeft, e->UserInverseRangeRight})
+         {Field<TSpinEdit>(e, "UserDirectRangeLeft#"), Field<TSpinEdit>(e, "UserDirectRangeRight#"),
+          Field<TSpinEdit>(e, "UserInverseRangeLeft#"), Field<TSpinEdit>(e, "UserInverseRangeRight#")})
       typed << field->text();
-    typed << Rows(e->UserDirectPolinomialCoefficients) << Rows(e->UserInversePolinomialCoefficients);
+    typed << Rows(Field<TCoefficientGrid>(e, "UserDirectPolinomialCoefficients#"))
+          << Rows(Field<TCoefficientGrid>(e, "UserInversePolinomialCoefficients#"));
     Front(channel);
-    Run(Page()->WriteChannalConf);
+    Run(Button("WriteChannalConf"));
 
     const QString m = QString::number(channel + 3);
     QStringList expected = {"11:0;" + m + ";1;16", "11:1;" + m + ";1;3", "11:4;" + m + ";1;2", "11:5;" + m + ";1;4",
@@ -381,18 +388,21 @@ class ChannelExchangeTest : public QObject {
     QCOMPARE(f.Boxes(), QStringList{"Подтверждение|Записать конфигурацию канала?"});
     QCOMPARE(f.simulator().Channel(channel), (Config{16, 3, type + 2, 2, 4}));
 
-    Page()->SetDefaultChannalConfiguration->click();
+    Button("SetDefaultChannalConfiguration")->click();
     f.simulator().ClearRequests();
-    Run(Page()->ReadChannalConf);
+    Run(Button("ReadChannalConf"));
     QCOMPARE(f.Requests(), SingleReads(channel + 3) + BlockReads(channel + 3));
-    QCOMPARE(e->ChannalSensor->currentIndex(), 16);
-    QCOMPARE(e->UserSensorType->currentIndex(), type);
-    QCOMPARE(e->UserSensorR0->text(), type == 0 ? QStringLiteral("100.000") : QStringLiteral("1.000"));
+    QCOMPARE(Field<QComboBox>(e, "Channal#Sensor")->currentIndex(), 16);
+    QCOMPARE(Field<QComboBox>(e, "UserSensorType#")->currentIndex(), type);
+    QCOMPARE(Field<TSpinEdit>(e, "UserSensorR0#")->text(),
+             type == 0 ? QStringLiteral("100.000") : QStringLiteral("1.000"));
     QStringList read;
     for (const TSpinEdit* field :
-         {e->UserDirectRangeLeft, e->UserDirectRangeRight, e->UserInverseRangeLeft, e->UserInverseRangeRight})
+         {Field<TSpinEdit>(e, "UserDirectRangeLeft#"), Field<TSpinEdit>(e, "UserDirectRangeRight#"),
+          Field<TSpinEdit>(e, "UserInverseRangeLeft#"), Field<TSpinEdit>(e, "UserInverseRangeRight#")})
       read << field->text();
-    read << Rows(e->UserDirectPolinomialCoefficients) << Rows(e->UserInversePolinomialCoefficients);
+    read << Rows(Field<TCoefficientGrid>(e, "UserDirectPolinomialCoefficients#"))
+         << Rows(Field<TCoefficientGrid>(e, "UserInversePolinomialCoefficients#"));
     QCOMPARE(read.size(), typed.size());
     for (int i = 0; i < typed.size(); ++i) {
       double was = 0;
@@ -402,7 +412,9 @@ class ChannelExchangeTest : public QObject {
       QVERIFY2(std::fabs(is - was) <= 1e-6 * std::max(1.0, std::fabs(was)), qPrintable(typed[i] + " / " + read[i]));
     }
     // 0.1 comes back as the single-precision value it is.
-    if (type == 0) QCOMPARE(e->UserDirectPolinomialCoefficients->Value(0), QStringLiteral("0.100000001490116"));
+    if (type == 0)
+      QCOMPARE(Field<TCoefficientGrid>(e, "UserDirectPolinomialCoefficients#")->Value(0),
+               QStringLiteral("0.100000001490116"));
     VerifyEnded();
   }
 
@@ -413,7 +425,7 @@ class ChannelExchangeTest : public QObject {
     TypeUserSensor(e, 0);
     f.simulator().AddOverride(11, "324;4;4", "$9");
     const std::vector<uint8_t> before = f.simulator().UserSensorBlock(1);
-    Run(Page()->WriteChannalConf);
+    Run(Button("WriteChannalConf"));
     const QStringList requests = f.Requests();
     QCOMPARE(requests.size(), 9);
     QVERIFY(requests.last().startsWith("11:324;4;4;"));
@@ -474,8 +486,8 @@ class ChannelExchangeTest : public QObject {
     TChannelEditor* e = Editor(channel);
     TypeUserSensor(e, channel == 1 ? 0 : 1);
     if (field.startsWith("direct ") || field.startsWith("inverse ")) {
-      auto* grid =
-          field.startsWith("direct") ? e->UserDirectPolinomialCoefficients : e->UserInversePolinomialCoefficients;
+      auto* grid = field.startsWith("direct") ? Field<TCoefficientGrid>(e, "UserDirectPolinomialCoefficients#")
+                                              : Field<TCoefficientGrid>(e, "UserInversePolinomialCoefficients#");
       grid->SetValue(field.section(' ', 1).toInt(), text);
     } else if (field == "type") {
       e->SetUserSensorType(-1);
@@ -487,7 +499,7 @@ class ChannelExchangeTest : public QObject {
     const Config config = f.simulator().Channel(channel);
     const std::vector<uint8_t> block = f.simulator().UserSensorBlock(channel);
     Front(channel);
-    Run(Page()->WriteChannalConf);
+    Run(Button("WriteChannalConf"));
     QFETCH(QString, box);
     QCOMPARE(f.Boxes(), QStringList({"Подтверждение|Записать конфигурацию канала?", "ОШИБКА|" + box}));
     QCOMPARE(f.dialogs.Messages().last().icon, TMsgIcon::Warning);
@@ -501,9 +513,9 @@ class ChannelExchangeTest : public QObject {
   void BuiltInSensorIgnoresUserFields() {
     TChannelEditor* e = Editor(1);
     TypeUserSensor(e, 0);
-    e->UserDirectPolinomialCoefficients->SetValue(1, "x");
+    Field<TCoefficientGrid>(e, "UserDirectPolinomialCoefficients#")->SetValue(1, "x");
     e->SetSensor(6);
-    Run(Page()->WriteChannalConf);
+    Run(Button("WriteChannalConf"));
     QCOMPARE(f.Requests().size(), 5);
     QCOMPARE(f.simulator().Channel(1).sensorCode, 6);
   }

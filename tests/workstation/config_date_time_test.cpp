@@ -9,6 +9,7 @@
 #include "config/configuration_page.h"
 #include "config/date_time_group.h"
 #include "platform/ini_file.h"
+#include "controls.h"
 #include "window_fixture.h"
 
 using Bytes = std::vector<uint8_t>;
@@ -17,7 +18,9 @@ class ConfigDateTimeTest : public QObject {
   Q_OBJECT
   TWindowFixture f;
 
-  TDateTimeGroup& G() { return *f.window->Configuration->DateTime; }
+  TDateTimeGroup& G() { return *Control<TDateTimeGroup>(f.window->Configuration, "DateTimeGroup"); }
+  QDateEdit* DatePicker() { return Control<QDateEdit>(&G(), "DatePicker"); }
+  QTimeEdit* TimePicker() { return Control<QTimeEdit>(&G(), "TimePicker"); }
 
 
   // Registers 0..6 (standing still: 0x80 in the control register) and 16.
@@ -102,8 +105,8 @@ class ConfigDateTimeTest : public QObject {
     f.Press("ReadDT");
     QCOMPARE(f.Requests(), kReads);
     QVERIFY(f.Boxes().isEmpty());
-    QCOMPARE(G().DatePicker->date(), QDate(2024, 5, 9));
-    QCOMPARE(G().TimePicker->time(), QTime(14, 7, 30));
+    QCOMPARE(DatePicker()->date(), QDate(2024, 5, 9));
+    QCOMPARE(TimePicker()->time(), QTime(14, 7, 30));
     QVERIFY(Shell().ProjectModified);
     ExpectEndedCleanly();
   }
@@ -123,15 +126,15 @@ class ConfigDateTimeTest : public QObject {
     QFETCH(bool, dateSet);
     const QDate date(2030, 1, 2);
     const QTime time(1, 2, 3);
-    G().DatePicker->setDate(date);
-    G().TimePicker->setTime(time);
+    DatePicker()->setDate(date);
+    TimePicker()->setTime(time);
     StoreClock(registers, static_cast<uint8_t>(year));
     f.Press("ReadDT");
     QCOMPARE(f.Requests(), kReads);
     QCOMPARE(f.Boxes(), QStringList{kFormatWarning});
     QCOMPARE(f.dialogs.Messages().value(0).icon, TMsgIcon::Warning);
-    QCOMPARE(G().DatePicker->date(), dateSet ? QDate(2024, 5, 9) : date);
-    QCOMPARE(G().TimePicker->time(), time);
+    QCOMPARE(DatePicker()->date(), dateSet ? QDate(2024, 5, 9) : date);
+    QCOMPARE(TimePicker()->time(), time);
     ExpectEndedCleanly();
     QCOMPARE(f.window->Panel(0), QStringLiteral("Есть связь"));
   }
@@ -154,14 +157,14 @@ class ConfigDateTimeTest : public QObject {
     QFETCH(QString, answer);
     QFETCH(int, sent);
     StoreClock({0x80, 0, 0x30, 0x07, 0x14, 0x09, 0x05}, 24);
-    const QDate date = G().DatePicker->date();
+    const QDate date = DatePicker()->date();
     f.simulator().AddOverride(command.toInt(), request.toStdString(), answer.toStdString());
     f.Press("ReadDT");
     QCOMPARE(f.Requests(), kReads.mid(0, sent));
     const QStringList boxes = f.Boxes();
     QCOMPARE(boxes.size(), 1);
     QVERIFY2(boxes[0].startsWith("ОШИБКА|Ошибка прибора (" + answer + ")\r"), qPrintable(boxes[0]));
-    QCOMPARE(G().DatePicker->date(), date);
+    QCOMPARE(DatePicker()->date(), date);
     ExpectEndedCleanly();
   }
 
@@ -180,8 +183,8 @@ class ConfigDateTimeTest : public QObject {
     QFETCH(QString, block);
     QFETCH(uint8_t, dayRegister);
     QFETCH(uint8_t, yearByte);
-    G().DatePicker->setDate(date);
-    G().TimePicker->setTime(QTime(14, 7, 30));
+    DatePicker()->setDate(date);
+    TimePicker()->setTime(QTime(14, 7, 30));
     f.dialogs.QueueAnswer(TMsgAnswer::Yes);
     f.Press("WriteDT");
     QCOMPARE(f.Requests(), QStringList({"11:0;2;4;" + block, "11:0;2;1;0"}));
@@ -225,8 +228,8 @@ class ConfigDateTimeTest : public QObject {
   void ErrorAnswerToTheBlock() {
     f.simulator().AddOverride(11, "0;2;4;", "$5");
     f.dialogs.QueueAnswer(TMsgAnswer::Yes);
-    G().DatePicker->setDate(QDate(2024, 5, 9));
-    G().TimePicker->setTime(QTime(14, 7, 30));
+    DatePicker()->setDate(QDate(2024, 5, 9));
+    TimePicker()->setTime(QTime(14, 7, 30));
     f.Press("WriteDT");
     QCOMPARE(f.Requests(), QStringList{"11:0;2;4;8000300714090500000000000000000018"});
     QCOMPARE(f.Boxes().value(1), QStringLiteral("ОШИБКА|Ошибка прибора ($5)\rАдрес больше допустимого"));
@@ -252,9 +255,9 @@ class ConfigDateTimeTest : public QObject {
   }
 
   void PickerRange() {
-    QCOMPARE(G().DatePicker->minimumDate(), QDate(2008, 1, 1));
-    QCOMPARE(G().DatePicker->maximumDate(), QDate(2099, 12, 31));
-    QCOMPARE(G().WriteSystemDT->toolTip(),
+    QCOMPARE(DatePicker()->minimumDate(), QDate(2008, 1, 1));
+    QCOMPARE(DatePicker()->maximumDate(), QDate(2099, 12, 31));
+    QCOMPARE(Control<QPushButton>(&G(), "WriteSystemDT")->toolTip(),
              QStringLiteral("Записать в прибор текущие дату и время, установленные в Вашей системе"));
   }
 
@@ -281,17 +284,17 @@ class ConfigDateTimeTest : public QObject {
       ini.WriteString("Configuration", "Time", timeText);
       QVERIFY(ini.UpdateFile());
     }
-    G().DatePicker->setDate(QDate(2030, 1, 1));
+    DatePicker()->setDate(QDate(2030, 1, 1));
     const QTime now = QTime::currentTime();
     G().ReadSettings(TIniFile(file));
-    QCOMPARE(G().DatePicker->date(), date.isValid() ? date : QDate::currentDate());
+    QCOMPARE(DatePicker()->date(), date.isValid() ? date : QDate::currentDate());
     if (time.isValid())
-      QCOMPARE(G().TimePicker->time(), time);
+      QCOMPARE(TimePicker()->time(), time);
     else
-      QVERIFY(qAbs(G().TimePicker->time().secsTo(now)) <= 2);
+      QVERIFY(qAbs(TimePicker()->time().secsTo(now)) <= 2);
 
-    G().DatePicker->setDate(QDate(2024, 5, 9));
-    G().TimePicker->setTime(QTime(9, 7, 5));
+    DatePicker()->setDate(QDate(2024, 5, 9));
+    TimePicker()->setTime(QTime(9, 7, 5));
     TIniFile out(file);
     G().WriteSettings(out);
     QCOMPARE(out.ReadString("Configuration", "Date", ""), QStringLiteral("09.05.2024"));

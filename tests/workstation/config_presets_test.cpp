@@ -38,20 +38,22 @@ QStringList Snapshot(const TChannelEditor* e) { return EditorFields(e); }
 void Fill(TChannelEditor* e, int type, int direct, int inverse, int tag) {
   e->SetSensor(16);
   e->SetUserSensorType(type);
-  e->ChannalSensorNumber->SetValue(tag);
-  e->ChannalPrecision->SetValue(tag % 4);
-  e->ChannalAveraging->SetValue(tag + 1);
-  e->UserSensorR0->setText(QStringLiteral("%1.500").arg(tag));
+  Field<TSpinEdit>(e, "Channal#SensorNumber")->SetValue(tag);
+  Field<TSpinEdit>(e, "Channal#Precision")->SetValue(tag % 4);
+  Field<TSpinEdit>(e, "Channal#Averaging")->SetValue(tag + 1);
+  Field<TSpinEdit>(e, "UserSensorR0#")->setText(QStringLiteral("%1.500").arg(tag));
   e->SetDirectPower(direct);
   e->SetInversePower(inverse);
-  e->UserDirectRangeLeft->setText(QStringLiteral("-%1.25").arg(tag));
-  e->UserDirectRangeRight->setText(QStringLiteral("%1").arg(tag * 10));
-  e->UserInverseRangeLeft->setText(QStringLiteral("-%1").arg(tag));
-  e->UserInverseRangeRight->setText(QStringLiteral("%1.5").arg(tag * 20));
-  for (int row = 0; row < e->UserDirectPolinomialCoefficients->Rows(); ++row)
-    e->UserDirectPolinomialCoefficients->SetValue(row, QStringLiteral("%1.%2").arg(tag).arg(row));
-  for (int row = 0; row < e->UserInversePolinomialCoefficients->Rows(); ++row)
-    e->UserInversePolinomialCoefficients->SetValue(row, QStringLiteral("-%1e-%2").arg(tag).arg(row));
+  Field<TSpinEdit>(e, "UserDirectRangeLeft#")->setText(QStringLiteral("-%1.25").arg(tag));
+  Field<TSpinEdit>(e, "UserDirectRangeRight#")->setText(QStringLiteral("%1").arg(tag * 10));
+  Field<TSpinEdit>(e, "UserInverseRangeLeft#")->setText(QStringLiteral("-%1").arg(tag));
+  Field<TSpinEdit>(e, "UserInverseRangeRight#")->setText(QStringLiteral("%1.5").arg(tag * 20));
+  for (int row = 0; row < Field<TCoefficientGrid>(e, "UserDirectPolinomialCoefficients#")->Rows(); ++row)
+    Field<TCoefficientGrid>(e, "UserDirectPolinomialCoefficients#")
+        ->SetValue(row, QStringLiteral("%1.%2").arg(tag).arg(row));
+  for (int row = 0; row < Field<TCoefficientGrid>(e, "UserInversePolinomialCoefficients#")->Rows(); ++row)
+    Field<TCoefficientGrid>(e, "UserInversePolinomialCoefficients#")
+        ->SetValue(row, QStringLiteral("-%1e-%2").arg(tag).arg(row));
 }
 
 // The keys of a section with their values, in file order.
@@ -76,9 +78,9 @@ class ChannelPresetsTest : public QObject {
   std::unique_ptr<TMainWindow> window;
 
   TConfigurationPage* Page() { return window->Configuration; }
-  TChannelPresets* Presets() { return Page()->Presets; }
-  QComboBox* List() { return Presets()->ChannalPreferenses; }
-  TChannelEditor* Editor(int channel) { return Page()->Editor(channel); }
+  TChannelPresets* Presets() { return Control<TChannelPresets>(Page(), "ChannalPreferencesGroup"); }
+  QComboBox* List() { return Control<QComboBox>(Presets(), "ChannalPreferenses"); }
+  TChannelEditor* Editor(int channel) { return ChannelEditor(Page(), channel); }
   QString FileName() const { return program->filePath("VKS4250ARM.ini"); }
 
   // The program starts: a new window reads the settings file.
@@ -91,7 +93,7 @@ class ChannelPresetsTest : public QObject {
     window->WriteSettings();
     Start();
   }
-  void Front(int channel) { Page()->Channal->setCurrentIndex(channel - 1); }
+  void Front(int channel) { Control<QTabWidget>(Page(), "Channal")->setCurrentIndex(channel - 1); }
   // The user types a name into the list's field.
   void Type(const QString& name) {
     List()->lineEdit()->selectAll();
@@ -99,7 +101,7 @@ class ChannelPresetsTest : public QObject {
   }
   void Save(const QString& name) {
     Type(name);
-    Presets()->SaveChannalPreferences->click();
+    Control<QPushButton>(Presets(), "SaveChannalPreferences")->click();
   }
   // The user picks an item from the drop-down list.
   void Choose(const QString& name) {
@@ -132,7 +134,7 @@ class ChannelPresetsTest : public QObject {
     auto* group = window->findChild<QGroupBox*>("ChannalPreferencesGroup");
     QVERIFY(group);
     QCOMPARE(group->title(), QStringLiteral("Настройки канала"));
-    QVERIFY(Page()->PresetsArea->isAncestorOf(group));
+    QVERIFY(Control<QWidget>(Page(), "PresetsArea")->isAncestorOf(group));
     QComboBox* list = window->findChild<QComboBox*>("ChannalPreferenses");
     QCOMPARE(list, List());
     QVERIFY(list->isEditable());
@@ -187,7 +189,8 @@ class ChannelPresetsTest : public QObject {
     Front(2);
     Editor(2)->SetDirectPower(4);
     Choose("Термопара");
-    QCOMPARE(Rows(Editor(2)->UserDirectPolinomialCoefficients), QStringList({"0=5.0", "1=5.1"}));
+    QCOMPARE(Rows(Field<TCoefficientGrid>(Editor(2), "UserDirectPolinomialCoefficients#")),
+             QStringList({"0=5.0", "1=5.1"}));
   }
 
   // A preset saved from channel 1 goes into channel 2 when page 2 is in
@@ -198,7 +201,7 @@ class ChannelPresetsTest : public QObject {
     Save("ТП девятый");
     Fill(Editor(2), 0, 2, 5, 2);
     Editor(2)->SetSensor(3);
-    Editor(2)->UserSensorR0->setText("77.000");
+    Field<TSpinEdit>(Editor(2), "UserSensorR0#")->setText("77.000");
     Front(2);
     Choose("ТП девятый");
 
@@ -208,10 +211,10 @@ class ChannelPresetsTest : public QObject {
     QCOMPARE(Snapshot(Editor(2)), expected);
     QCOMPARE(Snapshot(Editor(1)), saved);
     TChannelEditor* e = Editor(2);
-    QVERIFY(!e->UserSensorGroup->isHidden());
-    QVERIFY(!e->UserInversePolinomGroup->isHidden());
-    QVERIFY(e->UserSensorR0->isHidden());
-    QCOMPARE(e->UserDirectRangeLabel->text(), QStringLiteral("Диап., °C:"));
+    QVERIFY(!Field<QGroupBox>(e, "UserSensorGroup#")->isHidden());
+    QVERIFY(!Field<QGroupBox>(e, "UserInversePolinomGroup#")->isHidden());
+    QVERIFY(Field<TSpinEdit>(e, "UserSensorR0#")->isHidden());
+    QCOMPARE(DirectRangeLabel(e)->text(), QStringLiteral("Диап., °C:"));
 
     // A preset whose section is gone loads every default.
     {
@@ -220,17 +223,17 @@ class ChannelPresetsTest : public QObject {
       QVERIFY(ini.UpdateFile());
     }
     Choose("ТП девятый");
-    QCOMPARE(e->ChannalSensor->currentIndex(), 18);
-    QVERIFY(e->UserSensorGroup->isHidden());
-    QCOMPARE(e->ChannalSensorNumber->text(), "0");
-    QCOMPARE(e->ChannalPrecision->text(), "3");
-    QCOMPARE(e->ChannalAveraging->text(), "1");
-    QCOMPARE(e->UserSensorType->currentIndex(), 0);
-    QCOMPARE(Rows(e->UserDirectPolinomialCoefficients), QStringList({"0=0", "1=0"}));
-    QCOMPARE(Rows(e->UserInversePolinomialCoefficients), QStringList({"0=0", "1=0"}));
-    QCOMPARE(e->UserDirectRangeLeft->text(), "0");
-    QCOMPARE(e->UserInverseRangeRight->text(), "0");
-    QCOMPARE(e->UserSensorR0->text(), QStringLiteral("77.000"));
+    QCOMPARE(Field<QComboBox>(e, "Channal#Sensor")->currentIndex(), 18);
+    QVERIFY(Field<QGroupBox>(e, "UserSensorGroup#")->isHidden());
+    QCOMPARE(Field<TSpinEdit>(e, "Channal#SensorNumber")->text(), "0");
+    QCOMPARE(Field<TSpinEdit>(e, "Channal#Precision")->text(), "3");
+    QCOMPARE(Field<TSpinEdit>(e, "Channal#Averaging")->text(), "1");
+    QCOMPARE(Field<QComboBox>(e, "UserSensorType#")->currentIndex(), 0);
+    QCOMPARE(Rows(Field<TCoefficientGrid>(e, "UserDirectPolinomialCoefficients#")), QStringList({"0=0", "1=0"}));
+    QCOMPARE(Rows(Field<TCoefficientGrid>(e, "UserInversePolinomialCoefficients#")), QStringList({"0=0", "1=0"}));
+    QCOMPARE(Field<TSpinEdit>(e, "UserDirectRangeLeft#")->text(), "0");
+    QCOMPARE(Field<TSpinEdit>(e, "UserInverseRangeRight#")->text(), "0");
+    QCOMPARE(Field<TSpinEdit>(e, "UserSensorR0#")->text(), QStringLiteral("77.000"));
   }
 
   // Deleting leaves no section, no key and no item; the others are
@@ -238,7 +241,7 @@ class ChannelPresetsTest : public QObject {
   void DeleteAndRestart() {
     for (const char* name : {"Первый", "Второй", "Третий"}) Save(QString::fromUtf8(name));
     Choose("Второй");
-    Presets()->DeleteChannalPreferences->click();
+    Control<QPushButton>(Presets(), "DeleteChannalPreferences")->click();
     QVERIFY(dialogs.Messages().isEmpty());
     QCOMPARE(Presets()->Names(), QStringList({"Первый", "Третий"}));
     QCOMPARE(List()->currentIndex(), -1);
@@ -252,7 +255,7 @@ class ChannelPresetsTest : public QObject {
     // A typed name that names no preset: nothing happens.
     const QByteArray before = Bytes(FileName());
     Type("Четвёртый");
-    Presets()->DeleteChannalPreferences->click();
+    Control<QPushButton>(Presets(), "DeleteChannalPreferences")->click();
     QVERIFY(dialogs.Messages().isEmpty());
     QCOMPARE(Bytes(FileName()), before);
     QCOMPARE(Presets()->Names(), QStringList({"Первый", "Третий"}));
@@ -294,7 +297,7 @@ class ChannelPresetsTest : public QObject {
     QCOMPARE(List()->currentText(), QStringLiteral("Новый"));
     QCOMPARE(Page()->ActiveChannel(), 2);
     QStringList expected = saved;
-    expected[5] = Editor(2)->UserSensorR0->text();  // R0 is the one of the file's channel keys
+    expected[5] = Field<TSpinEdit>(Editor(2), "UserSensorR0#")->text();  // R0 is the one of the file's channel keys
     QCOMPARE(Snapshot(Editor(2)), expected);
   }
 
@@ -328,7 +331,7 @@ class ChannelPresetsTest : public QObject {
     dialogs.Clear();
     const QByteArray before = Bytes(FileName());
     Type(typed);
-    (save ? Presets()->SaveChannalPreferences : Presets()->DeleteChannalPreferences)->click();
+    Control<QPushButton>(Presets(), save ? "SaveChannalPreferences" : "DeleteChannalPreferences")->click();
     const auto messages = dialogs.Messages();
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].title, kRefused);
@@ -353,7 +356,7 @@ class ChannelPresetsTest : public QObject {
     QCOMPARE(Presets()->Names(), names);
     Editor(1)->SetDefaults();
     Choose(names[0]);
-    QCOMPARE(Editor(1)->ChannalSensorNumber->Value(), static_cast<int>(names[0].size()));
+    QCOMPARE(Field<TSpinEdit>(Editor(1), "Channal#SensorNumber")->Value(), static_cast<int>(names[0].size()));
   }
 
   // The settings file replaced by a folder: every operation gives its error
@@ -372,7 +375,7 @@ class ChannelPresetsTest : public QObject {
     Save("Новый");
     Save("Сохранённый");
     Choose("Сохранённый");
-    Presets()->DeleteChannalPreferences->click();
+    Control<QPushButton>(Presets(), "DeleteChannalPreferences")->click();
     QCOMPARE(Boxes(), QStringList({"ОШИБКА|Ошибка при загрузке сохранения", "ОШИБКА|Ошибка при загрузке сохранения",
                                    "ОШИБКА|Ошибка при загрузке сохранения", "ОШИБКА|Ошибка при удалении сохранения"}));
     for (const auto& m : dialogs.Messages()) QCOMPARE(m.icon, TMsgIcon::Error);
@@ -385,7 +388,7 @@ class ChannelPresetsTest : public QObject {
     Start();
     QCOMPARE(Presets()->Names(), QStringList({"Сохранённый"}));
     QStringList expected = page;
-    expected[5] = Editor(1)->UserSensorR0->text();  // R0 is not part of a preset
+    expected[5] = Field<TSpinEdit>(Editor(1), "UserSensorR0#")->text();  // R0 is not part of a preset
     QCOMPARE(Snapshot(Editor(1)), expected);
   }
 };

@@ -2,6 +2,7 @@
 // settings against the virtual instrument, the checks before a write, the
 // defaults and the settings file.
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QSlider>
 
@@ -10,6 +11,7 @@
 #include "config/settings_group.h"
 #include "platform/ini_file.h"
 #include "platform/spin_edit.h"
+#include "controls.h"
 #include "window_fixture.h"
 
 using Bytes = std::vector<uint8_t>;
@@ -18,15 +20,22 @@ class ConfigSettingsTest : public QObject {
   Q_OBJECT
   TWindowFixture f;
 
-  TSettingsGroup& G() { return *f.window->Configuration->Settings; }
+  TSettingsGroup& G() { return *Control<TSettingsGroup>(f.window->Configuration, "SettingsGroup"); }
+  TSpinEdit* DeviceNumber() { return Control<TSpinEdit>(&G(), "DeviceNumber"); }
+  TSpinEdit* ArchivationPeriod() { return Control<TSpinEdit>(&G(), "ArchivationPeriod"); }
+  QSlider* Contrast() { return Control<QSlider>(&G(), "Contrast"); }
+  QComboBox* AutoOff() { return Control<QComboBox>(&G(), "AutoOff"); }
+  QComboBox* IndicationMode() { return Control<QComboBox>(&G(), "IndicationMode"); }
+  QComboBox* Buzzer() { return Control<QComboBox>(&G(), "Buzzer"); }
+  QLabel* BuzzerLabel() { return Control<QLabel>(&G(), "BuzzerLabel"); }
 
 
   void ShowValues(int number, int period, int contrast, int autoOff, int indication) {
-    G().DeviceNumber->SetValue(number);
-    G().ArchivationPeriod->SetValue(period);
-    G().Contrast->setValue(contrast);
-    G().AutoOff->setCurrentIndex(autoOff);
-    G().IndicationMode->setCurrentIndex(indication);
+    DeviceNumber()->SetValue(number);
+    ArchivationPeriod()->SetValue(period);
+    Contrast()->setValue(contrast);
+    AutoOff()->setCurrentIndex(autoOff);
+    IndicationMode()->setCurrentIndex(indication);
   }
 
   void ExpectEndedCleanly() {
@@ -74,11 +83,11 @@ class ConfigSettingsTest : public QObject {
     f.Press("ReadConf");
     QCOMPARE(f.Requests(), kReads);
     QVERIFY(f.Boxes().isEmpty());
-    QCOMPARE(G().DeviceNumber->text(), QStringLiteral("4321"));
-    QCOMPARE(G().ArchivationPeriod->text(), QStringLiteral("30"));
-    QCOMPARE(G().Contrast->value(), 4);
-    QCOMPARE(G().AutoOff->currentText(), QStringLiteral("выкл."));
-    QCOMPARE(G().IndicationMode->currentText(), QStringLiteral("канал 1 - канал 2"));
+    QCOMPARE(DeviceNumber()->text(), QStringLiteral("4321"));
+    QCOMPARE(ArchivationPeriod()->text(), QStringLiteral("30"));
+    QCOMPARE(Contrast()->value(), 4);
+    QCOMPARE(AutoOff()->currentText(), QStringLiteral("выкл."));
+    QCOMPARE(IndicationMode()->currentText(), QStringLiteral("канал 1 - канал 2"));
     QVERIFY(Shell().ProjectModified);
     ExpectEndedCleanly();
   }
@@ -106,9 +115,9 @@ class ConfigSettingsTest : public QObject {
     f.Press("ReadConf");
     QCOMPARE(f.Requests(), kReads);
     QVERIFY(f.Boxes().isEmpty());
-    const int value = address == 18   ? G().Contrast->value()
-                      : address == 20 ? G().AutoOff->currentIndex()
-                                      : G().IndicationMode->currentIndex();
+    const int value = address == 18   ? Contrast()->value()
+                      : address == 20 ? AutoOff()->currentIndex()
+                                      : IndicationMode()->currentIndex();
     QCOMPARE(value, shown);
   }
 
@@ -127,12 +136,12 @@ class ConfigSettingsTest : public QObject {
     QFETCH(QString, box);
     f.simulator().SetDeviceNumber(4321);
     f.simulator().AddOverride(10, "17;2;1", answer.toStdString());
-    G().ArchivationPeriod->SetValue(7);
+    ArchivationPeriod()->SetValue(7);
     f.Press("ReadConf");
     QCOMPARE(f.Requests(), kReads.mid(0, 2));
     QCOMPARE(f.Boxes(), QStringList{box});
-    QCOMPARE(G().DeviceNumber->text(), QStringLiteral("4321"));
-    QCOMPARE(G().ArchivationPeriod->text(), QStringLiteral("7"));
+    QCOMPARE(DeviceNumber()->text(), QStringLiteral("4321"));
+    QCOMPARE(ArchivationPeriod()->text(), QStringLiteral("7"));
     ExpectEndedCleanly();
   }
 
@@ -159,16 +168,16 @@ class ConfigSettingsTest : public QObject {
     QFETCH(QString, box);
     f.simulator().SetDeviceNumber(stored);
     if (!answer.isEmpty()) f.simulator().AddOverride(10, "12;3;2", answer.toStdString());
-    G().DeviceNumber->SetValue(7);
+    DeviceNumber()->SetValue(7);
     f.Press("ReadConf");
     if (box.isEmpty()) {
       QCOMPARE(f.Requests(), kReads);
       QVERIFY(f.Boxes().isEmpty());
-      QCOMPARE(G().DeviceNumber->text(), QString::number(stored));
+      QCOMPARE(DeviceNumber()->text(), QString::number(stored));
     } else {
       QCOMPARE(f.Requests(), QStringList{"10:12;3;2"});
       QCOMPARE(f.Boxes(), QStringList{box});
-      QCOMPARE(G().DeviceNumber->text(), QStringLiteral("7"));
+      QCOMPARE(DeviceNumber()->text(), QStringLiteral("7"));
     }
     ExpectEndedCleanly();
   }
@@ -269,19 +278,19 @@ class ConfigSettingsTest : public QObject {
 
   void Defaults() {
     ShowValues(77, 200, 4, 0, 4);
-    G().Buzzer->setCurrentIndex(0);
+    Buzzer()->setCurrentIndex(0);
     Shell().ProjectModified = false;
     f.Press("SetDefaultConfiguration");
     QVERIFY(f.Requests().isEmpty());
-    QCOMPARE(G().DeviceNumber->text(), QStringLiteral("1"));
-    QCOMPARE(G().ArchivationPeriod->text(), QStringLiteral("0"));
-    QCOMPARE(G().Buzzer->currentText(), QStringLiteral("вкл."));
-    QCOMPARE(G().Contrast->value(), 5);
-    QCOMPARE(G().AutoOff->currentText(), QStringLiteral("вкл."));
-    QCOMPARE(G().IndicationMode->currentText(), QStringLiteral("канал 1 и канал 2"));
+    QCOMPARE(DeviceNumber()->text(), QStringLiteral("1"));
+    QCOMPARE(ArchivationPeriod()->text(), QStringLiteral("0"));
+    QCOMPARE(Buzzer()->currentText(), QStringLiteral("вкл."));
+    QCOMPARE(Contrast()->value(), 5);
+    QCOMPARE(AutoOff()->currentText(), QStringLiteral("вкл."));
+    QCOMPARE(IndicationMode()->currentText(), QStringLiteral("канал 1 и канал 2"));
     QVERIFY(Shell().ProjectModified);
-    QVERIFY(G().Buzzer->isHidden());
-    QVERIFY(G().BuzzerLabel->isHidden());
+    QVERIFY(Buzzer()->isHidden());
+    QVERIFY(BuzzerLabel()->isHidden());
   }
 
   void SettingsFile() {
@@ -289,15 +298,15 @@ class ConfigSettingsTest : public QObject {
     {
       // No keys: the file's defaults; a contrast of 8 shows at the end.
       G().ReadSettings(TIniFile(file));
-      QCOMPARE(G().ArchivationPeriod->text(), QStringLiteral("0"));
-      QCOMPARE(G().Buzzer->currentIndex(), 1);
-      QCOMPARE(G().DeviceNumber->text(), QStringLiteral("1"));
-      QCOMPARE(G().AutoOff->currentIndex(), 0);
-      QCOMPARE(G().Contrast->value(), 6);
-      QCOMPARE(G().IndicationMode->currentIndex(), 0);
+      QCOMPARE(ArchivationPeriod()->text(), QStringLiteral("0"));
+      QCOMPARE(Buzzer()->currentIndex(), 1);
+      QCOMPARE(DeviceNumber()->text(), QStringLiteral("1"));
+      QCOMPARE(AutoOff()->currentIndex(), 0);
+      QCOMPARE(Contrast()->value(), 6);
+      QCOMPARE(IndicationMode()->currentIndex(), 0);
     }
     ShowValues(4321, 30, 4, 1, 2);
-    G().Buzzer->setCurrentIndex(0);
+    Buzzer()->setCurrentIndex(0);
     TIniFile out(file);
     G().WriteSettings(out);
     QVERIFY(out.UpdateFile());
@@ -308,12 +317,12 @@ class ConfigSettingsTest : public QObject {
     QCOMPARE(in.ReadString("Configuration", "Indication", ""), QStringLiteral("2"));
     G().SetDefaultConfigurationClick();
     G().ReadSettings(in);
-    QCOMPARE(G().DeviceNumber->text(), QStringLiteral("4321"));
-    QCOMPARE(G().ArchivationPeriod->text(), QStringLiteral("30"));
-    QCOMPARE(G().Buzzer->currentIndex(), 0);
-    QCOMPARE(G().AutoOff->currentIndex(), 1);
-    QCOMPARE(G().Contrast->value(), 4);
-    QCOMPARE(G().IndicationMode->currentIndex(), 2);
+    QCOMPARE(DeviceNumber()->text(), QStringLiteral("4321"));
+    QCOMPARE(ArchivationPeriod()->text(), QStringLiteral("30"));
+    QCOMPARE(Buzzer()->currentIndex(), 0);
+    QCOMPARE(AutoOff()->currentIndex(), 1);
+    QCOMPARE(Contrast()->value(), 4);
+    QCOMPARE(IndicationMode()->currentIndex(), 2);
   }
 };
 

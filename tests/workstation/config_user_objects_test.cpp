@@ -8,6 +8,7 @@
 #include "instrument/object_names.h"
 #include "config/user_objects_group.h"
 #include "platform/ini_file.h"
+#include "controls.h"
 #include "window_fixture.h"
 
 using Bytes = std::vector<uint8_t>;
@@ -29,15 +30,16 @@ class ConfigUserObjectsTest : public QObject {
   Q_OBJECT
   TWindowFixture f;
 
-  TUserObjectsGroup& G() { return *f.window->Configuration->UserObjects; }
+  TUserObjectsGroup& G() { return *Control<TUserObjectsGroup>(f.window->Configuration, "UserObjectsGroup"); }
+  QTableWidget* List() { return Control<QTableWidget>(&G(), "UserObjectsNames"); }
 
 
   void Show(const QStringList& names) {
-    for (int n = 1; n <= 10; ++n) G().UserObjectsNames->item(n - 1, 1)->setText(names[n - 1]);
+    for (int n = 1; n <= 10; ++n) List()->item(n - 1, 1)->setText(names[n - 1]);
   }
   QStringList Shown() {
     QStringList names;
-    for (int n = 1; n <= 10; ++n) names << G().UserObjectsNames->item(n - 1, 1)->text();
+    for (int n = 1; n <= 10; ++n) names << List()->item(n - 1, 1)->text();
     return names;
   }
 
@@ -189,8 +191,8 @@ class ConfigUserObjectsTest : public QObject {
     QVERIFY(f.Requests().isEmpty());
     QCOMPARE(f.Boxes().value(1), box);
     QCOMPARE(f.dialogs.Messages().value(1).icon, TMsgIcon::Warning);
-    QCOMPARE(G().UserObjectsNames->currentRow(), row - 1);
-    QCOMPARE(G().UserObjectsNames->item(row - 1, 1)->text(), name);
+    QCOMPARE(List()->currentRow(), row - 1);
+    QCOMPARE(List()->item(row - 1, 1)->text(), name);
     ExpectEndedCleanly();
   }
 
@@ -205,7 +207,7 @@ class ConfigUserObjectsTest : public QObject {
   }
 
   void ListAndDefaults() {
-    QTableWidget* list = G().UserObjectsNames;
+    QTableWidget* list = List();
     QCOMPARE(list->rowCount(), 10);
     QCOMPARE(list->horizontalHeaderItem(0)->text(), QStringLiteral("№"));
     QCOMPARE(list->horizontalHeaderItem(1)->text(), QStringLiteral("Название"));

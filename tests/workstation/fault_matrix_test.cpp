@@ -23,6 +23,7 @@
 #include <QTimeEdit>
 #include <memory>
 
+#include "channel_controls.h"
 #include "controls.h"
 #include "archive/archive_page.h"
 #include "config/channel_editor.h"
@@ -230,8 +231,7 @@ class FaultMatrixTest : public QObject {
   std::vector<uint8_t> blank_;
 
   TConfigurationPage* Config() { return f.window->Configuration; }
-  TSettingsGroup& Settings() { return *Config()->Settings; }
-  TChannelEditor& Channel1() { return *Config()->Channel1; }
+  TChannelEditor& Channel1() { return *ChannelEditor(Config(), 1); }
   TCalibrationPage* Calibration() { return f.window->Calibration; }
   TMeasurementPage* Measurement() { return f.window->Measurement; }
   TArchivePage* ArchivePage() { return f.window->Archive; }
@@ -280,11 +280,11 @@ class FaultMatrixTest : public QObject {
         sim.SetMemory(2, 17, {30, 4, 0, 0, 23});
         break;
       case SettingsWrite:
-        Settings().DeviceNumber->SetValue(2345);
-        Settings().ArchivationPeriod->SetValue(45);
-        Settings().Contrast->setValue(5);
-        Settings().AutoOff->setCurrentIndex(0);
-        Settings().IndicationMode->setCurrentIndex(2);
+        Control<TSpinEdit>(Config(), "DeviceNumber")->SetValue(2345);
+        Control<TSpinEdit>(Config(), "ArchivationPeriod")->SetValue(45);
+        Control<QSlider>(Config(), "Contrast")->setValue(5);
+        Control<QComboBox>(Config(), "AutoOff")->setCurrentIndex(0);
+        Control<QComboBox>(Config(), "IndicationMode")->setCurrentIndex(2);
         sim.SetDeviceNumber(317);
         sim.SetMemory(2, 17, {60, 4, 1, 1, 20});
         break;
@@ -292,8 +292,8 @@ class FaultMatrixTest : public QObject {
         sim.SetClock({2031, 5, 6, 7, 8, 9});
         break;
       case ClockWrite:
-        Config()->DateTime->DatePicker->setDate(QDate(2030, 1, 2));
-        Config()->DateTime->TimePicker->setTime(QTime(3, 4, 5));
+        Control<QDateEdit>(Config(), "DatePicker")->setDate(QDate(2030, 1, 2));
+        Control<QTimeEdit>(Config(), "TimePicker")->setTime(QTime(3, 4, 5));
         sim.SetClock({2024, 1, 1, 0, 0, 0});
         break;
       case ClockWriteSystem:
@@ -304,7 +304,7 @@ class FaultMatrixTest : public QObject {
         break;
       case ObjectsWrite:
         for (int n = 1; n <= 10; ++n) {
-          Config()->UserObjects->SetObjectName(n, QStringLiteral("Печь %1").arg(n));
+          Control<TUserObjectsGroup>(Config(), "UserObjectsGroup")->SetObjectName(n, QStringLiteral("Печь %1").arg(n));
           QVERIFY(sim.SetObjectName(n, "ОБ"));
         }
         break;
@@ -313,9 +313,9 @@ class FaultMatrixTest : public QObject {
         break;
       case ChannelWrite:
         Channel1().SetSensor(7);
-        Channel1().ChannalSensorNumber->SetValue(12);
-        Channel1().ChannalPrecision->SetValue(2);
-        Channel1().ChannalAveraging->SetValue(7);
+        Field<TSpinEdit>(&Channel1(), "Channal#SensorNumber")->SetValue(12);
+        Field<TSpinEdit>(&Channel1(), "Channal#Precision")->SetValue(2);
+        Field<TSpinEdit>(&Channel1(), "Channal#Averaging")->SetValue(7);
         QVERIFY(sim.SetChannel(1, {6, 1, 2, 1, 1}));
         break;
       case MeasureSetUp:
@@ -458,11 +458,11 @@ class FaultMatrixTest : public QObject {
         QCOMPARE(f.window->Connection->Devices->findText(TLineFaultFixture::kPort), 0);
         break;
       case SettingsRead:
-        QCOMPARE(Settings().DeviceNumber->text(), QStringLiteral("4321"));
-        QCOMPARE(Settings().ArchivationPeriod->text(), QStringLiteral("30"));
-        QCOMPARE(Settings().Contrast->value(), 4);
-        QCOMPARE(Settings().AutoOff->currentIndex(), 0);
-        QCOMPARE(Settings().IndicationMode->currentIndex(), 3);
+        QCOMPARE(Control<TSpinEdit>(Config(), "DeviceNumber")->text(), QStringLiteral("4321"));
+        QCOMPARE(Control<TSpinEdit>(Config(), "ArchivationPeriod")->text(), QStringLiteral("30"));
+        QCOMPARE(Control<QSlider>(Config(), "Contrast")->value(), 4);
+        QCOMPARE(Control<QComboBox>(Config(), "AutoOff")->currentIndex(), 0);
+        QCOMPARE(Control<QComboBox>(Config(), "IndicationMode")->currentIndex(), 3);
         break;
       case SettingsWrite:
         QCOMPARE(sim.DeviceNumber(), 2345);
@@ -470,8 +470,8 @@ class FaultMatrixTest : public QObject {
         QCOMPARE(sim.Memory(0, 263, 1), std::vector<uint8_t>{49});
         break;
       case ClockRead:
-        QCOMPARE(Config()->DateTime->DatePicker->date(), QDate(2031, 5, 6));
-        QVERIFY(qAbs(Config()->DateTime->TimePicker->time().secsTo(QTime(7, 8, 9))) <= 30);
+        QCOMPARE(Control<QDateEdit>(Config(), "DatePicker")->date(), QDate(2031, 5, 6));
+        QVERIFY(qAbs(Control<QTimeEdit>(Config(), "TimePicker")->time().secsTo(QTime(7, 8, 9))) <= 30);
         break;
       case ClockWrite:
       case ClockWriteSystem: {
@@ -488,17 +488,18 @@ class FaultMatrixTest : public QObject {
       }
       case ObjectsRead:
         for (int n = 1; n <= 10; ++n)
-          QCOMPARE(Config()->UserObjects->ObjectName(n), QStringLiteral("Цех %1").arg(n));
+          QCOMPARE(Control<TUserObjectsGroup>(Config(), "UserObjectsGroup")->ObjectName(n),
+                   QStringLiteral("Цех %1").arg(n));
         break;
       case ObjectsWrite:
         for (int n = 1; n <= 10; ++n)
           QCOMPARE(QString::fromStdString(sim.ObjectName(n)), QStringLiteral("Печь %1").arg(n));
         break;
       case ChannelRead:
-        QCOMPARE(Channel1().ChannalSensor->currentIndex(), 7);
-        QCOMPARE(Channel1().ChannalSensorNumber->Value(), 9);
-        QCOMPARE(Channel1().ChannalPrecision->Value(), 3);
-        QCOMPARE(Channel1().ChannalAveraging->Value(), 5);
+        QCOMPARE(Field<QComboBox>(&Channel1(), "Channal#Sensor")->currentIndex(), 7);
+        QCOMPARE(Field<TSpinEdit>(&Channel1(), "Channal#SensorNumber")->Value(), 9);
+        QCOMPARE(Field<TSpinEdit>(&Channel1(), "Channal#Precision")->Value(), 3);
+        QCOMPARE(Field<TSpinEdit>(&Channel1(), "Channal#Averaging")->Value(), 5);
         break;
       case ChannelWrite:
         QCOMPARE(sim.Channel(1), (vks4250::VirtualInstrument::ChannelConfig{7, 12, 3, 2, 7}));

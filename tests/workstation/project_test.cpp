@@ -23,6 +23,7 @@
 #include "platform/ini_file.h"
 #include "platform/spin_edit.h"
 #include "busy_slot.h"
+#include "channel_controls.h"
 #include "window_fixture.h"
 
 class ProjectTest : public QObject {
@@ -133,7 +134,7 @@ class ProjectTest : public QObject {
     TIniFile opened(Path("opened"));
     opened.WriteInteger("Configuration", "Contrast", 5);
     QVERIFY(opened.UpdateFile());
-    Config()->Settings->Contrast->setValue(6);
+    Control<QSlider>(Config(), "Contrast")->setValue(6);
 
     Shell().ProjectFileName = Path(bound);
     f.window->UpdateCaption();
@@ -158,7 +159,7 @@ class ProjectTest : public QObject {
     QCOMPARE(boxes.size(), (answer >= 0 ? 1 : 0) + (box.isEmpty() ? 0 : 1));
     if (!box.isEmpty()) QCOMPARE(boxes.last(), box);
     if (!saved.isEmpty()) QVERIFY(QFileInfo(Path(saved)).isFile());
-    if (file == "opened" && box.isEmpty()) QCOMPARE(Config()->Settings->Contrast->value(), 5);
+    if (file == "opened" && box.isEmpty()) QCOMPARE(Control<QSlider>(Config(), "Contrast")->value(), 5);
     for (const auto& d : f.dialogs.FileDialogs()) {
       QCOMPARE(d.options.filter, QStringLiteral("Проект АРМ ВКС-4250 (*.vkp)|*.vkp"));
       QCOMPARE(d.options.defaultExt, QStringLiteral(".vkp"));
@@ -168,19 +169,20 @@ class ProjectTest : public QObject {
   // A project holds channel 1 and which channel page was in front; loading
   // brings that page to the front and fills channel 1.
   void ChannelTwoPageInFront() {
-    TChannelEditor* one = Config()->Channel1;
+    TChannelEditor* one = ChannelEditor(Config(), 1);
     one->SetSensor(16);
     one->SetUserSensorType(1);
     one->SetDirectPower(3);
-    for (int k = 0; k <= 3; ++k) one->UserDirectPolinomialCoefficients->SetValue(k, QString::number(k + 0.5));
-    one->UserDirectRangeLeft->setText("-10");
-    one->ChannalSensorNumber->SetValue(7);
-    Config()->Channel2->SetSensor(6);
-    Config()->Channal->setCurrentIndex(1);
-    Config()->Settings->IndicationMode->setCurrentIndex(3);
-    Config()->UserObjects->SetObjectName(4, "Печь");
-    Config()->DateTime->DatePicker->setDate(QDate(2024, 5, 9));
-    Config()->DateTime->TimePicker->setTime(QTime(14, 7, 30));
+    for (int k = 0; k <= 3; ++k)
+      Field<TCoefficientGrid>(one, "UserDirectPolinomialCoefficients#")->SetValue(k, QString::number(k + 0.5));
+    Field<TSpinEdit>(one, "UserDirectRangeLeft#")->setText("-10");
+    Field<TSpinEdit>(one, "Channal#SensorNumber")->SetValue(7);
+    ChannelEditor(Config(), 2)->SetSensor(6);
+    Control<QTabWidget>(Config(), "Channal")->setCurrentIndex(1);
+    Control<QComboBox>(Config(), "IndicationMode")->setCurrentIndex(3);
+    Control<TUserObjectsGroup>(Config(), "UserObjectsGroup")->SetObjectName(4, "Печь");
+    Control<QDateEdit>(Config(), "DatePicker")->setDate(QDate(2024, 5, 9));
+    Control<QTimeEdit>(Config(), "TimePicker")->setTime(QTime(14, 7, 30));
     f.window->Measurement->MUseChannal2->setChecked(false);
     QCOMPARE(f.window->SaveProject(Path("two")), 0);
 
@@ -200,17 +202,17 @@ class ProjectTest : public QObject {
     QVERIFY(!keys.contains("ChannalSensor2") && !keys.contains("DeviceNumber"));
 
     one->SetDefaults();
-    Config()->Channal->setCurrentIndex(0);
-    Config()->UserObjects->SetObjectName(4, "x");
+    Control<QTabWidget>(Config(), "Channal")->setCurrentIndex(0);
+    Control<TUserObjectsGroup>(Config(), "UserObjectsGroup")->SetObjectName(4, "x");
     f.window->Measurement->MUseChannal2->setChecked(true);
     QCOMPARE(f.window->LoadProject(Path("two")), 0);
-    QCOMPARE(Config()->Channal->currentIndex(), 1);
-    QCOMPARE(one->ChannalSensor->currentIndex(), 16);
-    QCOMPARE(one->UserDirectPolinomialCoefficients->Rows(), 4);
-    QCOMPARE(one->UserDirectPolinomialCoefficients->Value(3), QStringLiteral("3.5"));
-    QCOMPARE(one->ChannalSensorNumber->Value(), 7);
-    QCOMPARE(Config()->UserObjects->ObjectName(4), QStringLiteral("Печь"));
-    QCOMPARE(Config()->DateTime->DatePicker->date(), QDate(2024, 5, 9));
+    QCOMPARE(Control<QTabWidget>(Config(), "Channal")->currentIndex(), 1);
+    QCOMPARE(Field<QComboBox>(one, "Channal#Sensor")->currentIndex(), 16);
+    QCOMPARE(Field<TCoefficientGrid>(one, "UserDirectPolinomialCoefficients#")->Rows(), 4);
+    QCOMPARE(Field<TCoefficientGrid>(one, "UserDirectPolinomialCoefficients#")->Value(3), QStringLiteral("3.5"));
+    QCOMPARE(Field<TSpinEdit>(one, "Channal#SensorNumber")->Value(), 7);
+    QCOMPARE(Control<TUserObjectsGroup>(Config(), "UserObjectsGroup")->ObjectName(4), QStringLiteral("Печь"));
+    QCOMPARE(Control<QDateEdit>(Config(), "DatePicker")->date(), QDate(2024, 5, 9));
     QVERIFY(!f.window->Measurement->MUseChannal2->isChecked());
     QVERIFY(!Shell().ProjectModified);
   }
@@ -224,10 +226,10 @@ class ProjectTest : public QObject {
                "Date=5/9/2024\r\nTime=2:07:30 PM\r\nMyKey=kept\r\n");
     file.close();
     QCOMPARE(f.window->LoadProject(Path("foreign")), 0);
-    QCOMPARE(Config()->Settings->Contrast->value(), 6);  // the default 7 at the track bar's end
-    QCOMPARE(Config()->Channel1->ChannalSensor->currentIndex(), 18);
-    QCOMPARE(Config()->DateTime->DatePicker->date(), QDate(2024, 5, 9));
-    QCOMPARE(Config()->DateTime->TimePicker->time(), QTime(14, 7, 30));
+    QCOMPARE(Control<QSlider>(Config(), "Contrast")->value(), 6);  // the default 7 at the track bar's end
+    QCOMPARE(Field<QComboBox>(ChannelEditor(Config(), 1), "Channal#Sensor")->currentIndex(), 18);
+    QCOMPARE(Control<QDateEdit>(Config(), "DatePicker")->date(), QDate(2024, 5, 9));
+    QCOMPARE(Control<QTimeEdit>(Config(), "TimePicker")->time(), QTime(14, 7, 30));
     QCOMPARE(f.window->SaveProject(Path("foreign")), 0);
     const TIniFile ini(Path("foreign"));
     QCOMPARE(ini.ReadString("Notes", "Author", ""), QStringLiteral("lab 3"));
@@ -243,7 +245,7 @@ class ProjectTest : public QObject {
     file.write("[Configuration]\r\nUDPP=11\r\nDirCoef3=\xFF\xFE" + junk);
     file.close();
     QCOMPARE(f.window->LoadProject(Path("junk")), 0);
-    QCOMPARE(Config()->Channel1->UserDirectPolinomialPower->Value(), 11);
+    QCOMPARE(Field<TSpinEdit>(ChannelEditor(Config(), 1), "UserDirectPolinomialPower#")->Value(), 11);
   }
 
   // A disk that is full (a file size limit stands in for it): the save's
@@ -262,7 +264,7 @@ class ProjectTest : public QObject {
     }();
     page->MeasurementsModel->SetRowCount(3000);
     for (int r = 1; r < 3000; ++r) page->MeasurementsModel->SetCell(1, r, QString::number(r * 0.5));
-    Config()->UserObjects->SetObjectName(1, "другое");
+    Control<TUserObjectsGroup>(Config(), "UserObjectsGroup")->SetObjectName(1, "другое");
 
     rlimit old{};
     getrlimit(RLIMIT_FSIZE, &old);
@@ -302,11 +304,11 @@ class ProjectTest : public QObject {
   void StoredFieldsMarkTheProject() {
     const std::vector<std::pair<const char*, std::function<void()>>> changes = {
         {"port", [&] { f.window->Connection->COM->setCurrentIndex(-1); }},
-        {"contrast", [&] { Config()->Settings->Contrast->setValue(4); }},
-        {"date", [&] { Config()->DateTime->DatePicker->setDate(QDate(2020, 1, 1)); }},
-        {"object", [&] { Config()->UserObjects->SetObjectName(2, "новое"); }},
-        {"channel 1", [&] { Config()->Channel1->ChannalPrecision->SetValue(1); }},
-        {"channel 2", [&] { Config()->Channel2->ChannalAveraging->SetValue(9); }},
+        {"contrast", [&] { Control<QSlider>(Config(), "Contrast")->setValue(4); }},
+        {"date", [&] { Control<QDateEdit>(Config(), "DatePicker")->setDate(QDate(2020, 1, 1)); }},
+        {"object", [&] { Control<TUserObjectsGroup>(Config(), "UserObjectsGroup")->SetObjectName(2, "новое"); }},
+        {"channel 1", [&] { Field<TSpinEdit>(ChannelEditor(Config(), 1), "Channal#Precision")->SetValue(1); }},
+        {"channel 2", [&] { Field<TSpinEdit>(ChannelEditor(Config(), 2), "Channal#Averaging")->SetValue(9); }},
         {"measured channels", [&] { f.window->Measurement->MUseChannal1->setChecked(false); }},
     };
     for (const auto& [name, change] : changes) {
@@ -315,7 +317,7 @@ class ProjectTest : public QObject {
       QVERIFY2(Shell().ProjectModified, name);
     }
     Shell().ProjectModified = false;
-    Config()->Channal->setCurrentIndex(1);
+    Control<QTabWidget>(Config(), "Channal")->setCurrentIndex(1);
     f.window->Pages->setCurrentIndex(4);
     QVERIFY(!Shell().ProjectModified);
   }
@@ -386,7 +388,7 @@ class ProjectTest : public QObject {
                                              : QStringLiteral("АРМ ВКС-4250"));
     QVERIFY(!Shell().ProjectModified);
     QVERIFY(f.Boxes().isEmpty());
-    if (exists) QCOMPARE(Config()->Settings->Contrast->value(), 5);
+    if (exists) QCOMPARE(Control<QSlider>(Config(), "Contrast")->value(), 5);
   }
 };
 

@@ -13,6 +13,7 @@
 #include "config/channel_presets.h"
 #include "config/configuration_page.h"
 #include "platform/ini_file.h"
+#include "controls.h"
 #include "window_fixture.h"
 
 namespace {
@@ -109,7 +110,8 @@ class SettingsLocationTest : public QObject {
     MakeInstalled();
     CopyFileBeside();
     StartAndClose(4, "/srv/results");
-    QCOMPARE(f.window->Configuration->Presets->Names(), QStringList{"Печь 1"});
+    QCOMPARE(Control<TChannelPresets>(f.window->Configuration, "ChannalPreferencesGroup")->Names(),
+             QStringList{"Печь 1"});
     QCOMPARE(TIniFile(Beside()).ReadInteger("Program", "Page", -1), 2);
     QVERIFY(!QFile::exists(InUserFolder()));
   }
@@ -132,8 +134,8 @@ class SettingsLocationTest : public QObject {
       // A preset saved at work goes to the copy as well.
       Restart();
       f.window->FormShow();
-      TChannelPresets* presets = f.window->Configuration->Presets;
-      presets->ChannalPreferenses->setEditText("Печь 2");
+      auto* presets = Control<TChannelPresets>(f.window->Configuration, "ChannalPreferencesGroup");
+      Control<QComboBox>(presets, "ChannalPreferenses")->setEditText("Печь 2");
       presets->SaveChannalPreferencesClick();
       QVERIFY(f.Boxes().isEmpty());
       QVERIFY(f.window->FormCloseQuery());

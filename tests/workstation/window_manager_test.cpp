@@ -19,6 +19,7 @@
 #include "instrument/error_texts.h"
 #include "instrument/sensors.h"
 #include "platform/ini_file.h"
+#include "controls.h"
 #include "reach.h"
 #include "shell/application.h"
 #include "window_fixture.h"
@@ -217,7 +218,7 @@ class WindowManagerTest : public QObject {
     MoveAsOperator(&w, QRect(0, 0, 400, 300), Extents(&w));
     QVERIFY2(WaitFor([&] { return Frame(&w) == QRect(0, 0, 800, 600); }), qPrintable(Describe(Frame(&w))));
     w.Pages->setCurrentWidget(w.Configuration);
-    TChannelEditor* editor = w.Configuration->Channel1;
+    auto* editor = Control<TChannelEditor>(w.Configuration, "TabSheet1");
     editor->SetSensor(Sensors::kUser);
     editor->SetUserSensorType(Sensors::kUserTypeThermocouple);
     editor->SetDirectPower(11);

@@ -11,6 +11,7 @@
 #include "config/configuration_page.h"
 #include "instrument/sensors.h"
 #include "measure/measurement_page.h"
+#include "controls.h"
 #include "reach.h"
 #include "window_fixture.h"
 
@@ -51,8 +52,8 @@ class WindowReachTest : public QObject {
     w.resize(w.minimumSize());
     QCOMPARE(w.frameGeometry().size(), QSize(800, 600));
     w.Pages->setCurrentWidget(w.Configuration);
-    w.Configuration->Channal->setCurrentIndex(channel - 1);
-    TChannelEditor* editor = w.Configuration->Editor(channel);
+    Control<QTabWidget>(w.Configuration, "Channal")->setCurrentIndex(channel - 1);
+    auto* editor = Control<TChannelEditor>(w.Configuration, channel == 2 ? "TabSheet2" : "TabSheet1");
     editor->SetSensor(sensor);
     editor->SetUserSensorType(userType);
     editor->SetDirectPower(direct);

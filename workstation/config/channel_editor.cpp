@@ -127,26 +127,26 @@ void TChannelEditor::Build() {
   // The sensor and its three numbers.
   auto* form = new QGridLayout;
   form->setHorizontalSpacing(8);
-  ChannalSensor = new QComboBox(content);
-  ChannalSensor->setObjectName(Name("Channal#Sensor"));
-  ChannalSensor->addItems(Sensors::Names());
-  ChannalSensor->setMaxVisibleItems(32);
-  ChannalSensor->setCurrentIndex(Sensors::kVoltage);
-  ChannalSensor->setAccessibleName(QStringLiteral("Датчик"));
+  channalSensor_ = new QComboBox(content);
+  channalSensor_->setObjectName(Name("Channal#Sensor"));
+  channalSensor_->addItems(Sensors::Names());
+  channalSensor_->setMaxVisibleItems(32);
+  channalSensor_->setCurrentIndex(Sensors::kVoltage);
+  channalSensor_->setAccessibleName(QStringLiteral("Датчик"));
   auto* sensorLabel = new QLabel(QStringLiteral("Датчик:"), content);
   sensorLabel->setObjectName(Name("Channal#SensorLabel"));
-  sensorLabel->setBuddy(ChannalSensor);
+  sensorLabel->setBuddy(channalSensor_);
 
-  ChannalSensorNumber = IntegerField(content, Name("Channal#SensorNumber"), 0, 255, channel_ == 1 ? 1 : 0);
-  ChannalPrecision = IntegerField(content, Name("Channal#Precision"), 0, 3, channel_ == 1 ? 1 : 3);
-  ChannalAveraging = IntegerField(content, Name("Channal#Averaging"), 1, 100, 1);
+  channalSensorNumber_ = IntegerField(content, Name("Channal#SensorNumber"), 0, 255, channel_ == 1 ? 1 : 0);
+  channalPrecision_ = IntegerField(content, Name("Channal#Precision"), 0, 3, channel_ == 1 ? 1 : 3);
+  channalAveraging_ = IntegerField(content, Name("Channal#Averaging"), 1, 100, 1);
   const struct {
     TSpinEdit* field;
     const char* caption;
     int length;
-  } numbers[] = {{ChannalSensorNumber, "Номер датчика:", 3},
-                 {ChannalPrecision, "Точность:", 1},
-                 {ChannalAveraging, "Усреднения:", 3}};
+  } numbers[] = {{channalSensorNumber_, "Номер датчика:", 3},
+                 {channalPrecision_, "Точность:", 1},
+                 {channalAveraging_, "Усреднения:", 3}};
   for (const auto& n : numbers) {
     const QString caption = QString::fromUtf8(n.caption);
     n.field->SetLabel(caption);
@@ -156,53 +156,53 @@ void TChannelEditor::Build() {
     if (channel_ == 2) n.field->setMaxLength(n.length);
   }
   form->addWidget(sensorLabel, 0, 0);
-  form->addWidget(ChannalSensor, 0, 1, 1, 3);
-  form->addWidget(ChannalSensorNumber->Label(), 1, 0);
-  form->addWidget(ChannalSensorNumber, 1, 1);
-  form->addWidget(ChannalAveraging->Label(), 1, 2);
-  form->addWidget(ChannalAveraging, 1, 3);
-  form->addWidget(ChannalPrecision->Label(), 2, 0);
-  form->addWidget(ChannalPrecision, 2, 1);
+  form->addWidget(channalSensor_, 0, 1, 1, 3);
+  form->addWidget(channalSensorNumber_->Label(), 1, 0);
+  form->addWidget(channalSensorNumber_, 1, 1);
+  form->addWidget(channalAveraging_->Label(), 1, 2);
+  form->addWidget(channalAveraging_, 1, 3);
+  form->addWidget(channalPrecision_->Label(), 2, 0);
+  form->addWidget(channalPrecision_, 2, 1);
   form->setColumnStretch(4, 1);
   column->addLayout(form);
 
   BuildUserSensorGroup();
-  UserSensorGroup->setParent(content);
-  column->addWidget(UserSensorGroup);
+  userSensorGroup_->setParent(content);
+  column->addWidget(userSensorGroup_);
   column->addStretch(1);
   scroll_->setWidget(content);
 }
 
 void TChannelEditor::BuildUserSensorGroup() {
-  UserSensorGroup = new QGroupBox(QStringLiteral("Пользовательский датчик"));
-  UserSensorGroup->setObjectName(Name("UserSensorGroup#"));
-  auto* layout = new QVBoxLayout(UserSensorGroup);
+  userSensorGroup_ = new QGroupBox(QStringLiteral("Пользовательский датчик"));
+  userSensorGroup_->setObjectName(Name("UserSensorGroup#"));
+  auto* layout = new QVBoxLayout(userSensorGroup_);
   layout->setContentsMargins(6, 6, 6, 6);
 
   auto* top = new QHBoxLayout;
-  UserSensorType = new QComboBox(UserSensorGroup);
-  UserSensorType->setObjectName(Name("UserSensorType#"));
-  UserSensorType->addItems(Sensors::UserTypeNames());
-  UserSensorType->setCurrentIndex(Sensors::kUserTypeRtd);
-  UserSensorType->setAccessibleName(QStringLiteral("Тип датчика"));
-  auto* typeLabel = new QLabel(QStringLiteral("Тип датчика:"), UserSensorGroup);
+  userSensorType_ = new QComboBox(userSensorGroup_);
+  userSensorType_->setObjectName(Name("UserSensorType#"));
+  userSensorType_->addItems(Sensors::UserTypeNames());
+  userSensorType_->setCurrentIndex(Sensors::kUserTypeRtd);
+  userSensorType_->setAccessibleName(QStringLiteral("Тип датчика"));
+  auto* typeLabel = new QLabel(QStringLiteral("Тип датчика:"), userSensorGroup_);
   typeLabel->setObjectName(Name("UserSensorType#Label"));
-  typeLabel->setBuddy(UserSensorType);
-  UserSensorR0 = FloatField(UserSensorGroup, Name("UserSensorR0#"), 0.001, 9999, 3, 100);
-  UserSensorR0->SetLabel(channel_ == 1 ? QStringLiteral("Ro, Ом:") : QStringLiteral("R0:"));
-  UserSensorR0->setAccessibleName(QStringLiteral("R0, Ом"));
-  FitWidth(UserSensorR0, 8);
+  typeLabel->setBuddy(userSensorType_);
+  userSensorR0_ = FloatField(userSensorGroup_, Name("UserSensorR0#"), 0.001, 9999, 3, 100);
+  userSensorR0_->SetLabel(channel_ == 1 ? QStringLiteral("Ro, Ом:") : QStringLiteral("R0:"));
+  userSensorR0_->setAccessibleName(QStringLiteral("R0, Ом"));
+  FitWidth(userSensorR0_, 8);
   top->addWidget(typeLabel);
-  top->addWidget(UserSensorType);
+  top->addWidget(userSensorType_);
   top->addSpacing(16);
-  top->addWidget(UserSensorR0->Label());
-  top->addWidget(UserSensorR0);
+  top->addWidget(userSensorR0_->Label());
+  top->addWidget(userSensorR0_);
   top->addStretch(1);
   layout->addLayout(top);
 
   QGroupBox* direct = BuildPolynomialGroup(true);
   QGroupBox* inverse = BuildPolynomialGroup(false);
-  auto* pair = new TPolynomialPair(direct, inverse, UserSensorGroup);
+  auto* pair = new TPolynomialPair(direct, inverse, userSensorGroup_);
   pair->setObjectName(Name("UserPolinomials#"));
   layout->addWidget(pair);
 }
@@ -257,19 +257,19 @@ QGroupBox* TChannelEditor::BuildPolynomialGroup(bool direct) {
   grid->setRowStretch(4, 1);
 
   if (direct) {
-    UserDirectPolinomGroup = group;
-    UserDirectPolinomialPower = power;
-    UserDirectRangeLabel = rangeLabel;
-    UserDirectRangeLeft = left;
-    UserDirectRangeRight = right;
-    UserDirectPolinomialCoefficients = coefficients;
+    userDirectPolinomGroup_ = group;
+    userDirectPolinomialPower_ = power;
+    userDirectRangeLabel_ = rangeLabel;
+    userDirectRangeLeft_ = left;
+    userDirectRangeRight_ = right;
+    userDirectPolinomialCoefficients_ = coefficients;
   } else {
-    UserInversePolinomGroup = group;
-    UserInversePolinomialPower = power;
-    UserInverseRangeLabel = rangeLabel;
-    UserInverseRangeLeft = left;
-    UserInverseRangeRight = right;
-    UserInversePolinomialCoefficients = coefficients;
+    userInversePolinomGroup_ = group;
+    userInversePolinomialPower_ = power;
+    userInverseRangeLabel_ = rangeLabel;
+    userInverseRangeLeft_ = left;
+    userInverseRangeRight_ = right;
+    userInversePolinomialCoefficients_ = coefficients;
   }
   return group;
 }
@@ -277,25 +277,25 @@ QGroupBox* TChannelEditor::BuildPolynomialGroup(bool direct) {
 void TChannelEditor::Connect() {
   // Every stored field but R0 marks the project modified when it changes,
   // whether the user or the program changes it.
-  connect(ChannalSensor, &QComboBox::currentIndexChanged, this, [this] { Changed(); });
-  connect(UserSensorType, &QComboBox::currentIndexChanged, this, [this] { Changed(); });
+  connect(channalSensor_, &QComboBox::currentIndexChanged, this, [this] { Changed(); });
+  connect(userSensorType_, &QComboBox::currentIndexChanged, this, [this] { Changed(); });
   for (TSpinEdit* field :
-       {ChannalSensorNumber, ChannalPrecision, ChannalAveraging, UserDirectPolinomialPower, UserDirectRangeLeft,
-        UserDirectRangeRight, UserInversePolinomialPower, UserInverseRangeLeft, UserInverseRangeRight})
+       {channalSensorNumber_, channalPrecision_, channalAveraging_, userDirectPolinomialPower_, userDirectRangeLeft_,
+        userDirectRangeRight_, userInversePolinomialPower_, userInverseRangeLeft_, userInverseRangeRight_})
     connect(field, &TSpinEdit::Changed, this, [this] { Changed(); });
-  for (TCoefficientGrid* grid : {UserDirectPolinomialCoefficients, UserInversePolinomialCoefficients})
+  for (TCoefficientGrid* grid : {userDirectPolinomialCoefficients_, userInversePolinomialCoefficients_})
     connect(grid, &TCoefficientGrid::StringsChanged, this, [this] { Changed(); });
 
   // The rules follow the user's choices; the program calls them itself.
-  connect(ChannalSensor, &QComboBox::activated, this, [this] { ChannalSensorSelect(); });
-  connect(UserSensorType, &QComboBox::activated, this, [this] { UserSensorTypeSelect(); });
-  connect(UserDirectPolinomialPower, &TSpinEdit::Exited, this, [this] { UserDirectPolinomialPowerExit(); });
-  connect(UserInversePolinomialPower, &TSpinEdit::Exited, this, [this] { UserInversePolinomialPowerExit(); });
+  connect(channalSensor_, &QComboBox::activated, this, [this] { ChannalSensorSelect(); });
+  connect(userSensorType_, &QComboBox::activated, this, [this] { UserSensorTypeSelect(); });
+  connect(userDirectPolinomialPower_, &TSpinEdit::Exited, this, [this] { UserDirectPolinomialPowerExit(); });
+  connect(userInversePolinomialPower_, &TSpinEdit::Exited, this, [this] { UserInversePolinomialPowerExit(); });
 
   if (channel_ == 2) {
-    ChannalSensorNumber->SetKeyPress([this](QChar& key) { ChannalSensorNumberKeyPress(key); });
-    ChannalPrecision->SetKeyPress([this](QChar& key) { ChannalPrecisionKeyPress(key); });
-    ChannalAveraging->SetKeyPress([this](QChar& key) { ChannalAveragingKeyPress(key); });
+    channalSensorNumber_->SetKeyPress([this](QChar& key) { ChannalSensorNumberKeyPress(key); });
+    channalPrecision_->SetKeyPress([this](QChar& key) { ChannalPrecisionKeyPress(key); });
+    channalAveraging_->SetKeyPress([this](QChar& key) { ChannalAveragingKeyPress(key); });
   }
 }
 
@@ -304,21 +304,21 @@ void TChannelEditor::Changed() {
 }
 
 void TChannelEditor::ChannalSensorSelect() {
-  if (ChannalSensor->currentIndex() == Sensors::kUser) {
-    UserSensorGroup->setVisible(true);
+  if (channalSensor_->currentIndex() == Sensors::kUser) {
+    userSensorGroup_->setVisible(true);
     UserSensorTypeSelect();
   } else {
-    UserSensorGroup->setVisible(false);
+    userSensorGroup_->setVisible(false);
   }
 }
 
 void TChannelEditor::UserSensorTypeSelect() {
-  const bool rtd = UserSensorType->currentIndex() == Sensors::kUserTypeRtd;
-  UserInversePolinomGroup->setVisible(!rtd);
-  UserDirectPolinomGroup->setTitle(rtd ? QStringLiteral("Преобразование Ом - °C")
+  const bool rtd = userSensorType_->currentIndex() == Sensors::kUserTypeRtd;
+  userInversePolinomGroup_->setVisible(!rtd);
+  userDirectPolinomGroup_->setTitle(rtd ? QStringLiteral("Преобразование Ом - °C")
                                        : QStringLiteral("Преобразование мВ - °C"));
-  UserDirectRangeLabel->setText(rtd ? QStringLiteral("Диап., Ом:") : QStringLiteral("Диап., °C:"));
-  UserSensorR0->setVisible(rtd);
+  userDirectRangeLabel_->setText(rtd ? QStringLiteral("Диап., Ом:") : QStringLiteral("Диап., °C:"));
+  userSensorR0_->setVisible(rtd);
 }
 
 void TChannelEditor::PowerExit(TSpinEdit* power, TCoefficientGrid* grid) {
@@ -338,11 +338,11 @@ void TChannelEditor::PowerExit(TSpinEdit* power, TCoefficientGrid* grid) {
 }
 
 void TChannelEditor::UserDirectPolinomialPowerExit() {
-  PowerExit(UserDirectPolinomialPower, UserDirectPolinomialCoefficients);
+  PowerExit(userDirectPolinomialPower_, userDirectPolinomialCoefficients_);
 }
 
 void TChannelEditor::UserInversePolinomialPowerExit() {
-  PowerExit(UserInversePolinomialPower, UserInversePolinomialCoefficients);
+  PowerExit(userInversePolinomialPower_, userInversePolinomialCoefficients_);
 }
 
 void TChannelEditor::NumberKeyPress(QChar& key) {
@@ -352,41 +352,42 @@ void TChannelEditor::NumberKeyPress(QChar& key) {
 }
 
 void TChannelEditor::SetSensor(int code) {
-  ChannalSensor->setCurrentIndex(code >= 0 && code < Sensors::kCount ? code : -1);
+  channalSensor_->setCurrentIndex(code >= 0 && code < Sensors::kCount ? code : -1);
   ChannalSensorSelect();
 }
 
 void TChannelEditor::SetUserSensorType(int type) {
-  UserSensorType->setCurrentIndex(type == 0 || type == 1 ? type : -1);
+  userSensorType_->setCurrentIndex(type == 0 || type == 1 ? type : -1);
   UserSensorTypeSelect();
 }
 
 void TChannelEditor::SetDirectPower(int power) {
-  UserDirectPolinomialPower->SetValue(power);
+  userDirectPolinomialPower_->SetValue(power);
   UserDirectPolinomialPowerExit();
 }
 
 void TChannelEditor::SetInversePower(int power) {
-  UserInversePolinomialPower->SetValue(power);
+  userInversePolinomialPower_->SetValue(power);
   UserInversePolinomialPowerExit();
 }
 
-bool TChannelEditor::Coefficient(const TCoefficientGrid* grid, int key, QString* value) {
-  const int row = grid->FindKey(key);
-  if (row < 0) return false;
-  *value = grid->Value(row);
-  return true;
-}
+void TChannelEditor::SetSensorNumber(int number) { channalSensorNumber_->SetValue(number); }
+
+void TChannelEditor::SetPrecision(int precision) { channalPrecision_->SetValue(precision); }
+
+void TChannelEditor::SetAveraging(int averaging) { channalAveraging_->SetValue(averaging); }
+
+bool TChannelEditor::UserSensorChosen() const { return channalSensor_->currentIndex() == Sensors::kUser; }
 
 void TChannelEditor::SetUserSensor(const UserSensorBlock::TUserSensor& sensor) {
   SetUserSensorType(sensor.type);
   SetDirectPower(sensor.direct.power);
   SetInversePower(sensor.inverse.power);
-  ShowFloat(UserSensorR0, sensor.r0);
-  ShowFloat(UserDirectRangeLeft, sensor.direct.left);
-  ShowFloat(UserDirectRangeRight, sensor.direct.right);
-  ShowFloat(UserInverseRangeLeft, sensor.inverse.left);
-  ShowFloat(UserInverseRangeRight, sensor.inverse.right);
+  ShowFloat(userSensorR0_, sensor.r0);
+  ShowFloat(userDirectRangeLeft_, sensor.direct.left);
+  ShowFloat(userDirectRangeRight_, sensor.direct.right);
+  ShowFloat(userInverseRangeLeft_, sensor.inverse.left);
+  ShowFloat(userInverseRangeRight_, sensor.inverse.right);
   // Every row of the degree shown, so that no coefficient of an earlier
   // sensor stays beside the ones just read.
   const auto fill = [](TCoefficientGrid* grid, int power, const UserSensorBlock::TPolynomial& p) {
@@ -395,107 +396,113 @@ void TChannelEditor::SetUserSensor(const UserSensorBlock::TUserSensor& sensor) {
       if (row >= 0) grid->SetValue(row, FormatNumber(p.coefficients[static_cast<size_t>(k)]));
     }
   };
-  fill(UserDirectPolinomialCoefficients, UserDirectPolinomialPower->Value(), sensor.direct);
-  fill(UserInversePolinomialCoefficients, UserInversePolinomialPower->Value(), sensor.inverse);
+  fill(userDirectPolinomialCoefficients_, userDirectPolinomialPower_->Value(), sensor.direct);
+  fill(userInversePolinomialCoefficients_, userInversePolinomialPower_->Value(), sensor.inverse);
 }
 
 void TChannelEditor::SetDefaults() {
   SetSensor(Sensors::kVoltage);
-  ChannalSensorNumber->SetValue(0);
-  ChannalPrecision->SetValue(3);
-  ChannalAveraging->SetValue(1);
+  channalSensorNumber_->SetValue(0);
+  channalPrecision_->SetValue(3);
+  channalAveraging_->SetValue(1);
   // The type's own rule runs when the user sensor is chosen again.
-  UserSensorType->setCurrentIndex(Sensors::kUserTypeRtd);
+  userSensorType_->setCurrentIndex(Sensors::kUserTypeRtd);
   const auto reset = [this](TSpinEdit* left, TSpinEdit* right, TCoefficientGrid* grid, bool direct) {
     direct ? SetDirectPower(1) : SetInversePower(1);
     for (int row = 0; row < grid->Rows(); ++row) grid->SetValue(row, QStringLiteral("0"));
     left->SetFloatValue(0);
     right->SetFloatValue(0);
   };
-  reset(UserDirectRangeLeft, UserDirectRangeRight, UserDirectPolinomialCoefficients, true);
-  reset(UserInverseRangeLeft, UserInverseRangeRight, UserInversePolinomialCoefficients, false);
+  reset(userDirectRangeLeft_, userDirectRangeRight_, userDirectPolinomialCoefficients_, true);
+  reset(userInverseRangeLeft_, userInverseRangeRight_, userInversePolinomialCoefficients_, false);
 }
 
 void TChannelEditor::ReadSettings(const TIniFile& ini) {
   const QString n = QString::number(channel_);
   SetSensor(ini.ReadInteger(kSection, "Sensor" + n, Sensors::kVoltage));
-  ChannalAveraging->SetValue(ini.ReadInteger(kSection, "Averaging" + n, 1));
-  ChannalPrecision->SetValue(ini.ReadInteger(kSection, "Precision" + n, 3));
-  ChannalSensorNumber->SetValue(ini.ReadInteger(kSection, "SensorNumber" + n, 0));
+  channalAveraging_->SetValue(ini.ReadInteger(kSection, "Averaging" + n, 1));
+  channalPrecision_->SetValue(ini.ReadInteger(kSection, "Precision" + n, 3));
+  channalSensorNumber_->SetValue(ini.ReadInteger(kSection, "SensorNumber" + n, 0));
   SetUserSensorType(ini.ReadInteger(kSection, "UserSensorType" + n, Sensors::kUserTypeRtd));
   SetDirectPower(ini.ReadInteger(kSection, "UDPP" + n, 1));
   SetInversePower(ini.ReadInteger(kSection, "UIPP" + n, 1));
-  UserDirectRangeLeft->setText(ini.ReadString(kSection, "UDRL" + n, "0"));
-  UserDirectRangeRight->setText(ini.ReadString(kSection, "UDRR" + n, "0"));
-  UserInverseRangeLeft->setText(ini.ReadString(kSection, "UIRL" + n, "0"));
-  UserInverseRangeRight->setText(ini.ReadString(kSection, "UIRR" + n, "0"));
+  userDirectRangeLeft_->setText(ini.ReadString(kSection, "UDRL" + n, "0"));
+  userDirectRangeRight_->setText(ini.ReadString(kSection, "UDRR" + n, "0"));
+  userInverseRangeLeft_->setText(ini.ReadString(kSection, "UIRL" + n, "0"));
+  userInverseRangeRight_->setText(ini.ReadString(kSection, "UIRR" + n, "0"));
   const auto fill = [&](TCoefficientGrid* grid, TSpinEdit* power, const QString& prefix) {
     for (int k = 0; k <= power->Value(); ++k) {
       const int row = grid->FindKey(k);
       if (row >= 0) grid->SetValue(row, ini.ReadString(kSection, prefix + QString::number(k), "0"));
     }
   };
-  fill(UserDirectPolinomialCoefficients, UserDirectPolinomialPower, "UDPC" + n);
-  fill(UserInversePolinomialCoefficients, UserInversePolinomialPower, "UIPC" + n);
+  fill(userDirectPolinomialCoefficients_, userDirectPolinomialPower_, "UDPC" + n);
+  fill(userInversePolinomialCoefficients_, userInversePolinomialPower_, "UIPC" + n);
 }
 
 void TChannelEditor::WriteSettings(TIniFile& ini) const {
   const QString n = QString::number(channel_);
-  ini.WriteInteger(kSection, "Sensor" + n, ChannalSensor->currentIndex());
-  ini.WriteInteger(kSection, "Averaging" + n, ChannalAveraging->Value());
-  ini.WriteInteger(kSection, "Precision" + n, ChannalPrecision->Value());
-  ini.WriteInteger(kSection, "SensorNumber" + n, ChannalSensorNumber->Value());
-  ini.WriteInteger(kSection, "UserSensorType" + n, UserSensorType->currentIndex());
-  ini.WriteInteger(kSection, "UDPP" + n, UserDirectPolinomialPower->Value());
-  ini.WriteInteger(kSection, "UIPP" + n, UserInversePolinomialPower->Value());
-  ini.WriteString(kSection, "UDRL" + n, UserDirectRangeLeft->text());
-  ini.WriteString(kSection, "UDRR" + n, UserDirectRangeRight->text());
-  ini.WriteString(kSection, "UIRL" + n, UserInverseRangeLeft->text());
-  ini.WriteString(kSection, "UIRR" + n, UserInverseRangeRight->text());
+  ini.WriteInteger(kSection, "Sensor" + n, channalSensor_->currentIndex());
+  ini.WriteInteger(kSection, "Averaging" + n, channalAveraging_->Value());
+  ini.WriteInteger(kSection, "Precision" + n, channalPrecision_->Value());
+  ini.WriteInteger(kSection, "SensorNumber" + n, channalSensorNumber_->Value());
+  ini.WriteInteger(kSection, "UserSensorType" + n, userSensorType_->currentIndex());
+  ini.WriteInteger(kSection, "UDPP" + n, userDirectPolinomialPower_->Value());
+  ini.WriteInteger(kSection, "UIPP" + n, userInversePolinomialPower_->Value());
+  ini.WriteString(kSection, "UDRL" + n, userDirectRangeLeft_->text());
+  ini.WriteString(kSection, "UDRR" + n, userDirectRangeRight_->text());
+  ini.WriteString(kSection, "UIRL" + n, userInverseRangeLeft_->text());
+  ini.WriteString(kSection, "UIRR" + n, userInverseRangeRight_->text());
   const auto write = [&](const TCoefficientGrid* grid, const QString& prefix) {
     for (int row = 0; row < grid->Rows(); ++row)
       ini.WriteString(kSection, prefix + QString::number(grid->Key(row)), grid->Value(row));
   };
-  write(UserDirectPolinomialCoefficients, "UDPC" + n);
-  write(UserInversePolinomialCoefficients, "UIPC" + n);
+  write(userDirectPolinomialCoefficients_, "UDPC" + n);
+  write(userInversePolinomialCoefficients_, "UIPC" + n);
 }
 
 void TChannelEditor::ReadChannelKeys(const TIniFile& ini, const QString& section) {
   SetSensor(ini.ReadInteger(section, "ChannalSensor", Sensors::kVoltage));
-  ChannalSensorNumber->SetValue(ini.ReadInteger(section, "ChannalSensorNumber", 0));
-  ChannalPrecision->SetValue(ini.ReadInteger(section, "ChannalPrecision", 3));
-  ChannalAveraging->SetValue(ini.ReadInteger(section, "ChannalAveraging", 1));
+  channalSensorNumber_->SetValue(ini.ReadInteger(section, "ChannalSensorNumber", 0));
+  channalPrecision_->SetValue(ini.ReadInteger(section, "ChannalPrecision", 3));
+  channalAveraging_->SetValue(ini.ReadInteger(section, "ChannalAveraging", 1));
   SetUserSensorType(ini.ReadInteger(section, "UserSensorType", Sensors::kUserTypeRtd));
   const auto polynomial = [&](bool direct) {
     const QString p = direct ? QStringLiteral("D") : QStringLiteral("I");
-    TSpinEdit* power = direct ? UserDirectPolinomialPower : UserInversePolinomialPower;
-    TCoefficientGrid* grid = direct ? UserDirectPolinomialCoefficients : UserInversePolinomialCoefficients;
+    TSpinEdit* power = direct ? userDirectPolinomialPower_ : userInversePolinomialPower_;
+    TCoefficientGrid* grid = direct ? userDirectPolinomialCoefficients_ : userInversePolinomialCoefficients_;
     direct ? SetDirectPower(ini.ReadInteger(section, "U" + p + "PP", 1))
            : SetInversePower(ini.ReadInteger(section, "U" + p + "PP", 1));
-    (direct ? UserDirectRangeLeft : UserInverseRangeLeft)->setText(ini.ReadString(section, "U" + p + "RL", "0"));
-    (direct ? UserDirectRangeRight : UserInverseRangeRight)->setText(ini.ReadString(section, "U" + p + "RR", "0"));
+    (direct ? userDirectRangeLeft_ : userInverseRangeLeft_)->setText(ini.ReadString(section, "U" + p + "RL", "0"));
+    (direct ? userDirectRangeRight_ : userInverseRangeRight_)->setText(ini.ReadString(section, "U" + p + "RR", "0"));
     const QString prefix = direct ? QStringLiteral("DirCoef") : QStringLiteral("InvCoef");
-    for (int k = 0; k <= power->Value() && k < grid->Rows(); ++k)
-      grid->SetValue(k, ini.ReadString(section, prefix + QString::number(k), "0"));
+    // Rows 0 to the degree now shown; keys above it from an earlier save
+    // stay in the file unread.
+    for (int k = 0; k <= power->Value(); ++k) {
+      const int row = grid->FindKey(k);
+      if (row >= 0) grid->SetValue(row, ini.ReadString(section, prefix + QString::number(k), "0"));
+    }
   };
   polynomial(true);
   polynomial(false);
 }
 
 bool TChannelEditor::WriteChannelKeys(TIniFile& ini, const QString& section) const {
-  bool written = ini.WriteInteger(section, "ChannalSensor", ChannalSensor->currentIndex()) &&
-                 ini.WriteInteger(section, "ChannalSensorNumber", ChannalSensorNumber->Value()) &&
-                 ini.WriteInteger(section, "ChannalPrecision", ChannalPrecision->Value()) &&
-                 ini.WriteInteger(section, "ChannalAveraging", ChannalAveraging->Value()) &&
-                 ini.WriteInteger(section, "UserSensorType", UserSensorType->currentIndex());
+  bool written = ini.WriteInteger(section, "ChannalSensor", channalSensor_->currentIndex()) &&
+                 ini.WriteInteger(section, "ChannalSensorNumber", channalSensorNumber_->Value()) &&
+                 ini.WriteInteger(section, "ChannalPrecision", channalPrecision_->Value()) &&
+                 ini.WriteInteger(section, "ChannalAveraging", channalAveraging_->Value()) &&
+                 ini.WriteInteger(section, "UserSensorType", userSensorType_->currentIndex());
   const auto polynomial = [&](bool direct) {
     const QString p = direct ? QStringLiteral("D") : QStringLiteral("I");
-    const TSpinEdit* power = direct ? UserDirectPolinomialPower : UserInversePolinomialPower;
-    const TCoefficientGrid* grid = direct ? UserDirectPolinomialCoefficients : UserInversePolinomialCoefficients;
+    const TSpinEdit* power = direct ? userDirectPolinomialPower_ : userInversePolinomialPower_;
+    const TCoefficientGrid* grid = direct ? userDirectPolinomialCoefficients_ : userInversePolinomialCoefficients_;
     const QString prefix = direct ? QStringLiteral("DirCoef") : QStringLiteral("InvCoef");
+    const TSpinEdit* left = direct ? userDirectRangeLeft_ : userInverseRangeLeft_;
+    const TSpinEdit* right = direct ? userDirectRangeRight_ : userInverseRangeRight_;
     written = written && ini.WriteInteger(section, "U" + p + "PP", power->Value()) &&
-              ini.WriteString(section, "U" + p + "RL", (direct ? UserDirectRangeLeft : UserInverseRangeLeft)->text()) &&
-              ini.WriteString(section, "U" + p + "RR", (direct ? UserDirectRangeRight : UserInverseRangeRight)->text());
+              ini.WriteString(section, "U" + p + "RL", left->text()) &&
+              ini.WriteString(section, "U" + p + "RR", right->text());
     for (int row = 0; row < grid->Rows() && written; ++row)
       written = ini.WriteString(section, prefix + QString::number(grid->Key(row)), grid->Value(row));
   };

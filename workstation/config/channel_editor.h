@@ -53,27 +53,6 @@ class TChannelEditor : public QWidget {
   void ReadChannelKeys(const TIniFile& ini, const QString& section);
   bool WriteChannelKeys(TIniFile& ini, const QString& section) const;
 
-  // --- Controls.
-  QComboBox* ChannalSensor = nullptr;        // 19 sensors, the index is the sensor code
-  TSpinEdit* ChannalSensorNumber = nullptr;  // "Номер датчика:" 0..255
-  TSpinEdit* ChannalPrecision = nullptr;     // "Точность:" 0..3
-  TSpinEdit* ChannalAveraging = nullptr;     // "Усреднения:" 1..100
-  QGroupBox* UserSensorGroup = nullptr;      // "Пользовательский датчик", for sensor 16 only
-  QComboBox* UserSensorType = nullptr;       // "ТС" (0), "ТП" (1)
-  TSpinEdit* UserSensorR0 = nullptr;         // R0 of a ТС, 0.001..9999
-  QGroupBox* UserDirectPolinomGroup = nullptr;
-  TSpinEdit* UserDirectPolinomialPower = nullptr;  // 1..11
-  QLabel* UserDirectRangeLabel = nullptr;          // "Label19" / "Label63"
-  TSpinEdit* UserDirectRangeLeft = nullptr;
-  TSpinEdit* UserDirectRangeRight = nullptr;
-  TCoefficientGrid* UserDirectPolinomialCoefficients = nullptr;
-  QGroupBox* UserInversePolinomGroup = nullptr;  // for ТП only
-  TSpinEdit* UserInversePolinomialPower = nullptr;
-  QLabel* UserInverseRangeLabel = nullptr;
-  TSpinEdit* UserInverseRangeLeft = nullptr;
-  TSpinEdit* UserInverseRangeRight = nullptr;
-  TCoefficientGrid* UserInversePolinomialCoefficients = nullptr;
-
   // --- Rules (the handlers of the form).
   // The user sensor group shows for sensor 16 only, laid out for its type.
   void ChannalSensorSelect();
@@ -107,8 +86,28 @@ class TChannelEditor : public QWidget {
   // degrees 1 with zero coefficients and ranges. R0 keeps its value.
   void SetDefaults();
 
-  // The text of coefficient `key` of a grid; false when no row has that key.
-  static bool Coefficient(const TCoefficientGrid* grid, int key, QString* value);
+  // Values read from the instrument.
+  void SetSensorNumber(int number);
+  void SetPrecision(int precision);
+  void SetAveraging(int averaging);
+  // The sensor "пользовательский" is chosen: the user sensor block goes
+  // with the channel.
+  bool UserSensorChosen() const;
+
+  // What a write of the channel sends (channel_writing.cpp). `problem` is
+  // empty when every field holds a value the instrument can take; otherwise
+  // it names the first field that does not, in the operator's words.
+  struct TChannelValues {
+    int sensor = -1;
+    int sensorNumber = 0;
+    int precision = 0;
+    int averaging = 0;
+    int sensorClass = 0;
+    bool user = false;
+    UserSensorBlock::TImage block{};
+    QString problem;
+  };
+  TChannelValues ValuesToWrite() const;
 
  private:
   void Build();
@@ -123,4 +122,24 @@ class TChannelEditor : public QWidget {
   TStation* station_;
   int channel_;
   QScrollArea* scroll_ = nullptr;
+  // The controls, by the form's names without the channel digit.
+  QComboBox* channalSensor_ = nullptr;        // 19 sensors, the index is the sensor code
+  TSpinEdit* channalSensorNumber_ = nullptr;  // "Номер датчика:" 0..255
+  TSpinEdit* channalPrecision_ = nullptr;     // "Точность:" 0..3
+  TSpinEdit* channalAveraging_ = nullptr;     // "Усреднения:" 1..100
+  QGroupBox* userSensorGroup_ = nullptr;      // "Пользовательский датчик", for sensor 16 only
+  QComboBox* userSensorType_ = nullptr;       // "ТС" (0), "ТП" (1)
+  TSpinEdit* userSensorR0_ = nullptr;         // R0 of a ТС, 0.001..9999
+  QGroupBox* userDirectPolinomGroup_ = nullptr;
+  TSpinEdit* userDirectPolinomialPower_ = nullptr;  // 1..11
+  QLabel* userDirectRangeLabel_ = nullptr;          // "Label19" / "Label63"
+  TSpinEdit* userDirectRangeLeft_ = nullptr;
+  TSpinEdit* userDirectRangeRight_ = nullptr;
+  TCoefficientGrid* userDirectPolinomialCoefficients_ = nullptr;
+  QGroupBox* userInversePolinomGroup_ = nullptr;  // for ТП only
+  TSpinEdit* userInversePolinomialPower_ = nullptr;
+  QLabel* userInverseRangeLabel_ = nullptr;
+  TSpinEdit* userInverseRangeLeft_ = nullptr;
+  TSpinEdit* userInverseRangeRight_ = nullptr;
+  TCoefficientGrid* userInversePolinomialCoefficients_ = nullptr;
 };

@@ -6,14 +6,11 @@
 #include <QPushButton>
 
 #include "channel_editor.h"
-#include "coefficient_grid.h"
 #include "exchange/boxes.h"
 #include "exchange/station.h"
 #include "instrument/error_texts.h"
-#include "instrument/sensors.h"
 #include "platform/cp1251.h"
 #include "platform/ini_file.h"
-#include "platform/spin_edit.h"
 
 namespace {
 
@@ -47,51 +44,51 @@ TChannelPresets::TChannelPresets(TStation& station, std::function<TChannelEditor
     : QGroupBox(QStringLiteral("Настройки канала"), parent), station_(station), frontEditor_(std::move(frontEditor)) {
   setObjectName("ChannalPreferencesGroup");
 
-  ChannalPreferenses = new QComboBox(this);
-  ChannalPreferenses->setObjectName("ChannalPreferenses");
-  ChannalPreferenses->setEditable(true);
+  channalPreferenses_ = new QComboBox(this);
+  channalPreferenses_->setObjectName("ChannalPreferenses");
+  channalPreferenses_->setEditable(true);
   // Enter in the field must not add a name to the list: only a save does.
-  ChannalPreferenses->setInsertPolicy(QComboBox::NoInsert);
-  ChannalPreferenses->setMaxVisibleItems(16);
-  ChannalPreferenses->setToolTip(QStringLiteral("Выберите ранее сохранённую настройку для загрузки"));
-  ChannalPreferenses->setAccessibleName(QStringLiteral("Название настройки канала"));
-  ChannalPreferenses->setAccessibleDescription(QStringLiteral("Выберите ранее сохранённую настройку для загрузки"));
-  ChannalPreferenses->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  ChannalPreferenses->setMinimumContentsLength(12);
-  ChannalPreferenses->lineEdit()->setAccessibleName(ChannalPreferenses->accessibleName());
+  channalPreferenses_->setInsertPolicy(QComboBox::NoInsert);
+  channalPreferenses_->setMaxVisibleItems(16);
+  channalPreferenses_->setToolTip(QStringLiteral("Выберите ранее сохранённую настройку для загрузки"));
+  channalPreferenses_->setAccessibleName(QStringLiteral("Название настройки канала"));
+  channalPreferenses_->setAccessibleDescription(QStringLiteral("Выберите ранее сохранённую настройку для загрузки"));
+  channalPreferenses_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  channalPreferenses_->setMinimumContentsLength(12);
+  channalPreferenses_->lineEdit()->setAccessibleName(channalPreferenses_->accessibleName());
 
-  SaveChannalPreferences = new QPushButton(QStringLiteral(" Сохранить"), this);
-  SaveChannalPreferences->setObjectName("SaveChannalPreferences");
-  SaveChannalPreferences->setAccessibleName(QStringLiteral("Сохранить настройку канала"));
-  DeleteChannalPreferences = new QPushButton(QStringLiteral(" Удалить"), this);
-  DeleteChannalPreferences->setObjectName("DeleteChannalPreferences");
-  DeleteChannalPreferences->setAccessibleName(QStringLiteral("Удалить настройку канала"));
+  saveChannalPreferences_ = new QPushButton(QStringLiteral(" Сохранить"), this);
+  saveChannalPreferences_->setObjectName("SaveChannalPreferences");
+  saveChannalPreferences_->setAccessibleName(QStringLiteral("Сохранить настройку канала"));
+  deleteChannalPreferences_ = new QPushButton(QStringLiteral(" Удалить"), this);
+  deleteChannalPreferences_->setObjectName("DeleteChannalPreferences");
+  deleteChannalPreferences_->setAccessibleName(QStringLiteral("Удалить настройку канала"));
 
   auto* layout = new QGridLayout(this);
   layout->setContentsMargins(6, 6, 6, 6);
-  layout->addWidget(ChannalPreferenses, 0, 0);
-  layout->addWidget(SaveChannalPreferences, 0, 1);
-  layout->addWidget(DeleteChannalPreferences, 0, 2);
+  layout->addWidget(channalPreferenses_, 0, 0);
+  layout->addWidget(saveChannalPreferences_, 0, 1);
+  layout->addWidget(deleteChannalPreferences_, 0, 2);
   layout->setColumnStretch(0, 1);
 
   // A choice from the list loads; a text set by the program does not.
-  connect(ChannalPreferenses, &QComboBox::activated, this, [this] { ChannalPreferensesSelect(); });
-  connect(SaveChannalPreferences, &QPushButton::clicked, this, [this] { SaveChannalPreferencesClick(); });
-  connect(DeleteChannalPreferences, &QPushButton::clicked, this, [this] { DeleteChannalPreferencesClick(); });
+  connect(channalPreferenses_, &QComboBox::activated, this, [this] { ChannalPreferensesSelect(); });
+  connect(saveChannalPreferences_, &QPushButton::clicked, this, [this] { SaveChannalPreferencesClick(); });
+  connect(deleteChannalPreferences_, &QPushButton::clicked, this, [this] { DeleteChannalPreferencesClick(); });
 }
 
 QString TChannelPresets::SettingsFileName() const { return station_.SettingsFolder() + "/" + kSettingsFile; }
 
 QStringList TChannelPresets::Names() const {
   QStringList names;
-  for (int i = 0; i < ChannalPreferenses->count(); ++i) names << ChannalPreferenses->itemText(i);
+  for (int i = 0; i < channalPreferenses_->count(); ++i) names << channalPreferenses_->itemText(i);
   return names;
 }
 
 int TChannelPresets::Find(const QString& name) const {
   const QString folded = Folded(name);
-  for (int i = 0; i < ChannalPreferenses->count(); ++i)
-    if (Folded(ChannalPreferenses->itemText(i)) == folded) return i;
+  for (int i = 0; i < channalPreferenses_->count(); ++i)
+    if (Folded(channalPreferenses_->itemText(i)) == folded) return i;
   return -1;
 }
 
@@ -128,60 +125,12 @@ QString TChannelPresets::NameProblem(const QString& name) {
 
 bool TChannelPresets::Load(const TIniFile& ini, const QString& name, TChannelEditor* editor) const {
   if (ini.ReadFailed() || !editor) return false;
-  const QString section = Section(name);
-  // In this order: each rule runs before the values it decides about.
-  editor->SetSensor(ini.ReadInteger(section, "ChannalSensor", Sensors::kVoltage));
-  editor->ChannalSensorNumber->SetValue(ini.ReadInteger(section, "ChannalSensorNumber", 0));
-  editor->ChannalPrecision->SetValue(ini.ReadInteger(section, "ChannalPrecision", 3));
-  editor->ChannalAveraging->SetValue(ini.ReadInteger(section, "ChannalAveraging", 1));
-  editor->SetUserSensorType(ini.ReadInteger(section, "UserSensorType", Sensors::kUserTypeRtd));
-  const auto polynomial = [&](bool direct) {
-    direct ? editor->SetDirectPower(ini.ReadInteger(section, "UDPP", 1))
-           : editor->SetInversePower(ini.ReadInteger(section, "UIPP", 1));
-    TSpinEdit* left = direct ? editor->UserDirectRangeLeft : editor->UserInverseRangeLeft;
-    TSpinEdit* right = direct ? editor->UserDirectRangeRight : editor->UserInverseRangeRight;
-    left->setText(ini.ReadString(section, direct ? "UDRL" : "UIRL", "0"));
-    right->setText(ini.ReadString(section, direct ? "UDRR" : "UIRR", "0"));
-    // Rows 0 to the degree now shown; keys above it from an earlier save
-    // stay in the file unread.
-    const TSpinEdit* power = direct ? editor->UserDirectPolinomialPower : editor->UserInversePolinomialPower;
-    TCoefficientGrid* grid =
-        direct ? editor->UserDirectPolinomialCoefficients : editor->UserInversePolinomialCoefficients;
-    const QString prefix = direct ? QStringLiteral("DirCoef") : QStringLiteral("InvCoef");
-    for (int k = 0; k <= power->Value(); ++k) {
-      const int row = grid->FindKey(k);
-      if (row >= 0) grid->SetValue(row, ini.ReadString(section, prefix + QString::number(k), "0"));
-    }
-  };
-  polynomial(true);
-  polynomial(false);
+  editor->ReadChannelKeys(ini, Section(name));
   return true;
 }
 
 bool TChannelPresets::Store(TIniFile& ini, const QString& name, const TChannelEditor* editor) const {
-  if (!editor) return false;
-  const QString section = Section(name);
-  bool written = ini.WriteInteger(section, "ChannalSensor", editor->ChannalSensor->currentIndex()) &&
-                 ini.WriteInteger(section, "ChannalSensorNumber", editor->ChannalSensorNumber->Value()) &&
-                 ini.WriteInteger(section, "ChannalPrecision", editor->ChannalPrecision->Value()) &&
-                 ini.WriteInteger(section, "ChannalAveraging", editor->ChannalAveraging->Value()) &&
-                 ini.WriteInteger(section, "UserSensorType", editor->UserSensorType->currentIndex());
-  const auto polynomial = [&](bool direct) {
-    const TSpinEdit* power = direct ? editor->UserDirectPolinomialPower : editor->UserInversePolinomialPower;
-    const TSpinEdit* left = direct ? editor->UserDirectRangeLeft : editor->UserInverseRangeLeft;
-    const TSpinEdit* right = direct ? editor->UserDirectRangeRight : editor->UserInverseRangeRight;
-    const TCoefficientGrid* grid =
-        direct ? editor->UserDirectPolinomialCoefficients : editor->UserInversePolinomialCoefficients;
-    const QString prefix = direct ? QStringLiteral("DirCoef") : QStringLiteral("InvCoef");
-    written = written && ini.WriteInteger(section, direct ? "UDPP" : "UIPP", power->Value()) &&
-              ini.WriteString(section, direct ? "UDRL" : "UIRL", left->text()) &&
-              ini.WriteString(section, direct ? "UDRR" : "UIRR", right->text());
-    for (int row = 0; written && row < grid->Rows(); ++row)
-      written = ini.WriteString(section, prefix + QString::number(grid->Key(row)), grid->Value(row));
-  };
-  polynomial(true);
-  polynomial(false);
-  return written;
+  return editor && editor->WriteChannelKeys(ini, Section(name));
 }
 
 bool TChannelPresets::StoreList(TIniFile& ini, const QStringList& names, int current) {
@@ -192,11 +141,12 @@ bool TChannelPresets::StoreList(TIniFile& ini, const QStringList& names, int cur
 
 void TChannelPresets::ChannalPreferensesSelect() {
   const TIniFile ini(SettingsFileName());
-  if (!Load(ini, ChannalPreferenses->currentText(), frontEditor_())) ShowBox(kLoadFailed, kErrorTitle, TBoxIcon::Error);
+  if (!Load(ini, channalPreferenses_->currentText(), frontEditor_()))
+    ShowBox(kLoadFailed, kErrorTitle, TBoxIcon::Error);
 }
 
 void TChannelPresets::SaveChannalPreferencesClick() {
-  const QString name = ChannalPreferenses->currentText();
+  const QString name = channalPreferenses_->currentText();
   if (name.trimmed().isEmpty()) {
     ShowBox(QStringLiteral("Введите название для сохранения"), kRefusedTitle, TBoxIcon::Warning);
     return;
@@ -219,14 +169,14 @@ void TChannelPresets::SaveChannalPreferencesClick() {
     ShowBox(kLoadFailed, kErrorTitle, TBoxIcon::Error);
     return;
   }
-  if (added) ChannalPreferenses->addItem(name);
+  if (added) channalPreferenses_->addItem(name);
   // The saved preset is the current one, so that the next start loads it
   // and not the one chosen before the name was typed.
-  ChannalPreferenses->setCurrentIndex(index);
+  channalPreferenses_->setCurrentIndex(index);
 }
 
 void TChannelPresets::DeleteChannalPreferencesClick() {
-  const QString name = ChannalPreferenses->currentText();
+  const QString name = channalPreferenses_->currentText();
   if (name.trimmed().isEmpty()) {
     ShowBox(QStringLiteral("Выберите сохранение из списка"), kRefusedTitle, TBoxIcon::Warning);
     return;
@@ -242,22 +192,22 @@ void TChannelPresets::DeleteChannalPreferencesClick() {
     ShowBox(kDeleteFailed, kErrorTitle, TBoxIcon::Error);
     return;
   }
-  ChannalPreferenses->removeItem(index);
-  ChannalPreferenses->setCurrentIndex(-1);
+  channalPreferenses_->removeItem(index);
+  channalPreferenses_->setCurrentIndex(-1);
 }
 
 void TChannelPresets::ReadSettings(const TIniFile& ini) {
   QStringList names = ini.ReadSection(kListSection);
   names.removeIf([](const QString& key) { return Folded(key) == Folded(kCurrentKey); });
-  ChannalPreferenses->clear();
-  ChannalPreferenses->addItems(names);
+  channalPreferenses_->clear();
+  channalPreferenses_->addItems(names);
   const int current = ini.ReadInteger(kListSection, kCurrentKey, -1);
-  ChannalPreferenses->setCurrentIndex(current >= 0 && current < names.size() ? current : -1);
+  channalPreferenses_->setCurrentIndex(current >= 0 && current < names.size() ? current : -1);
   // The shell's file object holds the settings file just read, so the
   // chosen preset is loaded from it rather than from a second reading.
-  if (ChannalPreferenses->currentIndex() >= 0) Load(ini, ChannalPreferenses->currentText(), frontEditor_());
+  if (channalPreferenses_->currentIndex() >= 0) Load(ini, channalPreferenses_->currentText(), frontEditor_());
 }
 
 void TChannelPresets::WriteSettings(TIniFile& ini) const {
-  ini.WriteInteger(kListSection, kCurrentKey, ChannalPreferenses->currentIndex());
+  ini.WriteInteger(kListSection, kCurrentKey, channalPreferenses_->currentIndex());
 }

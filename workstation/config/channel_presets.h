@@ -45,10 +45,6 @@ class TChannelPresets : public QGroupBox {
   // every operation acts on.
   TChannelPresets(TStation& station, std::function<TChannelEditor*()> frontEditor, QWidget* parent = nullptr);
 
-  QComboBox* ChannalPreferenses = nullptr;  // editable: the user types a new name
-  QPushButton* SaveChannalPreferences = nullptr;
-  QPushButton* DeleteChannalPreferences = nullptr;
-
   // Loads the preset named by the list's text into the front channel page.
   void ChannalPreferensesSelect();
   // Saves the front channel page under the list's text; the saved preset
@@ -81,4 +77,7 @@ class TChannelPresets : public QGroupBox {
 
   TStation& station_;
   std::function<TChannelEditor*()> frontEditor_;
+  QComboBox* channalPreferenses_ = nullptr;  // editable: the user types a new name
+  QPushButton* saveChannalPreferences_ = nullptr;
+  QPushButton* deleteChannalPreferences_ = nullptr;
 };

@@ -1,13 +1,10 @@
 #include "channel_reading.h"
 
-#include <QComboBox>
 #include <QRegularExpression>
 
 #include "channel_editor.h"
 #include "configuration_page.h"
 #include "instrument/parameters.h"
-#include "platform/spin_edit.h"
-#include "instrument/sensors.h"
 #include "exchange/station.h"
 #include "exchange/shell_state.h"
 
@@ -35,14 +32,14 @@ bool TChannalConfReceiving::Sequence() {
   if (!ReadByte(Param::SensorCode(channel_).address, value)) return false;
   Ui([&] { editor->SetSensor(value); });
   if (!ReadByte(Param::SensorNumber(channel_).address, value)) return false;
-  Ui([&] { editor->ChannalSensorNumber->SetValue(value); });
+  Ui([&] { editor->SetSensorNumber(value); });
   if (!ReadByte(Param::Precision(channel_).address, value)) return false;
-  Ui([&] { editor->ChannalPrecision->SetValue(value); });
+  Ui([&] { editor->SetPrecision(value); });
   if (!ReadByte(Param::Averaging(channel_).address, value)) return false;
-  Ui([&] { editor->ChannalAveraging->SetValue(value); });
+  Ui([&] { editor->SetAveraging(value); });
 
   bool user = false;
-  Ui([&] { user = editor->ChannalSensor->currentIndex() == Sensors::kUser; });
+  Ui([&] { user = editor->UserSensorChosen(); });
   if (!user) return true;
 
   for (const UserSensorBlock::TPiece& piece : UserSensorBlock::kPieces) {

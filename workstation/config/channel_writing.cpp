@@ -83,8 +83,9 @@ void CollectPolynomial(TCollector& c, TSpinEdit* power, TSpinEdit* left, TSpinEd
   p.left = c.Number(left->text(), QStringLiteral("начало диапазона %1 преобразования").arg(adjective));
   p.right = c.Number(right->text(), QStringLiteral("конец диапазона %1 преобразования").arg(adjective));
   for (int k = 0; k <= p.power && !c.Failed(); ++k) {
-    QString text;
-    TChannelEditor::Coefficient(grid, k, &text);
+    // A missing row counts as an empty text.
+    const int row = grid->FindKey(k);
+    const QString text = row >= 0 ? grid->Value(row) : QString();
     p.coefficients[static_cast<size_t>(k)] =
         c.Number(text, QStringLiteral("коэффициент %1 %2 полинома").arg(k).arg(adjective));
   }
@@ -97,48 +98,48 @@ TChannalConfSending::TChannalConfSending(TStation& station, TChannelEditor* edit
       editor_(editor),
       channel_(editor->Channel()) {}
 
-TChannalConfSending::TChannelValues TChannalConfSending::Collect(const TChannelEditor& editor) {
+TChannelEditor::TChannelValues TChannelEditor::ValuesToWrite() const {
   TChannelValues v;
-  TCollector c(editor);
-  v.sensor = editor.ChannalSensor->currentIndex();
+  TCollector c(*this);
+  v.sensor = channalSensor_->currentIndex();
   if (v.sensor < 0)
     c.Fail(QStringLiteral("Канал %1: не выбран датчик.\rВыберите датчик из списка. %2")
-               .arg(editor.Channel())
+               .arg(channel_)
                .arg(kNothingWritten));
-  v.sensorNumber = c.Integer(editor.ChannalSensorNumber, QStringLiteral("номер датчика"));
-  v.precision = c.Integer(editor.ChannalPrecision, QStringLiteral("точность"));
-  v.averaging = c.Integer(editor.ChannalAveraging, QStringLiteral("усреднения"));
+  v.sensorNumber = c.Integer(channalSensorNumber_, QStringLiteral("номер датчика"));
+  v.precision = c.Integer(channalPrecision_, QStringLiteral("точность"));
+  v.averaging = c.Integer(channalAveraging_, QStringLiteral("усреднения"));
   v.user = v.sensor == Sensors::kUser;
-  const int type = editor.UserSensorType->currentIndex();
+  const int type = userSensorType_->currentIndex();
   v.sensorClass = Sensors::ClassOf(v.sensor, type);
   if (v.user && !c.Failed()) {
     if (type != Sensors::kUserTypeRtd && type != Sensors::kUserTypeThermocouple)
       c.Fail(QStringLiteral("Канал %1: не выбран тип пользовательского датчика.\rВыберите «ТС» или «ТП». %2")
-                 .arg(editor.Channel())
+                 .arg(channel_)
                  .arg(kNothingWritten));
     UserSensorBlock::TUserSensor sensor;
     sensor.type = type;
     if (type == Sensors::kUserTypeRtd && !c.Failed()) {
       // R0 divides the direct range.
-      const TSpinEdit* r0 = editor.UserSensorR0;
+      const TSpinEdit* r0 = userSensorR0_;
       double value = 0;
       if (!ParseNumber(r0->text(), value) || value < r0->Minimum() || value > r0->Maximum())
         c.Fail(QStringLiteral("Канал %1, R0: «%2» — нужно число от 0.001 до 9999.\r%3")
-                   .arg(editor.Channel())
+                   .arg(channel_)
                    .arg(r0->text(), kNothingWritten));
       sensor.r0 = value;
     }
-    CollectPolynomial(c, editor.UserDirectPolinomialPower, editor.UserDirectRangeLeft, editor.UserDirectRangeRight,
-                      editor.UserDirectPolinomialCoefficients, true, sensor.direct);
-    CollectPolynomial(c, editor.UserInversePolinomialPower, editor.UserInverseRangeLeft, editor.UserInverseRangeRight,
-                      editor.UserInversePolinomialCoefficients, false, sensor.inverse);
+    CollectPolynomial(c, userDirectPolinomialPower_, userDirectRangeLeft_, userDirectRangeRight_,
+                      userDirectPolinomialCoefficients_, true, sensor.direct);
+    CollectPolynomial(c, userInversePolinomialPower_, userInverseRangeLeft_, userInverseRangeRight_,
+                      userInversePolinomialCoefficients_, false, sensor.inverse);
     if (!c.Failed() && type == Sensors::kUserTypeRtd) {
-      for (TSpinEdit* field : {editor.UserDirectRangeLeft, editor.UserDirectRangeRight}) {
+      for (TSpinEdit* field : {userDirectRangeLeft_, userDirectRangeRight_}) {
         double value = 0;
         ParseNumber(field->text(), value);
         if (!TCollector::Single(value / sensor.r0))
-          c.TooLarge(field == editor.UserDirectRangeLeft ? QStringLiteral("начало диапазона прямого преобразования")
-                                                         : QStringLiteral("конец диапазона прямого преобразования"),
+          c.TooLarge(field == userDirectRangeLeft_ ? QStringLiteral("начало диапазона прямого преобразования")
+                                                   : QStringLiteral("конец диапазона прямого преобразования"),
                      field->text());
       }
     }
@@ -149,7 +150,7 @@ TChannalConfSending::TChannelValues TChannalConfSending::Collect(const TChannelE
 }
 
 bool TChannalConfSending::Validate() {
-  Ui([this] { values_ = Collect(*editor_); });
+  Ui([this] { values_ = editor_->ValuesToWrite(); });
   if (values_.problem.isEmpty()) return true;
   ShowBox(values_.problem, kErrorTitle, TBoxIcon::Warning);
   return false;

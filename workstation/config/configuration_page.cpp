@@ -1,5 +1,6 @@
 #include "configuration_page.h"
 
+#include <QDateTime>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -16,6 +17,8 @@
 #include "user_objects_group.h"
 
 namespace {
+
+const QString kSection = QStringLiteral("Configuration");
 
 // Panel1: the channel buttons and the presets group in one row when the
 // page is wide enough for both, the group below the buttons when it is not.
@@ -53,95 +56,119 @@ class TChannelPanel : public QWidget {
 TConfigurationPage::TConfigurationPage(TStation& station, QWidget* parent)
     : QWidget(parent), station_(station) {
   setObjectName("Configuration");
-  Settings = new TSettingsGroup(station, this);
-  DateTime = new TDateTimeGroup(station, this);
-  UserObjects = new TUserObjectsGroup(station, this);
+  settings_ = new TSettingsGroup(station, this);
+  dateTime_ = new TDateTimeGroup(station, this);
+  userObjects_ = new TUserObjectsGroup(station, this);
 
-  Channal = new QTabWidget(this);
-  Channal->setObjectName("Channal");
-  Channel1 = new TChannelEditor(&station, 1);
-  Channel1->setObjectName("TabSheet1");
-  Channel2 = new TChannelEditor(&station, 2);
-  Channel2->setObjectName("TabSheet2");
-  Channal->addTab(Channel1, QStringLiteral("   Канал 1   "));
-  Channal->addTab(Channel2, QStringLiteral("   Канал 2   "));
+  channal_ = new QTabWidget(this);
+  channal_->setObjectName("Channal");
+  channel1_ = new TChannelEditor(&station, 1);
+  channel1_->setObjectName("TabSheet1");
+  channel2_ = new TChannelEditor(&station, 2);
+  channel2_->setObjectName("TabSheet2");
+  channal_->addTab(channel1_, QStringLiteral("   Канал 1   "));
+  channal_->addTab(channel2_, QStringLiteral("   Канал 2   "));
 
   auto* channelPanel = new TChannelPanel(this);
-  Panel1 = channelPanel;
-  Panel1->setObjectName("Panel1");
+  panel1_ = channelPanel;
+  panel1_->setObjectName("Panel1");
   QBoxLayout* panel = channelPanel->Layout();
-  ReadChannalConf = new QPushButton(QStringLiteral("   Считать"), Panel1);
-  ReadChannalConf->setObjectName("ReadChannalConf");
+  readChannalConf_ = new QPushButton(QStringLiteral("   Считать"), panel1_);
+  readChannalConf_->setObjectName("ReadChannalConf");
   // Captions the page's other groups share; the names say what each acts on.
-  ReadChannalConf->setAccessibleName(QStringLiteral("Считать конфигурацию канала"));
-  WriteChannalConf = new QPushButton(QStringLiteral("   Записать"), Panel1);
-  WriteChannalConf->setObjectName("WriteChannalConf");
-  WriteChannalConf->setAccessibleName(QStringLiteral("Записать конфигурацию канала"));
-  SetDefaultChannalConfiguration = new QPushButton(QStringLiteral("По умолчанию"), Panel1);
-  SetDefaultChannalConfiguration->setObjectName("SetDefaultChannalConfiguration");
-  SetDefaultChannalConfiguration->setAccessibleName(QStringLiteral("Конфигурация канала по умолчанию"));
-  PresetsArea = new QWidget(Panel1);
-  PresetsArea->setObjectName("PresetsArea");
-  Presets = new TChannelPresets(station, [this] { return Editor(ActiveChannel()); }, PresetsArea);
-  auto* presets = new QVBoxLayout(PresetsArea);
+  readChannalConf_->setAccessibleName(QStringLiteral("Считать конфигурацию канала"));
+  writeChannalConf_ = new QPushButton(QStringLiteral("   Записать"), panel1_);
+  writeChannalConf_->setObjectName("WriteChannalConf");
+  writeChannalConf_->setAccessibleName(QStringLiteral("Записать конфигурацию канала"));
+  setDefaultChannalConfiguration_ = new QPushButton(QStringLiteral("По умолчанию"), panel1_);
+  setDefaultChannalConfiguration_->setObjectName("SetDefaultChannalConfiguration");
+  setDefaultChannalConfiguration_->setAccessibleName(QStringLiteral("Конфигурация канала по умолчанию"));
+  presetsArea_ = new QWidget(panel1_);
+  presetsArea_->setObjectName("PresetsArea");
+  presets_ = new TChannelPresets(station, [this] { return Editor(ActiveChannel()); }, presetsArea_);
+  auto* presets = new QVBoxLayout(presetsArea_);
   presets->setContentsMargins(0, 0, 0, 0);
-  presets->addWidget(Presets);
+  presets->addWidget(presets_);
   // One row of buttons leaves the channel pages as much height as possible.
-  auto* buttons = new QWidget(Panel1);
+  auto* buttons = new QWidget(panel1_);
   buttons->setObjectName("ChannelButtons");
   auto* row = new QHBoxLayout(buttons);
   row->setContentsMargins(0, 0, 0, 0);
-  row->addWidget(ReadChannalConf);
-  row->addWidget(WriteChannalConf);
-  row->addWidget(SetDefaultChannalConfiguration);
+  row->addWidget(readChannalConf_);
+  row->addWidget(writeChannalConf_);
+  row->addWidget(setDefaultChannalConfiguration_);
   row->addStretch(1);
   panel->addWidget(buttons, 0, Qt::AlignBottom);
-  panel->addWidget(PresetsArea, 1);
+  panel->addWidget(presetsArea_, 1);
 
   // Left: the instrument as a whole; right: its channels.
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(8, 8, 8, 8);
   grid->setSpacing(8);
   auto* left = new QVBoxLayout;
-  left->addWidget(Settings);
-  left->addWidget(DateTime);
-  left->addWidget(UserObjects, 1);
+  left->addWidget(settings_);
+  left->addWidget(dateTime_);
+  left->addWidget(userObjects_, 1);
   auto* right = new QVBoxLayout;
-  right->addWidget(Channal, 1);
-  right->addWidget(Panel1);
+  right->addWidget(channal_, 1);
+  right->addWidget(panel1_);
   grid->addLayout(left, 0, 0);
   grid->addLayout(right, 0, 1);
   grid->setColumnStretch(0, 2);
   grid->setColumnStretch(1, 3);
 
-  for (QWidget* button : {static_cast<QWidget*>(ReadChannalConf), static_cast<QWidget*>(WriteChannalConf),
-                          static_cast<QWidget*>(SetDefaultChannalConfiguration)})
+  for (QWidget* button : {static_cast<QWidget*>(readChannalConf_), static_cast<QWidget*>(writeChannalConf_),
+                          static_cast<QWidget*>(setDefaultChannalConfiguration_)})
     station.AddExchangeControl(button);
 
-  connect(ReadChannalConf, &QPushButton::clicked, this, [this] { ReadChannalConfClick(); });
-  connect(WriteChannalConf, &QPushButton::clicked, this, [this] { WriteChannalConfClick(); });
-  connect(SetDefaultChannalConfiguration, &QPushButton::clicked, this,
+  connect(readChannalConf_, &QPushButton::clicked, this, [this] { ReadChannalConfClick(); });
+  connect(writeChannalConf_, &QPushButton::clicked, this, [this] { WriteChannalConfClick(); });
+  connect(setDefaultChannalConfiguration_, &QPushButton::clicked, this,
           [this] { SetDefaultChannalConfigurationClick(); });
 }
 
-int TConfigurationPage::ActiveChannel() const { return Channal->currentIndex() == 1 ? 2 : 1; }
+int TConfigurationPage::ActiveChannel() const { return channal_->currentIndex() == 1 ? 2 : 1; }
 
 void TConfigurationPage::ReadSettings(const TIniFile& ini) {
-  DateTime->ReadSettings(ini);
-  Settings->ReadSettings(ini);
-  Channal->setCurrentIndex(ini.ReadInteger("Configuration", "Channel", 0) == 1 ? 1 : 0);
-  Channel1->ReadSettings(ini);
-  Channel2->ReadSettings(ini);
-  UserObjects->ReadSettings(ini);
-  Presets->ReadSettings(ini);
+  dateTime_->ReadSettings(ini);
+  settings_->ReadSettings(ini);
+  channal_->setCurrentIndex(ini.ReadInteger("Configuration", "Channel", 0) == 1 ? 1 : 0);
+  channel1_->ReadSettings(ini);
+  channel2_->ReadSettings(ini);
+  userObjects_->ReadSettings(ini);
+  presets_->ReadSettings(ini);
 }
 
 void TConfigurationPage::WriteSettings(TIniFile& ini) const {
-  DateTime->WriteSettings(ini);
-  Settings->WriteSettings(ini);
-  ini.WriteInteger("Configuration", "Channel", Channal->currentIndex());
-  Channel1->WriteSettings(ini);
-  Channel2->WriteSettings(ini);
-  UserObjects->WriteSettings(ini);
-  Presets->WriteSettings(ini);
+  dateTime_->WriteSettings(ini);
+  settings_->WriteSettings(ini);
+  ini.WriteInteger("Configuration", "Channel", channal_->currentIndex());
+  channel1_->WriteSettings(ini);
+  channel2_->WriteSettings(ini);
+  userObjects_->WriteSettings(ini);
+  presets_->WriteSettings(ini);
 }
+
+void TConfigurationPage::ReadProject(const TIniFile& ini) {
+  // Date, Time and the user objects as the settings file has them.
+  dateTime_->ReadSettings(ini);
+  settings_->ReadProjectKeys(ini);
+  userObjects_->ReadSettings(ini);
+  channal_->setCurrentIndex(ini.ReadInteger(kSection, "ChannalNumber", 0) == 1 ? 1 : 0);
+  channel1_->ReadChannelKeys(ini, kSection);
+}
+
+bool TConfigurationPage::WriteProject(TIniFile& ini) const {
+  return dateTime_->WriteProjectKeys(ini) && settings_->WriteProjectKeys(ini) && userObjects_->WriteProjectKeys(ini) &&
+         ini.WriteInteger(kSection, "ChannalNumber", channal_->currentIndex()) &&
+         channel1_->WriteChannelKeys(ini, kSection);
+}
+
+void TConfigurationPage::ResetProject() {
+  dateTime_->SetDate(QDate::currentDate());
+  dateTime_->SetTime(QTime::currentTime());
+  settings_->SetDefaultConfigurationClick();
+  SetDefaultChannalConfigurationClick();
+}
+
+int TConfigurationPage::ArchivationPeriod() const { return settings_->ArchivationPeriod(); }

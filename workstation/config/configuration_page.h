@@ -22,27 +22,8 @@ class TConfigurationPage : public QWidget {
  public:
   explicit TConfigurationPage(TStation& station, QWidget* parent = nullptr);
 
-  TSettingsGroup* Settings = nullptr;        // "Настройки прибора"
-  TDateTimeGroup* DateTime = nullptr;        // "Дата и время"
-  TUserObjectsGroup* UserObjects = nullptr;  // "Пользовательские объекты"
-
-  // The channel pages `Channal` (TabSheet1, TabSheet2) with one editor each.
-  QTabWidget* Channal = nullptr;
-  TChannelEditor* Channel1 = nullptr;
-  TChannelEditor* Channel2 = nullptr;
-  TChannelEditor* Editor(int channel) const { return channel == 2 ? Channel2 : Channel1; }
   // The channel of the front page, 1 or 2.
   int ActiveChannel() const;
-
-  // Panel1 below the channel pages: the three buttons, and beside them (below
-  // them on a narrow page) the group "Настройки канала", the channel presets,
-  // in PresetsArea. All act on the channel of the front page.
-  QWidget* Panel1 = nullptr;
-  QPushButton* ReadChannalConf = nullptr;
-  QPushButton* WriteChannalConf = nullptr;
-  QPushButton* SetDefaultChannalConfiguration = nullptr;
-  QWidget* PresetsArea = nullptr;
-  TChannelPresets* Presets = nullptr;
 
   // Handlers of Panel1 (channel_reading.cpp, channel_writing.cpp,
   // channel_editor.cpp).
@@ -57,6 +38,40 @@ class TConfigurationPage : public QWidget {
   void ReadSettings(const TIniFile& ini);
   void WriteSettings(TIniFile& ini) const;
 
+  // The page in a project's section "Configuration": Date, Time,
+  // ArchivationPeriod, Buzzer, AutoOff, IndicationMode, Contrast,
+  // UserObject1..UserObject10, ChannalNumber (the front page) and channel
+  // 1's keys (TChannelEditor::ReadChannelKeys). Writing stops at the first
+  // key not written and gives false.
+  void ReadProject(const TIniFile& ini);
+  bool WriteProject(TIniFile& ini) const;
+  // A new project: the computer's date and time, the instrument settings'
+  // and the front channel's defaults.
+  void ResetProject();
+
+  // The archiving period the settings show, in seconds.
+  int ArchivationPeriod() const;
+
  private:
+  TChannelEditor* Editor(int channel) const { return channel == 2 ? channel2_ : channel1_; }
+
   TStation& station_;
+  TSettingsGroup* settings_ = nullptr;        // "Настройки прибора"
+  TDateTimeGroup* dateTime_ = nullptr;        // "Дата и время"
+  TUserObjectsGroup* userObjects_ = nullptr;  // "Пользовательские объекты"
+
+  // The channel pages `Channal` (TabSheet1, TabSheet2) with one editor each.
+  QTabWidget* channal_ = nullptr;
+  TChannelEditor* channel1_ = nullptr;
+  TChannelEditor* channel2_ = nullptr;
+
+  // Panel1 below the channel pages: the three buttons, and beside them (below
+  // them on a narrow page) the group "Настройки канала", the channel presets,
+  // in PresetsArea. All act on the channel of the front page.
+  QWidget* panel1_ = nullptr;
+  QPushButton* readChannalConf_ = nullptr;
+  QPushButton* writeChannalConf_ = nullptr;
+  QPushButton* setDefaultChannalConfiguration_ = nullptr;
+  QWidget* presetsArea_ = nullptr;
+  TChannelPresets* presets_ = nullptr;
 };

@@ -26,39 +26,39 @@ TDateTimeGroup::TDateTimeGroup(TStation& station, QWidget* parent)
   // The pickers tell screen readers the date and time they show.
   InstallAccessibility();
 
-  DatePicker = new QDateEdit(QDate::currentDate(), this);
-  DatePicker->setObjectName("DatePicker");
-  DatePicker->setLocale(russian);
+  datePicker_ = new QDateEdit(QDate::currentDate(), this);
+  datePicker_->setObjectName("DatePicker");
+  datePicker_->setLocale(russian);
   // The long date: "9 мая 2024 г.".
-  DatePicker->setDisplayFormat(QStringLiteral("d MMMM yyyy 'г.'"));
-  DatePicker->setDateRange(ClockFirstDate(), ClockLastDate());
-  DatePicker->setCalendarPopup(true);
-  DatePicker->setAccessibleName(QStringLiteral("Дата"));
+  datePicker_->setDisplayFormat(QStringLiteral("d MMMM yyyy 'г.'"));
+  datePicker_->setDateRange(ClockFirstDate(), ClockLastDate());
+  datePicker_->setCalendarPopup(true);
+  datePicker_->setAccessibleName(QStringLiteral("Дата"));
   auto* dateLabel = new QLabel(QStringLiteral("Дата:"), this);
   dateLabel->setObjectName("DatePickerLabel");
-  dateLabel->setBuddy(DatePicker);
+  dateLabel->setBuddy(datePicker_);
 
-  TimePicker = new QTimeEdit(QTime::currentTime(), this);
-  TimePicker->setObjectName("TimePicker");
-  TimePicker->setLocale(russian);
-  TimePicker->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-  TimePicker->setAccessibleName(QStringLiteral("Время"));
+  timePicker_ = new QTimeEdit(QTime::currentTime(), this);
+  timePicker_->setObjectName("TimePicker");
+  timePicker_->setLocale(russian);
+  timePicker_->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+  timePicker_->setAccessibleName(QStringLiteral("Время"));
   auto* timeLabel = new QLabel(QStringLiteral("Время:"), this);
   timeLabel->setObjectName("TimePickerLabel");
-  timeLabel->setBuddy(TimePicker);
+  timeLabel->setBuddy(timePicker_);
 
-  ReadDT = new QPushButton(QStringLiteral("Считать   "), this);
-  ReadDT->setObjectName("ReadDT");
-  ReadDT->setToolTip(QStringLiteral("Считать дату и время из прибора"));
+  readDT_ = new QPushButton(QStringLiteral("Считать   "), this);
+  readDT_->setObjectName("ReadDT");
+  readDT_->setToolTip(QStringLiteral("Считать дату и время из прибора"));
   // Captions the page's other groups share; the names say what each acts on.
-  ReadDT->setAccessibleName(QStringLiteral("Считать дату и время"));
-  WriteDT = new QPushButton(QStringLiteral("   Записать"), this);
-  WriteDT->setObjectName("WriteDT");
-  WriteDT->setToolTip(QStringLiteral("Записать в прибор дату и время, указанные выше"));
-  WriteDT->setAccessibleName(QStringLiteral("Записать дату и время"));
-  WriteSystemDT = new QPushButton(QStringLiteral("   Записать дату и время системы"), this);
-  WriteSystemDT->setObjectName("WriteSystemDT");
-  WriteSystemDT->setToolTip(
+  readDT_->setAccessibleName(QStringLiteral("Считать дату и время"));
+  writeDT_ = new QPushButton(QStringLiteral("   Записать"), this);
+  writeDT_->setObjectName("WriteDT");
+  writeDT_->setToolTip(QStringLiteral("Записать в прибор дату и время, указанные выше"));
+  writeDT_->setAccessibleName(QStringLiteral("Записать дату и время"));
+  writeSystemDT_ = new QPushButton(QStringLiteral("   Записать дату и время системы"), this);
+  writeSystemDT_->setObjectName("WriteSystemDT");
+  writeSystemDT_->setToolTip(
       QStringLiteral("Записать в прибор текущие дату и время, установленные в Вашей системе"));
 
   // The buttons beside the pickers, the long one below: the group stays
@@ -67,25 +67,25 @@ TDateTimeGroup::TDateTimeGroup(TStation& station, QWidget* parent)
   grid->setContentsMargins(8, 4, 8, 6);
   grid->setVerticalSpacing(4);
   grid->addWidget(dateLabel, 0, 0);
-  grid->addWidget(DatePicker, 0, 1);
-  grid->addWidget(ReadDT, 0, 2);
+  grid->addWidget(datePicker_, 0, 1);
+  grid->addWidget(readDT_, 0, 2);
   grid->addWidget(timeLabel, 1, 0);
-  grid->addWidget(TimePicker, 1, 1);
-  grid->addWidget(WriteDT, 1, 2);
-  grid->addWidget(WriteSystemDT, 2, 0, 1, 3);
+  grid->addWidget(timePicker_, 1, 1);
+  grid->addWidget(writeDT_, 1, 2);
+  grid->addWidget(writeSystemDT_, 2, 0, 1, 3);
   grid->setColumnStretch(1, 1);
 
   const auto changed = [this] { station_.ProjectChange(); };
-  connect(DatePicker, &QDateEdit::dateChanged, this, changed);
-  connect(TimePicker, &QTimeEdit::timeChanged, this, changed);
+  connect(datePicker_, &QDateEdit::dateChanged, this, changed);
+  connect(timePicker_, &QTimeEdit::timeChanged, this, changed);
 
-  for (QWidget* button : {static_cast<QWidget*>(ReadDT), static_cast<QWidget*>(WriteDT),
-                          static_cast<QWidget*>(WriteSystemDT)})
+  for (QWidget* button : {static_cast<QWidget*>(readDT_), static_cast<QWidget*>(writeDT_),
+                          static_cast<QWidget*>(writeSystemDT_)})
     station_.AddExchangeControl(button);
 
-  connect(ReadDT, &QPushButton::clicked, this, [this] { ReadDTClick(); });
-  connect(WriteDT, &QPushButton::clicked, this, [this] { WriteDTClick(); });
-  connect(WriteSystemDT, &QPushButton::clicked, this, [this] { WriteSystemDTClick(); });
+  connect(readDT_, &QPushButton::clicked, this, [this] { ReadDTClick(); });
+  connect(writeDT_, &QPushButton::clicked, this, [this] { WriteDTClick(); });
+  connect(writeSystemDT_, &QPushButton::clicked, this, [this] { WriteSystemDTClick(); });
 }
 
 QString TDateTimeGroup::DateText(const QDate& date) { return date.toString(QStringLiteral("dd.MM.yyyy")); }
@@ -118,12 +118,25 @@ QTime TDateTimeGroup::ParseTimeText(const QString& text) {
 void TDateTimeGroup::ReadSettings(const TIniFile& ini) {
   const QDate date = ParseDateText(ini.ReadString(kSection, "Date", QString()));
   // A date outside the picker's range shows at its nearer end.
-  DatePicker->setDate(date.isValid() ? date : QDate::currentDate());
+  datePicker_->setDate(date.isValid() ? date : QDate::currentDate());
   const QTime time = ParseTimeText(ini.ReadString(kSection, "Time", QString()));
-  TimePicker->setTime(time.isValid() ? time : QTime::currentTime());
+  timePicker_->setTime(time.isValid() ? time : QTime::currentTime());
 }
 
 void TDateTimeGroup::WriteSettings(TIniFile& ini) const {
-  ini.WriteString(kSection, "Date", DateText(DatePicker->date()));
-  ini.WriteString(kSection, "Time", TimeText(TimePicker->time()));
+  ini.WriteString(kSection, "Date", DateText(datePicker_->date()));
+  ini.WriteString(kSection, "Time", TimeText(timePicker_->time()));
 }
+
+bool TDateTimeGroup::WriteProjectKeys(TIniFile& ini) const {
+  return ini.WriteString(kSection, "Date", DateText(datePicker_->date())) &&
+         ini.WriteString(kSection, "Time", TimeText(timePicker_->time()));
+}
+
+QDate TDateTimeGroup::Date() const { return datePicker_->date(); }
+
+QTime TDateTimeGroup::Time() const { return timePicker_->time(); }
+
+void TDateTimeGroup::SetDate(const QDate& date) { datePicker_->setDate(date); }
+
+void TDateTimeGroup::SetTime(const QTime& time) { timePicker_->setTime(time); }

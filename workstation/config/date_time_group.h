@@ -20,16 +20,23 @@ class TDateTimeGroup : public QGroupBox {
  public:
   TDateTimeGroup(TStation& station, QWidget* parent = nullptr);
 
-  QDateEdit* DatePicker = nullptr;  // 2008-01-01 .. 2099-12-31
-  QTimeEdit* TimePicker = nullptr;
-  QPushButton* ReadDT = nullptr;
-  QPushButton* WriteDT = nullptr;
-  QPushButton* WriteSystemDT = nullptr;
-
   // The workers (date_time_workers.cpp).
   void ReadDTClick();
   void WriteDTClick();
   void WriteSystemDTClick();
+
+  // The pickers' date and time: what a write sends, where a reading and a
+  // project show theirs. A date outside the picker's range shows at its
+  // nearer end.
+  QDate Date() const;
+  QTime Time() const;
+  void SetDate(const QDate& date);
+  void SetTime(const QTime& time);
+
+  // Keys "Date" and "Time" of a project's section "Configuration", as the
+  // settings file has them; writing stops at the first key not written and
+  // gives false.
+  bool WriteProjectKeys(TIniFile& ini) const;
 
   // Keys "Date" and "Time" of the section "Configuration"; a missing or
   // unreadable value gives today and now.
@@ -48,4 +55,9 @@ class TDateTimeGroup : public QGroupBox {
 
  private:
   TStation& station_;
+  QDateEdit* datePicker_ = nullptr;  // 2008-01-01 .. 2099-12-31
+  QTimeEdit* timePicker_ = nullptr;
+  QPushButton* readDT_ = nullptr;
+  QPushButton* writeDT_ = nullptr;
+  QPushButton* writeSystemDT_ = nullptr;
 };

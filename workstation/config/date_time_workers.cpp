@@ -2,9 +2,7 @@
 // from the computer's clock. The block write leaves the clock standing
 // (0x80 in the control register); the write of 0 to the control register
 // that follows lets it run.
-#include <QDateEdit>
 #include <QDateTime>
-#include <QTimeEdit>
 
 #include "instrument/answer_data.h"
 #include "instrument/clock_block.h"
@@ -41,9 +39,9 @@ class TDateTimeReceiving : public TExchangeWorker {
       // date outside the picker's range would be moved to its end: that
       // is a format failure too.
       if (!ClockDateInRange(clock.date)) return;
-      group_->DatePicker->setDate(clock.date);
+      group_->SetDate(clock.date);
       if (!clock.time.isValid()) return;
-      group_->TimePicker->setTime(clock.time);
+      group_->SetTime(clock.time);
       shown = true;
     });
     // Not an exchange failure: the operation ends as after success.
@@ -91,7 +89,7 @@ class TDateTimeSending : public TClockWriting {
  protected:
   TMoment TakeDateTime() override {
     TMoment moment;
-    Ui([&] { moment = {group_->DatePicker->date(), group_->TimePicker->time()}; });
+    Ui([&] { moment = {group_->Date(), group_->Time()}; });
     return moment;
   }
 

@@ -1,7 +1,5 @@
 // Reading and writing the user object names. Every name write is opened by
 // 197 at the write enable, since memory 3 takes writes only after it.
-#include <QTableWidget>
-
 #include "instrument/answer_data.h"
 #include "exchange/boxes.h"
 #include "instrument/error_texts.h"
@@ -76,7 +74,7 @@ class TObjectsSending : public TExchangeWorker {
   // The warning, with the object's row made the list's current row.
   bool Refuse(int n, const QString& text) {
     ShowBox(text, kErrorTitle, TBoxIcon::Warning);
-    Ui([this, n] { group_->UserObjectsNames->setCurrentCell(n - 1, 1); });
+    Ui([this, n] { group_->SelectObject(n); });
     return false;
   }
 

@@ -35,32 +35,32 @@ TSettingsGroup::TSettingsGroup(TStation& station, QWidget* parent)
     : QGroupBox(QStringLiteral("Настройки прибора"), parent), station_(station) {
   setObjectName("SettingsGroup");
 
-  DeviceNumber = new TSpinEdit(TSpinMode::Integer, this);
-  DeviceNumber->setObjectName("DeviceNumber");
-  DeviceNumber->SetRange(Param::kDeviceNumberLeast, Param::kDeviceNumberMost);
-  DeviceNumber->SetValue(1);
-  DeviceNumber->SetLabel(QStringLiteral("Номер прибора:"));
-  DeviceNumber->setAccessibleName(QStringLiteral("Номер прибора"));
+  deviceNumber_ = new TSpinEdit(TSpinMode::Integer, this);
+  deviceNumber_->setObjectName("DeviceNumber");
+  deviceNumber_->SetRange(Param::kDeviceNumberLeast, Param::kDeviceNumberMost);
+  deviceNumber_->SetValue(1);
+  deviceNumber_->SetLabel(QStringLiteral("Номер прибора:"));
+  deviceNumber_->setAccessibleName(QStringLiteral("Номер прибора"));
 
-  ArchivationPeriod = new TSpinEdit(TSpinMode::Integer, this);
-  ArchivationPeriod->setObjectName("ArchivationPeriod");
-  ArchivationPeriod->SetRange(0, 255);
-  ArchivationPeriod->SetValue(1);
-  ArchivationPeriod->SetLabel(QStringLiteral("Период архивации, с:"));
-  ArchivationPeriod->setAccessibleName(QStringLiteral("Период архивации, с"));
+  archivationPeriod_ = new TSpinEdit(TSpinMode::Integer, this);
+  archivationPeriod_->setObjectName("ArchivationPeriod");
+  archivationPeriod_->SetRange(0, 255);
+  archivationPeriod_->SetValue(1);
+  archivationPeriod_->SetLabel(QStringLiteral("Период архивации, с:"));
+  archivationPeriod_->setAccessibleName(QStringLiteral("Период архивации, с"));
 
-  Contrast = new QSlider(Qt::Horizontal, this);
-  Contrast->setObjectName("Contrast");
-  Contrast->setRange(4, 6);
-  Contrast->setPageStep(1);
-  Contrast->setTickPosition(QSlider::TicksBelow);
-  Contrast->setTickInterval(1);
-  Contrast->setValue(5);
-  Contrast->setAccessibleName(QStringLiteral("Контраст"));
-  Contrast->setAccessibleDescription(QStringLiteral("от светлее к темнее"));
+  contrast_ = new QSlider(Qt::Horizontal, this);
+  contrast_->setObjectName("Contrast");
+  contrast_->setRange(4, 6);
+  contrast_->setPageStep(1);
+  contrast_->setTickPosition(QSlider::TicksBelow);
+  contrast_->setTickInterval(1);
+  contrast_->setValue(5);
+  contrast_->setAccessibleName(QStringLiteral("Контраст"));
+  contrast_->setAccessibleDescription(QStringLiteral("от светлее к темнее"));
   auto* contrastLabel = new QLabel(QStringLiteral("Контраст:"), this);
   contrastLabel->setObjectName("ContrastLabel");
-  contrastLabel->setBuddy(Contrast);
+  contrastLabel->setBuddy(contrast_);
   auto* lighter = new QLabel(QStringLiteral("светлее"), this);
   lighter->setObjectName("ContrastLighter");
   auto* darker = new QLabel(QStringLiteral("темнее"), this);
@@ -75,65 +75,65 @@ TSettingsGroup::TSettingsGroup(TStation& station, QWidget* parent)
   contrastRow->setContentsMargins(0, 0, 0, 0);
   contrastRow->setSpacing(2);
   contrastRow->addWidget(lighter);
-  contrastRow->addWidget(Contrast, 1);
+  contrastRow->addWidget(contrast_, 1);
   contrastRow->addWidget(darker);
 
-  AutoOff = OffOnList(this);
-  AutoOff->setObjectName("AutoOff");
-  AutoOff->setCurrentIndex(0);
-  AutoOff->setAccessibleName(QStringLiteral("Автовыключение"));
+  autoOff_ = OffOnList(this);
+  autoOff_->setObjectName("AutoOff");
+  autoOff_->setCurrentIndex(0);
+  autoOff_->setAccessibleName(QStringLiteral("Автовыключение"));
   auto* autoOffLabel = new QLabel(QStringLiteral("Автовыключение:"), this);
   autoOffLabel->setObjectName("AutoOffLabel");
-  autoOffLabel->setBuddy(AutoOff);
+  autoOffLabel->setBuddy(autoOff_);
 
-  IndicationMode = new QComboBox(this);
-  IndicationMode->setObjectName("IndicationMode");
-  IndicationMode->addItems({QStringLiteral("канал 1 и канал 2"), QStringLiteral("только канал 1"),
+  indicationMode_ = new QComboBox(this);
+  indicationMode_->setObjectName("IndicationMode");
+  indicationMode_->addItems({QStringLiteral("канал 1 и канал 2"), QStringLiteral("только канал 1"),
                             QStringLiteral("только канал 2"), QStringLiteral("канал 1 - канал 2"),
                             QStringLiteral("канал 2 - канал 1")});
-  IndicationMode->setCurrentIndex(0);
-  IndicationMode->setAccessibleName(QStringLiteral("Режим индикации"));
+  indicationMode_->setCurrentIndex(0);
+  indicationMode_->setAccessibleName(QStringLiteral("Режим индикации"));
   auto* indicationLabel = new QLabel(QStringLiteral("Режим индикации:"), this);
   indicationLabel->setObjectName("IndicationModeLabel");
-  indicationLabel->setBuddy(IndicationMode);
+  indicationLabel->setBuddy(indicationMode_);
 
-  Buzzer = OffOnList(this);
-  Buzzer->setObjectName("Buzzer");
-  Buzzer->setCurrentIndex(1);
-  Buzzer->setAccessibleName(QStringLiteral("Зуммер"));
-  BuzzerLabel = new QLabel(QStringLiteral("Зуммер:"), this);
-  BuzzerLabel->setObjectName("BuzzerLabel");
-  BuzzerLabel->setBuddy(Buzzer);
+  buzzer_ = OffOnList(this);
+  buzzer_->setObjectName("Buzzer");
+  buzzer_->setCurrentIndex(1);
+  buzzer_->setAccessibleName(QStringLiteral("Зуммер"));
+  buzzerLabel_ = new QLabel(QStringLiteral("Зуммер:"), this);
+  buzzerLabel_->setObjectName("BuzzerLabel");
+  buzzerLabel_->setBuddy(buzzer_);
 
-  ReadConf = new QPushButton(QStringLiteral("   Считать"), this);
-  ReadConf->setObjectName("ReadConf");
-  ReadConf->setToolTip(QStringLiteral("Считать настройки из прибора"));
+  readConf_ = new QPushButton(QStringLiteral("   Считать"), this);
+  readConf_->setObjectName("ReadConf");
+  readConf_->setToolTip(QStringLiteral("Считать настройки из прибора"));
   // Captions the page's other groups share; the names say what each acts on.
-  ReadConf->setAccessibleName(QStringLiteral("Считать настройки прибора"));
-  WriteConf = new QPushButton(QStringLiteral("   Записать"), this);
-  WriteConf->setObjectName("WriteConf");
-  WriteConf->setToolTip(QStringLiteral("Записать настройки в прибор"));
-  WriteConf->setAccessibleName(QStringLiteral("Записать настройки прибора"));
-  SetDefaultConfiguration = new QPushButton(QStringLiteral("По умолчанию"), this);
-  SetDefaultConfiguration->setObjectName("SetDefaultConfiguration");
-  SetDefaultConfiguration->setToolTip(QStringLiteral("Установить настройки по умолчанию"));
-  SetDefaultConfiguration->setAccessibleName(QStringLiteral("Настройки прибора по умолчанию"));
+  readConf_->setAccessibleName(QStringLiteral("Считать настройки прибора"));
+  writeConf_ = new QPushButton(QStringLiteral("   Записать"), this);
+  writeConf_->setObjectName("WriteConf");
+  writeConf_->setToolTip(QStringLiteral("Записать настройки в прибор"));
+  writeConf_->setAccessibleName(QStringLiteral("Записать настройки прибора"));
+  setDefaultConfiguration_ = new QPushButton(QStringLiteral("По умолчанию"), this);
+  setDefaultConfiguration_->setObjectName("SetDefaultConfiguration");
+  setDefaultConfiguration_->setToolTip(QStringLiteral("Установить настройки по умолчанию"));
+  setDefaultConfiguration_->setAccessibleName(QStringLiteral("Настройки прибора по умолчанию"));
 
   auto* form = new QFormLayout;
   form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
   form->setVerticalSpacing(4);
-  form->addRow(DeviceNumber->Label(), DeviceNumber);
-  form->addRow(ArchivationPeriod->Label(), ArchivationPeriod);
+  form->addRow(deviceNumber_->Label(), deviceNumber_);
+  form->addRow(archivationPeriod_->Label(), archivationPeriod_);
   form->addRow(contrastLabel, contrastRow);
-  form->addRow(autoOffLabel, AutoOff);
-  form->addRow(indicationLabel, IndicationMode);
-  form->addRow(BuzzerLabel, Buzzer);
-  form->setRowVisible(Buzzer, false);
+  form->addRow(autoOffLabel, autoOff_);
+  form->addRow(indicationLabel, indicationMode_);
+  form->addRow(buzzerLabel_, buzzer_);
+  form->setRowVisible(buzzer_, false);
 
   auto* buttons = new QHBoxLayout;
-  buttons->addWidget(ReadConf);
-  buttons->addWidget(WriteConf);
-  buttons->addWidget(SetDefaultConfiguration);
+  buttons->addWidget(readConf_);
+  buttons->addWidget(writeConf_);
+  buttons->addWidget(setDefaultConfiguration_);
 
   // Compact: the three groups share the page's left column at 800 x 600.
   auto* layout = new QVBoxLayout(this);
@@ -143,50 +143,126 @@ TSettingsGroup::TSettingsGroup(TStation& station, QWidget* parent)
   layout->addLayout(buttons);
 
   const auto changed = [this] { station_.ProjectChange(); };
-  connect(DeviceNumber, &TSpinEdit::Changed, this, changed);
-  connect(ArchivationPeriod, &TSpinEdit::Changed, this, changed);
-  connect(Contrast, &QSlider::valueChanged, this, changed);
-  connect(AutoOff, &QComboBox::currentIndexChanged, this, changed);
-  connect(IndicationMode, &QComboBox::currentIndexChanged, this, changed);
-  connect(Buzzer, &QComboBox::currentIndexChanged, this, changed);
+  connect(deviceNumber_, &TSpinEdit::Changed, this, changed);
+  connect(archivationPeriod_, &TSpinEdit::Changed, this, changed);
+  connect(contrast_, &QSlider::valueChanged, this, changed);
+  connect(autoOff_, &QComboBox::currentIndexChanged, this, changed);
+  connect(indicationMode_, &QComboBox::currentIndexChanged, this, changed);
+  connect(buzzer_, &QComboBox::currentIndexChanged, this, changed);
 
-  for (QWidget* button : {static_cast<QWidget*>(ReadConf), static_cast<QWidget*>(WriteConf),
-                          static_cast<QWidget*>(SetDefaultConfiguration)})
+  for (QWidget* button : {static_cast<QWidget*>(readConf_), static_cast<QWidget*>(writeConf_),
+                          static_cast<QWidget*>(setDefaultConfiguration_)})
     station_.AddExchangeControl(button);
 
-  connect(ReadConf, &QPushButton::clicked, this, [this] { ReadConfClick(); });
-  connect(WriteConf, &QPushButton::clicked, this, [this] { WriteConfClick(); });
-  connect(SetDefaultConfiguration, &QPushButton::clicked, this, [this] { SetDefaultConfigurationClick(); });
+  connect(readConf_, &QPushButton::clicked, this, [this] { ReadConfClick(); });
+  connect(writeConf_, &QPushButton::clicked, this, [this] { WriteConfClick(); });
+  connect(setDefaultConfiguration_, &QPushButton::clicked, this, [this] { SetDefaultConfigurationClick(); });
 }
 
 void TSettingsGroup::SetDefaultConfigurationClick() {
-  DeviceNumber->SetValue(1);
-  ArchivationPeriod->SetValue(0);
-  Buzzer->setCurrentIndex(1);
-  Buzzer->setAccessibleName(QStringLiteral("Зуммер"));
-  Contrast->setValue(5);
-  Contrast->setAccessibleName(QStringLiteral("Контраст"));
-  Contrast->setAccessibleDescription(QStringLiteral("от светлее к темнее"));
-  AutoOff->setCurrentIndex(1);
-  IndicationMode->setCurrentIndex(0);
-  IndicationMode->setAccessibleName(QStringLiteral("Режим индикации"));
+  deviceNumber_->SetValue(1);
+  archivationPeriod_->SetValue(0);
+  buzzer_->setCurrentIndex(1);
+  buzzer_->setAccessibleName(QStringLiteral("Зуммер"));
+  contrast_->setValue(5);
+  contrast_->setAccessibleName(QStringLiteral("Контраст"));
+  contrast_->setAccessibleDescription(QStringLiteral("от светлее к темнее"));
+  autoOff_->setCurrentIndex(1);
+  indicationMode_->setCurrentIndex(0);
+  indicationMode_->setAccessibleName(QStringLiteral("Режим индикации"));
 }
 
 void TSettingsGroup::ReadSettings(const TIniFile& ini) {
-  ArchivationPeriod->SetValue(ini.ReadInteger(kSection, "ArchivationPeriod", 0));
-  SelectIndex(Buzzer, ini.ReadInteger(kSection, "Buzzer", 1));
-  DeviceNumber->SetValue(ini.ReadInteger(kSection, "DeviceNumber", 0));
-  SelectIndex(AutoOff, ini.ReadInteger(kSection, "AutoOff", 0));
+  archivationPeriod_->SetValue(ini.ReadInteger(kSection, "ArchivationPeriod", 0));
+  SelectIndex(buzzer_, ini.ReadInteger(kSection, "Buzzer", 1));
+  deviceNumber_->SetValue(ini.ReadInteger(kSection, "DeviceNumber", 0));
+  SelectIndex(autoOff_, ini.ReadInteger(kSection, "AutoOff", 0));
   // The track bar keeps a stored position outside 4..6 at its nearer end.
-  Contrast->setValue(ini.ReadInteger(kSection, "Contrast", 8));
-  SelectIndex(IndicationMode, ini.ReadInteger(kSection, "Indication", 0));
+  contrast_->setValue(ini.ReadInteger(kSection, "Contrast", 8));
+  SelectIndex(indicationMode_, ini.ReadInteger(kSection, "Indication", 0));
 }
 
 void TSettingsGroup::WriteSettings(TIniFile& ini) const {
-  ini.WriteInteger(kSection, "ArchivationPeriod", ArchivationPeriod->Value());
-  ini.WriteInteger(kSection, "Buzzer", Buzzer->currentIndex());
-  ini.WriteInteger(kSection, "DeviceNumber", DeviceNumber->Value());
-  ini.WriteInteger(kSection, "AutoOff", AutoOff->currentIndex());
-  ini.WriteInteger(kSection, "Contrast", Contrast->value());
-  ini.WriteInteger(kSection, "Indication", IndicationMode->currentIndex());
+  ini.WriteInteger(kSection, "ArchivationPeriod", archivationPeriod_->Value());
+  ini.WriteInteger(kSection, "Buzzer", buzzer_->currentIndex());
+  ini.WriteInteger(kSection, "DeviceNumber", deviceNumber_->Value());
+  ini.WriteInteger(kSection, "AutoOff", autoOff_->currentIndex());
+  ini.WriteInteger(kSection, "Contrast", contrast_->value());
+  ini.WriteInteger(kSection, "Indication", indicationMode_->currentIndex());
+}
+
+void TSettingsGroup::ReadProjectKeys(const TIniFile& ini) {
+  archivationPeriod_->SetValue(ini.ReadInteger(kSection, "ArchivationPeriod", 0));
+  SelectIndex(buzzer_, ini.ReadInteger(kSection, "Buzzer", 1));
+  SelectIndex(autoOff_, ini.ReadInteger(kSection, "AutoOff", 0));
+  SelectIndex(indicationMode_, ini.ReadInteger(kSection, "IndicationMode", 0));
+  // The track bar keeps a position outside 4..6 at its nearer end.
+  contrast_->setValue(ini.ReadInteger(kSection, "Contrast", 7));
+}
+
+bool TSettingsGroup::WriteProjectKeys(TIniFile& ini) const {
+  return ini.WriteInteger(kSection, "ArchivationPeriod", archivationPeriod_->Value()) &&
+         ini.WriteInteger(kSection, "Buzzer", buzzer_->currentIndex()) &&
+         ini.WriteInteger(kSection, "AutoOff", autoOff_->currentIndex()) &&
+         ini.WriteInteger(kSection, "IndicationMode", indicationMode_->currentIndex()) &&
+         ini.WriteInteger(kSection, "Contrast", contrast_->value());
+}
+
+int TSettingsGroup::ArchivationPeriod() const { return archivationPeriod_->Value(); }
+
+void TSettingsGroup::ShowDeviceNumber(int number) { deviceNumber_->SetValue(number); }
+
+void TSettingsGroup::ShowArchivationPeriod(int seconds) { archivationPeriod_->SetValue(seconds); }
+
+void TSettingsGroup::ShowContrast(int contrast) { contrast_->setValue(contrast); }
+
+void TSettingsGroup::ShowAutoOff(int autoOff) {
+  autoOff_->setCurrentIndex(autoOff == 0 || autoOff == 1 ? autoOff : -1);
+}
+
+void TSettingsGroup::ShowIndicationMode(int code) { indicationMode_->setCurrentIndex(IndicationIndex(code)); }
+
+namespace {
+
+bool InRange(const TSpinEdit* field) {
+  const int v = field->Value();
+  return field->HasNumber() && v >= field->Minimum() && v <= field->Maximum();
+}
+
+}  // namespace
+
+QWidget* TSettingsGroup::ProblemField(QString* problem) const {
+  if (!InRange(deviceNumber_)) {
+    *problem = QStringLiteral("Номер прибора должен быть целым числом от 1 до 65535");
+    return deviceNumber_;
+  }
+  if (!InRange(archivationPeriod_)) {
+    *problem = QStringLiteral("Период архивации должен быть целым числом от 0 до 255");
+    return archivationPeriod_;
+  }
+  if (autoOff_->currentIndex() < 0) {
+    *problem = QStringLiteral("Не выбрано автовыключение");
+    return autoOff_;
+  }
+  if (indicationMode_->currentIndex() < 0) {
+    *problem = QStringLiteral("Не выбран режим индикации");
+    return indicationMode_;
+  }
+  return nullptr;
+}
+
+TSettingsGroup::TValues TSettingsGroup::ValuesToWrite() const {
+  TValues values;
+  values.deviceNumber = deviceNumber_->Value();
+  values.archivationPeriod = archivationPeriod_->Value();
+  values.contrast = contrast_->value();
+  values.autoOff = autoOff_->currentIndex();
+  values.indicationMode = indicationMode_->currentIndex();
+  ProblemField(&values.problem);
+  return values;
+}
+
+void TSettingsGroup::FocusProblemField() {
+  QString problem;
+  if (QWidget* field = ProblemField(&problem)) field->setFocus();
 }

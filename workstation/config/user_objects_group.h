@@ -17,12 +17,6 @@ class TUserObjectsGroup : public QGroupBox {
  public:
   TUserObjectsGroup(TStation& station, QWidget* parent = nullptr);
 
-  // Column 0 the keys "1".."10" (fixed), column 1 the names (editable).
-  QTableWidget* UserObjectsNames = nullptr;
-  QPushButton* ReadUserObjects = nullptr;
-  QPushButton* WriteUserObjects = nullptr;
-  QPushButton* SetDefaultUserObjects = nullptr;
-
   // The workers (object_workers.cpp).
   void ReadUserObjectsClick();
   void WriteUserObjectsClick();
@@ -31,11 +25,21 @@ class TUserObjectsGroup : public QGroupBox {
   // Object n, 1..10.
   QString ObjectName(int n) const;
   void SetObjectName(int n, const QString& name);
+  // Object n's name made the list's current cell.
+  void SelectObject(int n);
 
   // Keys "UserObject1".."UserObject10" of the section "Configuration".
   void ReadSettings(const TIniFile& ini);
   void WriteSettings(TIniFile& ini) const;
+  // The same keys in a project; writing stops at the first key not written
+  // and gives false.
+  bool WriteProjectKeys(TIniFile& ini) const;
 
  private:
   TStation& station_;
+  // Column 0 the keys "1".."10" (fixed), column 1 the names (editable).
+  QTableWidget* userObjectsNames_ = nullptr;
+  QPushButton* readUserObjects_ = nullptr;
+  QPushButton* writeUserObjects_ = nullptr;
+  QPushButton* setDefaultUserObjects_ = nullptr;
 };

@@ -7,8 +7,6 @@
 #include "archive/archive_page.h"
 #include "archive/history_window.h"
 #include "config/configuration_page.h"
-#include "config/settings_group.h"
-#include "platform/spin_edit.h"
 #include "main_window.h"
 #include "platform/open_seam.h"
 #include "platform/worker.h"
@@ -73,7 +71,7 @@ void TMainWindow::MMFileHistoryClick() {
     THistoryWindow::TSetup setup;
     setup.database = [this] { return preferences_ ? preferences_->HistoryDatabase->text().trimmed() : QString(); };
     // The period of the configuration page, when it holds one.
-    setup.archivingPeriod = [this] { return Configuration->Settings->ArchivationPeriod->Value(); };
+    setup.archivingPeriod = [this] { return Configuration->ArchivationPeriod(); };
     historyWindow_ = new THistoryWindow(std::move(setup), this);
     // What the archive page stores shows at once in an open window.
     connect(&Archive->HistoryKeeper(), &THistoryKeeper::Stored, historyWindow_, [this] {

@@ -116,8 +116,9 @@ int main(int argc, char** argv) {
     }
     // The channel page with a user sensor: a ТП shows both polynomials.
     main.Pages->setCurrentIndex(3);
-    TChannelEditor* channel = main.Configuration->Channel1;
-    main.Configuration->Channal->setCurrentIndex(0);
+    auto* channels = main.Configuration->findChild<QTabWidget*>("Channal");
+    auto* channel = main.Configuration->findChild<TChannelEditor*>("TabSheet1");
+    channels->setCurrentIndex(0);
     channel->SetSensor(16);
     channel->SetUserSensorType(1);
     channel->SetDirectPower(5);
@@ -125,8 +126,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
     main.grab().save(out + "/configuration-user" + suffix);
     // Channel 2 with a ТС: R0 beside the type, the direct polynomial alone.
-    TChannelEditor* second = main.Configuration->Channel2;
-    main.Configuration->Channal->setCurrentIndex(1);
+    auto* second = main.Configuration->findChild<TChannelEditor*>("TabSheet2");
+    channels->setCurrentIndex(1);
     second->SetSensor(16);
     second->SetUserSensorType(0);
     second->SetDirectPower(3);
