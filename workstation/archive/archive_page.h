@@ -48,10 +48,10 @@ class TArchivePage : public QWidget {
   // The table into a spreadsheet (archive_export.cpp).
   void ExcelArchiveClick();
 
-  // --- The workers' steps on the user-interface thread. The opening and
-  // closing steps of the reading and the clearing come after LockControls
-  // and before UnlockControls; those of the chart building and the export
-  // give back only what no device operation has locked meanwhile.
+  // --- The workers' steps on the user-interface thread. The reading's and
+  // the clearing's opening steps come after LockControls, their closing
+  // steps after UnlockControls (TExchangeWorker); the chart building and the
+  // export give back only what no device operation has locked meanwhile.
 
   // Reading (TArchiveReceiving): the stop button in the place of the start
   // button, the table held, the gauge at the first of the archive's records;
