@@ -93,15 +93,15 @@ TConnectionPage::TConnectionPage(TStation& station, QWidget* parent) : QWidget(p
   layout->addWidget(search);
   layout->addStretch(1);
 
-  for (QWidget* control : {static_cast<QWidget*>(StartSearch), static_cast<QWidget*>(StopSearch),
-                           static_cast<QWidget*>(CheckLink)})
-    station_.AddExchangeControl(control);
-
   connect(COM, &QComboBox::currentIndexChanged, this, [this] { station_.ProjectChange(); });
   connect(CheckLink, &QPushButton::clicked, this, [this] { CheckLinkClick(CheckLink); });
   connect(StartSearch, &QPushButton::clicked, this, [this] { StartSearchClick(); });
   connect(StopSearch, &QPushButton::clicked, this, [this] { StopSearchClick(); });
   connect(Devices, &QComboBox::activated, this, [this] { DevicesSelect(); });
+}
+
+TExchangeControlList TConnectionPage::ExchangeControls() const {
+  return {{StartSearch, {}}, {StopSearch, {}}, {CheckLink, {}}};
 }
 
 QString TConnectionPage::PortName() const {
@@ -118,6 +118,48 @@ void TConnectionPage::SetPorts(const QStringList& ports) {
   }
   SearchCOMStart->setCurrentIndex(ports.isEmpty() ? -1 : 0);
   SearchCOMFinish->setCurrentIndex(ports.isEmpty() ? -1 : 0);
+}
+
+void TConnectionPage::SelectPort(const QString& name) {
+  COM->setCurrentIndex(COM->findText(name, Qt::MatchExactly));
+}
+
+void TConnectionPage::SelectFirstPort() { COM->setCurrentIndex(COM->count() > 0 ? 0 : -1); }
+
+TConnectionPage::TSearchRange TConnectionPage::SearchRange() const {
+  TSearchRange range{SearchCOMStart->currentIndex(), SearchCOMFinish->currentIndex(), {}};
+  for (int i = 0; i < SearchCOMStart->count(); ++i) range.names << SearchCOMStart->itemText(i);
+  return range;
+}
+
+void TConnectionPage::SearchOpening() {
+  Progress->setVisible(true);
+  StartSearch->setVisible(false);
+  StopSearch->setVisible(true);
+  StopSearch->setEnabled(true);
+  Devices->clear();
+}
+
+void TConnectionPage::SetSearchGauge(int minimum, int maximum) {
+  Progress->setRange(minimum, maximum);
+  Progress->setValue(minimum);
+}
+
+void TConnectionPage::ShowSearchGauge(int value) {
+  Progress->setValue(value);
+  Progress->repaint();
+}
+
+void TConnectionPage::AddFoundDevice(const QString& name) {
+  if (Devices->findText(name, Qt::MatchExactly) < 0) Devices->addItem(name);
+}
+
+void TConnectionPage::SearchFinishing() { Progress->setValue(Progress->maximum()); }
+
+void TConnectionPage::SearchClosing() {
+  Progress->setVisible(false);
+  StartSearch->setVisible(true);
+  StopSearch->setVisible(false);
 }
 
 void TConnectionPage::DevicesSelect() {

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "exchange/lock_controls.h"
+
 class QComboBox;
 class QProgressBar;
 class QPushButton;
@@ -18,14 +20,9 @@ class TConnectionPage : public QWidget {
  public:
   explicit TConnectionPage(TStation& station, QWidget* parent = nullptr);
 
-  QComboBox* COM = nullptr;
-  QPushButton* CheckLink = nullptr;
-  QComboBox* SearchCOMStart = nullptr;
-  QComboBox* SearchCOMFinish = nullptr;
-  QPushButton* StartSearch = nullptr;
-  QPushButton* StopSearch = nullptr;
-  QComboBox* Devices = nullptr;
-  QProgressBar* Progress = nullptr;
+  // The controls that start or take part in a device operation, in the
+  // order of locking (exchange/lock_controls.h).
+  TExchangeControlList ExchangeControls() const;
 
   // The link check (link_check.cpp): does a ВКС-4250 answer on `COM`? The
   // sender decides which boxes appear: the button `CheckLink` all of them,
@@ -43,6 +40,27 @@ class TConnectionPage : public QWidget {
   // Start-up: the ports that can be opened become the items of the three
   // lists; the search range starts at the first.
   void SetPorts(const QStringList& ports);
+  // `COM` set to the port named (none when it has no such item), or to the
+  // first port (a new project).
+  void SelectPort(const QString& name);
+  void SelectFirstPort();
+
+  // The search's steps on the page (user-interface thread): the range it
+  // tries (positions in the lists, and their items), the gauge, a port
+  // where a ВКС-4250 answered, and the buttons and gauge at its start, at
+  // its end (the gauge full) and after it.
+  struct TSearchRange {
+    int first = -1;
+    int last = -1;
+    QStringList names;
+  };
+  TSearchRange SearchRange() const;
+  void SearchOpening();
+  void SetSearchGauge(int minimum, int maximum);
+  void ShowSearchGauge(int value);
+  void AddFoundDevice(const QString& name);
+  void SearchFinishing();
+  void SearchClosing();
 
   // Section "Connection" of the settings file: COM, StartCOM, FinishCOM.
   void ReadSettings(const TIniFile& ini);
@@ -50,4 +68,12 @@ class TConnectionPage : public QWidget {
 
  private:
   TStation& station_;
+  QComboBox* COM = nullptr;
+  QPushButton* CheckLink = nullptr;
+  QComboBox* SearchCOMStart = nullptr;
+  QComboBox* SearchCOMFinish = nullptr;
+  QPushButton* StartSearch = nullptr;
+  QPushButton* StopSearch = nullptr;
+  QComboBox* Devices = nullptr;
+  QProgressBar* Progress = nullptr;
 };

@@ -15,26 +15,16 @@ TShellState& Shell() {
   return state;
 }
 
-bool Stored(int32_t code) {
-  Shell().ExchangeResult = code;
-  return code == LW_OK;
-}
-
 void SetAnswerTimeout(uint16_t ms) { answerTimeout = ms; }
 
 uint16_t AnswerTimeout() { return answerTimeout; }
 
-int32_t OpenPort(const QString& portName) {
-  Stored(Line::Open(Shell().ComHandle, portName, answerTimeout));
-  return Shell().ExchangeResult;
-}
+int32_t OpenPort(const QString& portName) { return Line::Open(Shell().ComHandle, portName, answerTimeout); }
 
 int32_t ExchangeCommand(uint8_t command, const QByteArray& data, QByteArray& answer) {
-  Stored(Line::Exchange(Shell().ComHandle, command, data, answer));
-  return Shell().ExchangeResult;
+  return Line::Exchange(Shell().ComHandle, command, data, answer);
 }
 
 int32_t Identify(QByteArray& model, Line::TIdentifyStep& step) {
-  Stored(Line::Identify(Shell().ComHandle, model, step));
-  return Shell().ExchangeResult;
+  return Line::Identify(Shell().ComHandle, model, step);
 }

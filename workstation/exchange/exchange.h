@@ -1,6 +1,6 @@
-// The program's exchange routines on the shared port object: each step's
-// result is kept in ExchangeResult, so that the next operation knows how the
-// last one ended.
+// The program's exchange routines on the shared port object. They only
+// return the library's result code; TExchangeSession keeps it as
+// ExchangeResult, so that the next operation knows how the last one ended.
 #pragma once
 
 #include <QByteArray>
@@ -8,10 +8,6 @@
 #include <cstdint>
 
 #include "instrument/protocol.h"
-
-// Stores a result in ExchangeResult, as every exchange step does; true for
-// success.
-bool Stored(int32_t code);
 
 // The port with the fixed settings (9600 baud, the answer time-out).
 int32_t OpenPort(const QString& portName);

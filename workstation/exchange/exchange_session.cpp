@@ -37,6 +37,7 @@ TExchangeSession::TExchangeSession(TStation& station, TSteps steps) : station_(s
 TExchangeSession::~TExchangeSession() {
   try {
     Report();
+    if (steps_.finishing) TWorker::Synchronize(steps_.finishing);
   } catch (...) {
     // A box that could not be shown must not keep the port open.
   }
@@ -58,20 +59,44 @@ void TExchangeSession::Announce() {
   station_.SetPanel(2, steps_.action);
 }
 
+int32_t TExchangeSession::Result() const { return station_.ExchangeResult(); }
+
+bool TExchangeSession::Step(int32_t code) {
+  station_.SetExchangeResult(code);
+  return code == LW_OK || PortFailure();
+}
+
+bool TExchangeSession::OpenPort(const QString& portName) {
+  if (!Step(::OpenPort(portName))) return false;
+  opened_ = true;
+  return true;
+}
+
+int32_t TExchangeSession::Identify(QByteArray& model, Line::TIdentifyStep& step) {
+  const int32_t code = ::Identify(model, step);
+  station_.SetExchangeResult(code);
+  return code;
+}
+
 bool TExchangeSession::Open() {
-  if (!station_.LinkUp()) {
+  // The search opens the ports of its range itself; the link check is the
+  // check.
+  if (steps_.mode == TMode::Search) return true;
+  if (steps_.mode == TMode::Device && !station_.LinkUp()) {
     station_.CheckLinkClick(nullptr);
     // The check leaves its own "Нет обмена" behind.
     Announce();
     // An instrument answered, but it is no ВКС-4250: nothing may be read
     // from it or written to it.
-    if (Shell().ExchangeResult == LW_OK && !station_.LinkUp())
+    if (Result() == LW_OK && !station_.LinkUp())
       return Failure(QStringLiteral("Ответивший прибор не является ВКС-4250"));
+    // A failure of the check stands: no port is opened.
+    if (Result() != LW_OK) return PortFailure();
+  } else if (steps_.mode == TMode::Device && Result() != LW_OK) {
+    // So does the failure the last operation ended with.
+    return PortFailure();
   }
-  // A failure of the check or of the last operation stands: no port is opened.
-  if (Shell().ExchangeResult != LW_OK || OpenPort(station_.PortName()) != LW_OK) return PortFailure();
-  opened_ = true;
-  return true;
+  return OpenPort(station_.PortName());
 }
 
 bool TExchangeSession::Record(TFailure failure, const QByteArray& answer, const QString& text) {
@@ -108,7 +133,7 @@ bool TExchangeSession::Exchange(uint8_t command, const QByteArray& data, TAnswer
     answer.clear();
     return Failed() ? false : PortFailure();
   }
-  if (ExchangeCommand(command, data, answer) != LW_OK) return PortFailure();
+  if (!Step(ExchangeCommand(command, data, answer))) return false;
   return Judge(answer, kind);
 }
 
@@ -153,8 +178,22 @@ void TExchangeSession::Report() {
       ShowBox(failureText_, kErrorTitle, TBoxIcon::Error);
       break;
     case TFailure::Port:
-      ShowBox(PortErrorBoxText(Shell().ExchangeResult), kErrorTitle, TBoxIcon::Error);
-      station_.CheckLinkClick(nullptr);
+      ShowBox(PortBoxText(), kErrorTitle, TBoxIcon::Error);
+      // The link state after a port failure is learnt again; the link check
+      // and the search leave it as they found it.
+      if (steps_.mode == TMode::Device) station_.CheckLinkClick(nullptr);
       break;
   }
+}
+
+QString TExchangeSession::PortBoxText() const {
+  return steps_.mode == TMode::LinkCheck ? LinkPortErrorBoxText(Result()) : PortErrorBoxText(Result());
+}
+
+void TExchangeSession::ReportAndGoOn(const QString& addendum) {
+  if (failure_ == TFailure::Port)
+    ShowBox(PortBoxText() + addendum, kErrorTitle, TBoxIcon::Error);
+  else
+    Report();
+  Dismiss();
 }

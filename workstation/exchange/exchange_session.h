@@ -1,6 +1,7 @@
 // TExchangeSession: the frame of every device operation, the same for the
-// workers and for the calibration and adjustment handlers that exchange on
-// the user-interface thread. Made at the start of the operation, it
+// workers, the link check, the search and the calibration and adjustment
+// handlers that exchange on the user-interface thread. Made at the start of
+// the operation, it
 //   - runs the opening step on the user-interface thread (LockControls and
 //     the operation's own step) and shows "Идёт обмен" and the action;
 // Open() then
@@ -11,9 +12,16 @@
 // with its answer, an answer that cannot be used, or a failure of the
 // operation's own), and Report() shows its box: a port failure is followed
 // by the silent link check, which closes the port first. When the session
-// ends it shows a failure not yet reported, shows "Нет обмена", closes the
-// port and runs the closing step (UnlockControls and the operation's own),
-// whatever ended the operation.
+// ends it shows a failure not yet reported, runs the finishing step, shows
+// "Нет обмена", closes the port and runs the closing step (UnlockControls
+// and the operation's own), whatever ended the operation.
+//
+// ExchangeResult, how the last exchange step ended, is the station's; the
+// session alone sets it (Step) and reads it (Open, the port error boxes).
+//
+// The link check and the search are sessions of their own kind (TMode): the
+// check runs no check before it and none after its port failure, whose box
+// is its own; the search has no one port and opens each port of its range.
 //
 //   TExchangeSession x(station, TExchangeSession::InHandler(action, true));
 //   QByteArray answer;
@@ -26,6 +34,7 @@
 #include <functional>
 
 #include "instrument/error_texts.h"
+#include "instrument/protocol.h"
 
 class TStation;
 
@@ -35,16 +44,24 @@ class TExchangeSession {
   // line can fail.
   using TAnswer = TAnswerKind;
 
+  enum class TMode {
+    Device,     // an operation on the chosen port
+    LinkCheck,  // the link check itself
+    Search,     // the search over a range of ports
+  };
+
   struct TSteps {
     QString action;                                     // status panel 2
     QString exchanging = QStringLiteral("Идёт обмен");  // status panel 1
     bool lock = true;                                   // LockControls / UnlockControls
     std::function<void()> opening;                      // after the lock, on the user-interface thread
     std::function<void()> closing;                      // after the unlock, on the user-interface thread
+    std::function<void()> finishing;                    // before "Нет обмена", on the user-interface thread
+    TMode mode = TMode::Device;
   };
   // The steps of a handler that exchanges on the user-interface thread.
   static TSteps InHandler(const QString& action, bool lock) {
-    return {action, QStringLiteral("Идёт обмен ..."), lock, {}, {}};
+    return {action, QStringLiteral("Идёт обмен ..."), lock, {}, {}, {}, TMode::Device};
   }
 
   TExchangeSession(TStation& station, TSteps steps);
@@ -56,6 +73,19 @@ class TExchangeSession {
   // failure of talking to another model.
   bool Open();
   bool Opened() const { return opened_; }
+
+  // A step on the port that is no exchange (opening a port of the search's
+  // range, its settings, closing it): its result becomes ExchangeResult and
+  // a failure is recorded as a port failure.
+  bool Step(int32_t code);
+  // The chosen port or one of the search's range, with the fixed settings.
+  bool OpenPort(const QString& portName);
+  // The identify request on the open port (Line::Identify); its result
+  // becomes ExchangeResult and nothing is recorded: no answer is an outcome
+  // of the link check and the search, not a failure.
+  int32_t Identify(QByteArray& model, Line::TIdentifyStep& step);
+  // ExchangeResult, as the last step left it.
+  int32_t Result() const;
 
   // One exchange judged as `kind`; the answer lands in `answer`. False after
   // a failure (recorded).
@@ -87,6 +117,11 @@ class TExchangeSession {
   void Dismiss();
   // Shows the recorded failure's box once (nothing when none is recorded).
   void Report();
+  // Shows the recorded failure's box now, with `addendum` after a port
+  // failure's text and without the link check that otherwise follows it,
+  // and forgets the failure: the operation goes on (the archive clearing
+  // restores what it cleared).
+  void ReportAndGoOn(const QString& addendum);
 
   // Whether a device operation holds the port: a worker in one of the
   // slots, or a session further up the stack (a focus change while a
@@ -99,6 +134,7 @@ class TExchangeSession {
   enum class TFailure { None, Port, Device, Own };
   void Announce();
   bool Record(TFailure failure, const QByteArray& answer, const QString& text);
+  QString PortBoxText() const;
 
   TStation& station_;
   TSteps steps_;

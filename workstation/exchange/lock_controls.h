@@ -1,23 +1,27 @@
-// The exchange controls: the 38 controls that start or take part in a device
-// operation, disabled while one runs so that a second cannot start. Pages
-// add their controls with the rule that decides whether unlocking enables
-// each (the calibration controls of a channel come back only while one of
-// its tabs is selected); locking and unlocking then treat them in one fixed
-// order, whatever the order in which the pages were built.
+// The exchange controls: the controls that start or take part in a device
+// operation, disabled while one runs so that a second cannot start. Each
+// page gives its own in its order, each with the rule that decides whether
+// unlocking enables it (the calibration controls of a channel come back only
+// while one of its tabs is selected); the shell adds the pages in the one
+// fixed order of locking, whatever the order in which they were built.
 #pragma once
 
-#include <QString>
 #include <functional>
 #include <vector>
 
 class QWidget;
 
+struct TExchangeControl {
+  QWidget* control = nullptr;
+  std::function<bool()> mayEnable;  // none: unlocking always enables it
+};
+using TExchangeControlList = std::vector<TExchangeControl>;
+
 class TExchangeControls {
  public:
-  void Add(QWidget* control, std::function<bool()> mayEnable = {});
-  // Puts the controls into the order of locking; every one of the 38 must
-  // have been added (a missing one is a fault of the program's build).
-  void Seal();
+  // Appends a page's controls; the shell calls it for every page, in the
+  // order of locking.
+  void Add(const TExchangeControlList& controls);
 
   // User-interface thread.
   void Lock();
@@ -25,13 +29,7 @@ class TExchangeControls {
 
   // The controls in the order of locking.
   std::vector<QWidget*> Controls() const;
-  // The names of the 38 controls in that order.
-  static const std::vector<QString>& Order();
 
  private:
-  struct TControl {
-    QWidget* control;
-    std::function<bool()> mayEnable;
-  };
-  std::vector<TControl> controls_;
+  TExchangeControlList controls_;
 };

@@ -1,20 +1,23 @@
 // TSearchingThread: tries every port of a range for a ВКС-4250 at address
-// 1 and lists the ports where one answers. Not a session of its own: it
-// opens and closes each port of the range, rechecks no link and leaves the
-// link state alone.
+// 1 and lists the ports where one answers. A session of the search's kind:
+// it opens and closes each port of the range, rechecks no link and leaves
+// the link state alone.
 #pragma once
 
-#include "platform/worker.h"
+#include "worker_frame.h"
 
 class TConnectionPage;
 class TStation;
 
-class TSearchingThread : public TWorker {
+class TSearchingThread : public TExchangeWorker {
  public:
-  TSearchingThread(TStation& station, TConnectionPage* page) : station_(station), page_(page) {}
+  TSearchingThread(TStation& station, TConnectionPage* page);
 
  protected:
-  void Execute() override;
+  void OpeningStep() override;
+  void FinishingStep() override;
+  void ClosingStep() override;
+  bool Sequence() override;
 
  private:
   // The positions from `first` to `last` (either way); false after a
@@ -22,6 +25,5 @@ class TSearchingThread : public TWorker {
   bool Visit(int first, int last, const QStringList& names, int& found);
   void Gauge(int value);
 
-  TStation& station_;
   TConnectionPage* page_;
 };

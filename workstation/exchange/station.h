@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <functional>
 
 #include "platform/dialogs.h"
@@ -28,6 +29,14 @@ class TStation {
   virtual void SetLinkUp(bool up) = 0;
   virtual bool LinkUp() const = 0;
 
+  // ExchangeResult: how the last exchange step ended (0: success, else the
+  // port's result code). Only TExchangeSession sets and reads it (and
+  // the start-up, with the listing of the ports); while it
+  // holds a failure the next operation opens no port. A window starts from
+  // success.
+  virtual int32_t ExchangeResult() const = 0;
+  virtual void SetExchangeResult(int32_t code) = 0;
+
   // The link check; `sender` is the pressed button, or nullptr for the
   // silent check that workers and start-up run.
   virtual void CheckLinkClick(QObject* sender) = 0;
@@ -35,10 +44,8 @@ class TStation {
   // chosen).
   virtual QString PortName() const = 0;
 
-  // The exchange controls, disabled while a device operation runs. A page
-  // adds each of its exchange controls once, while it is built, with the
-  // rule that decides whether unlocking enables it (none: always).
-  virtual void AddExchangeControl(QWidget* control, std::function<bool()> mayEnable = {}) = 0;
+  // The exchange controls (each page's ExchangeControls()), disabled while
+  // a device operation runs.
   virtual void LockControls() = 0;
   virtual void UnlockControls() = 0;
 

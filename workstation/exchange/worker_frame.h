@@ -1,8 +1,11 @@
 // TExchangeWorker: the device workers that run one sequence of exchanges in
 // the frame of TExchangeSession (lock, status, link recheck, port, the first
-// failure's box, close, unlock, slot cleared). A worker states its input
-// check and its sequence; the exchange helpers record the first failure.
-// Started with TWorker::StartIn(Shell().CurrentThread, ...).
+// failure's box, close, unlock, slot cleared). A worker states its steps on
+// the page, its input check and its sequence; the exchange helpers record
+// the first failure. The search is one of the session's own kind (no one
+// port); the measurement run is one that goes on until it is stopped.
+// Started with TWorker::StartIn(Shell().CurrentThread, ...) or the slot of
+// its kind.
 #pragma once
 
 #include <QByteArray>
@@ -16,17 +19,22 @@ class TStation;
 
 class TExchangeWorker : public TWorker {
  protected:
-  TExchangeWorker(TStation& station, QString action);
+  TExchangeWorker(TStation& station, QString action,
+                  TExchangeSession::TMode mode = TExchangeSession::TMode::Device);
 
-  // The worker's own opening and closing steps, on the user-interface thread
-  // after LockControls and after UnlockControls.
+  // The worker's own steps on the user-interface thread: after
+  // LockControls, before "Нет обмена" (the failure's box is shown by then),
+  // and after UnlockControls.
   virtual void OpeningStep() {}
+  virtual void FinishingStep() {}
   virtual void ClosingStep() {}
   // Input checks before any exchange (with the worker's own messages); false
   // ends the worker without opening the port.
   virtual bool Validate() { return true; }
   // The sequence; false after the first failure (recorded by the helpers).
   virtual bool Sequence() = 0;
+  // How the box of a window component that failed begins.
+  virtual QString InterruptedText() const { return QStringLiteral("Операция прервана"); }
 
   // The session's exchanges, for the sequence.
   bool Read(const QByteArray& data, QByteArray& answer) { return session_->Read(data, answer); }
@@ -50,5 +58,6 @@ class TExchangeWorker : public TWorker {
 
   TStation& station_;
   QString action_;
+  TExchangeSession::TMode mode_;
   TExchangeSession* session_ = nullptr;
 };

@@ -1,7 +1,6 @@
 #include "measuring_thread.h"
 
 #include <chrono>
-#include <exception>
 #include <optional>
 #include <thread>
 
@@ -22,13 +21,17 @@ QString DefaultTitle(int channel) { return QStringLiteral("График изме
 }  // namespace
 
 TMeasuringThread::TMeasuringThread(TStation& station, TMeasurementPage* page, TRun run)
-    : station_(station), page_(page), run_(run) {}
+    : TExchangeWorker(station, QStringLiteral("Чтение результатов измерения из прибора")), page_(page), run_(run) {}
+
+void TMeasuringThread::OpeningStep() { page_->OpeningStep(); }
+
+void TMeasuringThread::ClosingStep() { page_->ClosingStep(); }
 
 bool TMeasuringThread::ReadIndex(const QByteArray& data, TIndexCheck check, int* value) {
   QByteArray answer;
-  if (!session_->Read(data, answer)) return false;
+  if (!Read(data, answer)) return false;
   // One the tables do not name cannot title the chart.
-  if (const QString why = check(answer, value); !why.isEmpty()) return session_->UnusableAnswer(answer, why);
+  if (const QString why = check(answer, value); !why.isEmpty()) return UnusableAnswer(answer, why);
   return true;
 }
 
@@ -64,15 +67,15 @@ bool TMeasuringThread::SetUp() {
 
 bool TMeasuringThread::Measure(int channel, int row, bool ownsRow) {
   QByteArray answer;
-  if (!session_->Exchange(Cmd::ReadValue, QByteArray::number(channel), TExchangeSession::TAnswer::Any, answer))
+  if (!Session().Exchange(Cmd::ReadValue, QByteArray::number(channel), TExchangeSession::TAnswer::Any, answer))
     return false;
   std::optional<qint64> units;
   // "XXX": the instrument has no value for the channel; the row is made all
   // the same.
   if (answer != kNoValueAnswer) {
-    if (!session_->Judge(answer, TExchangeSession::TAnswer::Data)) return false;
+    if (!Session().Judge(answer, TExchangeSession::TAnswer::Data)) return false;
     qint64 value = 0;
-    if (!RoundReading(QString::fromLatin1(answer), &value)) return session_->UnusableAnswer(answer);
+    if (!RoundReading(QString::fromLatin1(answer), &value)) return UnusableAnswer(answer);
     units = value;
   }
   Synchronize([&] { page_->AddSample(channel, row, ownsRow, units); });
@@ -95,30 +98,13 @@ bool TMeasuringThread::Cycle(int& row) {
   return true;
 }
 
-void TMeasuringThread::Execute() {
-  {
-    TExchangeSession session(station_, {QStringLiteral("Чтение результатов измерения из прибора"),
-                                        QStringLiteral("Идёт обмен"),
-                                        true,
-                                        [this] { page_->OpeningStep(); },
-                                        [this] { page_->ClosingStep(); }});
-    session_ = &session;
-    try {
-      if (session.Open() && SetUp()) {
-        Synchronize([this] { page_->BeginRun(); });
-        Pause(run_.StartPause);
-        int row = 1;
-        while (!Terminated() && Cycle(row)) {
-        }
-      }
-    } catch (const std::exception& e) {
-      // A window component that failed (out of memory, for one) ends the run
-      // like any other failure.
-      session.Failure(QStringLiteral("Измерение прервано из-за внутренней ошибки программы:\r%1")
-                          .arg(QString::fromLocal8Bit(e.what())));
-    }
-    session.Report();
-    session_ = nullptr;
+bool TMeasuringThread::Sequence() {
+  if (!SetUp()) return false;
+  Synchronize([this] { page_->BeginRun(); });
+  Pause(run_.StartPause);
+  int row = 1;
+  while (!Terminated()) {
+    if (!Cycle(row)) return false;
   }
-  LeaveSlot();
+  return true;
 }

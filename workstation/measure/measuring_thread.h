@@ -1,8 +1,8 @@
 // TMeasuringThread: the measurement run, the one device worker that runs
-// until it is told to stop. It runs in the frame of TExchangeSession (lock,
-// status texts, link recheck, port, one failure box, port closed, unlock)
-// with the page's own opening and closing steps: the start and stop buttons
-// change places and the channel boxes stay disabled while it runs.
+// until it is told to stop. An exchange worker (lock, status texts, link
+// recheck, port, one failure box, port closed, unlock) with the page's own
+// opening and closing steps: the start and stop buttons change places and
+// the channel boxes stay disabled while it runs.
 //
 // Set-up: the sensor code and class of each measured channel give the chart
 // titles and column headers; then the view is cleared and a pause lets the
@@ -16,13 +16,12 @@
 #include <QString>
 #include <cstdint>
 
-#include "platform/worker.h"
+#include "exchange/worker_frame.h"
 
-class TExchangeSession;
 class TMeasurementPage;
 class TStation;
 
-class TMeasuringThread : public TWorker {
+class TMeasuringThread : public TExchangeWorker {
  public:
   // What a run is given when it starts.
   struct TRun {
@@ -35,7 +34,11 @@ class TMeasuringThread : public TWorker {
   TMeasuringThread(TStation& station, TMeasurementPage* page, TRun run);
 
  protected:
-  void Execute() override;
+  void OpeningStep() override;
+  void ClosingStep() override;
+  // The set-up, then cycles until a stop or a failure.
+  bool Sequence() override;
+  QString InterruptedText() const override { return QStringLiteral("Измерение прервано"); }
 
  private:
   // A set-up read of a channel's sensor code or class, checked as an index
@@ -48,8 +51,6 @@ class TMeasuringThread : public TWorker {
   bool Cycle(int& row);
   bool Measure(int channel, int row, bool ownsRow);
 
-  TStation& station_;
   TMeasurementPage* page_;
   TRun run_;
-  TExchangeSession* session_ = nullptr;
 };
