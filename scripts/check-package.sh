@@ -87,7 +87,8 @@ declare -A expected=(
   [vks4250]="usr/bin/VKS4250ARM usr/bin/vks4250
     usr/share/applications/vks4250arm.desktop usr/share/icons/hicolor/scalable/apps/vks4250arm.svg
     usr/share/metainfo/invalid.vks4250.vks4250arm.metainfo.xml usr/share/vks4250/help/VKS4250ARM.html
-    usr/share/man/man1/VKS4250ARM.1.gz usr/share/man/man1/vks4250.1.gz"
+    usr/share/man/man1/VKS4250ARM.1.gz usr/share/man/man1/vks4250.1.gz
+    lib/systemd/system/vks4250-log@.service"
   [vks4250-sim]="usr/bin/vks4250-sim usr/share/man/man1/vks4250-sim.1.gz"
 )
 missing=0
@@ -112,6 +113,16 @@ desktop-file-validate "$root/usr/share/applications/vks4250arm.desktop"
 appstreamcli validate --no-net "$root/usr/share/metainfo/invalid.vks4250.vks4250arm.metainfo.xml" >/dev/null ||
   { appstreamcli validate --no-net "$root/usr/share/metainfo/invalid.vks4250.vks4250arm.metainfo.xml"; exit 1; }
 echo "  the menu entry and the software-centre entry are valid"
+# The logger's unit as systemd reads it, for an instance on COM1 (the
+# documentation's manual page is looked up in the unpacked tree).
+unit_dir="$(mktemp -d -p "$ports")"
+sed "s|/usr/bin/vks4250|$root/usr/bin/vks4250|" "$root/lib/systemd/system/vks4250-log@.service" \
+  >"$unit_dir/vks4250-log@.service"
+ln -s "vks4250-log@.service" "$unit_dir/vks4250-log@COM1.service"
+verify="$(cd "$unit_dir" && MANPATH="$root/usr/share/man" systemd-analyze verify ./vks4250-log@COM1.service 2>&1)" ||
+  { echo "$verify"; echo "systemd does not accept the logger's unit"; exit 1; }
+if [ -n "$verify" ]; then echo "$verify"; echo "systemd warns of the logger's unit"; exit 1; fi
+echo "  the logger's unit is valid (systemd-analyze verify)"
 
 # Starts the virtual instrument $1 on COM1 of the ports folder, then the
 # workstation $2 offscreen with a home of its own, and waits until the
