@@ -1,6 +1,7 @@
 // The measurement journal on each database: a history of the first schema
 // brought up with its records kept, rows committed at the second's boundary
-// and at a flush as a second connection sees them, rows read back in pages
+// and at a flush as a second connection sees them, rows whose commit
+// failed kept for the next one, rows read back in pages
 // and exported, and a writer killed mid-run leaving every committed row and
 // the run open until the next start marks it interrupted.
 #include <signal.h>
@@ -124,6 +125,39 @@ TEST_P(JournalTest, RowsAreCommittedAtTheSecondsBoundaryAndAtAFlush) {
   EXPECT_EQ(CommittedRows(), 6);
   EXPECT_EQ(Scalar(QStringLiteral("SELECT ending FROM history_runs")).toString(), QStringLiteral("stopped"));
   EXPECT_FALSE(journal.Append(Row(1700, 1, 2))) << "a row after the end";
+}
+
+TEST_P(JournalTest, RowsWhoseCommitFailedWaitForTheNextOne) {
+  if (GetParam() != "sqlite") GTEST_SKIP() << "a file held by another program";
+  qint64 now = 0;
+  History::TMeasurementJournal journal([&now] { return now; });
+  ASSERT_TRUE(journal.Open(location));
+  History::TRun run = LoggerRun();
+  ASSERT_TRUE(journal.Begin(&run));
+  ASSERT_TRUE(journal.Append(Row(0, 1, 2)));
+  {
+    QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+    holder.setDatabaseName(location.file);
+    ASSERT_TRUE(holder.open());
+    ASSERT_TRUE(QSqlQuery(holder).exec(QStringLiteral("BEGIN IMMEDIATE")));
+    now = 1000;
+    EXPECT_FALSE(journal.Append(Row(1000, 3, 4)));
+    EXPECT_TRUE(journal.ErrorText().contains(QStringLiteral("занят другой программой"))) << journal.ErrorText().toStdString();
+    EXPECT_EQ(journal.RowsWaiting(), 2);
+    // Not tried again within the second.
+    now = 1500;
+    EXPECT_TRUE(journal.Append(Row(1500, 5, 6)));
+    EXPECT_EQ(journal.DueInMs(), 500);
+    ASSERT_TRUE(QSqlQuery(holder).exec(QStringLiteral("ROLLBACK")));
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+  now = 2000;
+  ASSERT_TRUE(journal.Append(Row(2000, 7, 8))) << journal.ErrorText().toStdString();
+  EXPECT_EQ(CommittedRows(), 4);
+  QList<History::TRunRow> rows;
+  ASSERT_TRUE(journal.Rows(run.id, 0, 10, &rows));
+  ASSERT_EQ(rows.size(), 4);
+  EXPECT_EQ(*rows[3].values[1], 8.0);
 }
 
 TEST_P(JournalTest, ARunReadsBackInPagesListsByPeriodAndExports) {

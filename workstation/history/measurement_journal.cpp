@@ -227,7 +227,7 @@ bool TMeasurementJournal::Append(const TRunRow& row) {
   if (waiting_.empty()) oldestWaiting_ = Now();
   waiting_.push_back(row);
   waiting_.back().seq = ++seq_;
-  if (static_cast<int>(waiting_.size()) >= kJournalMostWaiting || DueInMs() == 0) return Flush();
+  if ((static_cast<int>(waiting_.size()) >= kJournalMostWaiting && !failing_) || DueInMs() == 0) return Flush();
   return true;
 }
 
@@ -238,13 +238,27 @@ qint64 TMeasurementJournal::DueInMs() const {
 
 bool TMeasurementJournal::Flush() {
   if (waiting_.empty()) return true;
+  // A server's connection that failed is made anew (a restarted server, a
+  // line that came back).
+  if (reconnect_) {
+    const TLocation where = store_.Location();
+    if (!store_.Open(where)) {
+      oldestWaiting_ = Now();
+      return Fail(store_.ErrorText());
+    }
+    reconnect_ = false;
+  }
   if (!IsOpen()) return Fail(QStringLiteral("История не открыта"));
   const bool server = store_.impl_->server;
   QSqlDatabase db = store_.impl_->Db();
   QSqlQuery query(db);
+  // The rows stay waiting; the next attempt comes a second later.
   const auto failed = [&](const QSqlQuery& q) {
     const QSqlError error = q.lastError();
     QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+    oldestWaiting_ = Now();
+    failing_ = true;
+    reconnect_ = server;
     return FailSql(error);
   };
   if (!query.exec(server ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"))) return failed(query);
@@ -275,6 +289,7 @@ bool TMeasurementJournal::Flush() {
     return failed(query);
   if (!query.exec(QStringLiteral("COMMIT"))) return failed(query);
   waiting_.clear();
+  failing_ = false;
   return true;
 }
 

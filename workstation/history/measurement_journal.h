@@ -33,8 +33,10 @@
 //                     answer, 2 a gap in the line), note; key (run_id, seq)
 //
 // No call throws; a failure returns false with a Russian sentence in
-// ErrorText(). Rows whose commit failed stay buffered and go with the next
-// commit. A journal is used on the thread that opened it.
+// ErrorText(). Rows whose commit failed (the file locked, the disk full,
+// the server gone) stay waiting in memory and go with the next commit, tried
+// once a second; a server's connection is then made anew. A journal is used
+// on the thread that opened it.
 #pragma once
 
 #include <QDateTime>
@@ -170,7 +172,9 @@ class TMeasurementJournal {
   qint64 runId_ = 0;
   qint64 seq_ = 0;
   std::vector<TRunRow> waiting_;
-  qint64 oldestWaiting_ = 0;  // clock_ at the first row waiting
+  qint64 oldestWaiting_ = 0;  // clock_ at the first row waiting, or at the last failed commit
+  bool failing_ = false;      // the last commit failed
+  bool reconnect_ = false;    // the server's connection is made anew before the next commit
 };
 
 }  // namespace History
