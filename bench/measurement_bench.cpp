@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
   std::printf("peak memory %ld MB (%ld MB before the samples)\n", PeakMegabytes(), before);
 
   // The repaint of one chart holding every point, as the screen sees it.
-  TChartView* chart = page->MeasurementGraph1;
+  auto* chart = page->findChild<TChartView*>("MeasurementGraph1");
   std::vector<double> repaint;
   for (int i = 0; i < 30; ++i) {
     const auto start = Clock::now();

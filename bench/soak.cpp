@@ -6,7 +6,6 @@
 // open file descriptors and the threads at the start and after each stage.
 // Usage: soak [cycles]   (default 1000000)
 #include <QApplication>
-#include <QCheckBox>
 #include <QPushButton>
 #include <QDir>
 #include <QElapsedTimer>
@@ -81,17 +80,18 @@ int main(int argc, char** argv) {
   window.Pages->setCurrentWidget(page);
   window.hide();
   page->SetRunPauses(0, 0);
-  page->MUseChannal1->setChecked(true);
-  page->MUseChannal2->setChecked(true);
+  page->SetChannelUsed(1, true);
+  page->SetChannelUsed(2, true);
+  const auto* table = page->findChild<TMeasurementsModel*>("MeasurementsModel");
   QElapsedTimer timer;
   timer.start();
-  page->StartMeasurement->click();
-  while (page->MeasurementsModel->RowCount() - 1 < cycles && TWorker::RunningCount() > 0)
+  page->findChild<QPushButton*>("StartMeasurement")->click();
+  while (table->RowCount() - 1 < cycles && TWorker::RunningCount() > 0)
     QApplication::processEvents(QEventLoop::AllEvents, 50);
   page->StopMeasurementClick();
   TWorker::WaitForWorkers();
   window.show();
-  const long rows = page->MeasurementsModel->RowCount() - 1;
+  const long rows = table->RowCount() - 1;
   const TFigures measured;
   Print("after the measurement", measured);
   std::printf("  %ld cycles in %.0f s; %.0f bytes a row (table, two chart points, statistics)\n", rows,
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
               static_cast<double>(measured.rssKb - start.rssKb) * 1024.0 / static_cast<double>(std::max(rows, 1L)));
   // The rows go; what stays is what the program holds besides them.
   page->ClearMeasurementView();
-  for (auto* chart : {page->MeasurementGraph1, page->MeasurementGraph2}) chart->ClearSeries();
+  for (const char* chart : {"MeasurementGraph1", "MeasurementGraph2"}) page->findChild<TChartView*>(chart)->ClearSeries();
   QApplication::processEvents();
   Print("after clearing the table", TFigures());
 

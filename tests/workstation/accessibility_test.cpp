@@ -221,7 +221,7 @@ class AccessibilityTest : public QObject {
     auto config = f.simulator().Channel(1);
     config.sensorClass = 1;  // resistance, the kind of tab 1
     QVERIFY(f.simulator().SetChannel(1, config));
-    TTabSet* tabs = Window()->Calibration->CMeasurementTabs1;
+    TTabSet* tabs = Control<TTabSet>(Window()->Calibration, "CMeasurementTabs1");
     QAbstractButton* tab = tabs->Tab(TCalibrationPage::kResistanceTab);
     QAccessibleInterface* iface = Of(tab);
     QCOMPARE(iface->role(), QAccessible::PageTab);
@@ -252,7 +252,7 @@ class AccessibilityTest : public QObject {
     QVERIFY(!Of(tabs->Tab(TCalibrationPage::kVoltageTab))->state().selected);
     QVERIFY2(f.Requests().contains("10:2;4;1"), qPrintable(f.Requests().join(' ')));
     QVERIFY(f.Requests().contains("11:263;0;1;20"));
-    QVERIFY(Window()->Calibration->CMSampleValue1->isEnabled());
+    QVERIFY(Control<TSpinEdit>(Window()->Calibration, "CMSampleValue1")->isEnabled());
     QVERIFY2(f.dialogs.Messages().isEmpty(), qPrintable(f.Boxes().join('\n')));
   }
 

@@ -167,18 +167,18 @@ class ArchiveChartsTest : public QObject {
     Select(1, 3);
     TMeasurementPage* measurement = f.window->Measurement;
     measurement->SetRunPauses(0, 40);
-    measurement->MUseChannal1->setChecked(false);
-    measurement->MUseChannal2->setChecked(false);
+    Control<QCheckBox>(measurement, "MUseChannal1")->setChecked(false);
+    Control<QCheckBox>(measurement, "MUseChannal2")->setChecked(false);
     Button("MakeGraph")->click();
     const TWorkerHandle building = Shell().ArchiveTableThread.Worker();
     QVERIFY(!building.Empty());
-    measurement->StartMeasurement->click();
+    Control<QPushButton>(measurement, "StartMeasurement")->click();
     const bool built = TWorker::WaitFor(building, 20000);
     // What the building left while the run goes on.
     const bool running = Shell().MeasuringThread.Busy();
     const bool table = Table()->isEnabled();
     const bool buttons = Button("ReadArchive")->isEnabled() || Button("MakeGraph")->isEnabled();
-    measurement->StopMeasurement->click();
+    Control<QPushButton>(measurement, "StopMeasurement")->click();
     QVERIFY(TWorker::WaitForWorkers(20000));
     QVERIFY(built);
     QVERIFY(running);

@@ -259,7 +259,7 @@ class FaultMatrixTest : public QObject {
   // Measurement rows as "number|channel 1|channel 2".
   QStringList MeasuredRows() {
     QStringList rows;
-    TMeasurementsModel* m = Measurement()->MeasurementsModel;
+    auto* m = Control<TMeasurementsModel>(Measurement(), "MeasurementsModel");
     for (int r = 1; r < m->RowCount(); ++r)
       if (!m->Cell(0, r).isEmpty()) rows << m->Cell(0, r) + "|" + m->Cell(1, r) + "|" + m->Cell(2, r);
     return rows;
@@ -320,8 +320,8 @@ class FaultMatrixTest : public QObject {
         break;
       case MeasureSetUp:
       case MeasureCycle3:
-        Measurement()->MUseChannal1->setChecked(true);
-        Measurement()->MUseChannal2->setChecked(true);
+        Control<QCheckBox>(Measurement(), "MUseChannal1")->setChecked(true);
+        Control<QCheckBox>(Measurement(), "MUseChannal2")->setChecked(true);
         sim.SetLiveValue(1, 21.5);
         sim.SetLiveValue(2, 300.25);
         break;
@@ -329,20 +329,20 @@ class FaultMatrixTest : public QObject {
       case CalibrationWrite:
         // Channel 1 holds a resistance sensor and its tab is chosen, while
         // the line is still good.
-        if (Calibration()->CMeasurementTabs1->TabIndex() != TCalibrationPage::kResistanceTab) {
+        if (Control<TTabSet>(Calibration(), "CMeasurementTabs1")->TabIndex() != TCalibrationPage::kResistanceTab) {
           auto config = sim.Channel(1);
           config.sensorClass = 1;
           QVERIFY(sim.SetChannel(1, config));
-          Calibration()->CMeasurementTabs1->Tab(TCalibrationPage::kResistanceTab)->click();
-          QCOMPARE(Calibration()->CMeasurementTabs1->TabIndex(), TCalibrationPage::kResistanceTab);
+          Control<TTabSet>(Calibration(), "CMeasurementTabs1")->Tab(TCalibrationPage::kResistanceTab)->click();
+          QCOMPARE(Control<TTabSet>(Calibration(), "CMeasurementTabs1")->TabIndex(), TCalibrationPage::kResistanceTab);
         }
         QVERIFY(sim.SetCalibrationFactor(0, 1.0f));
         sim.SetLiveValue(1, 104.25);
-        Calibration()->CMCalibFactor1->setText("1.5");
+        Control<TSpinEdit>(Calibration(), "CMCalibFactor1")->setText("1.5");
         break;
       case AdjustmentRead:
         sim.SetLiveValue(1, 22.75);
-        f.window->Adjustment->ACh1T2MeasuredValue->SetFloatValue(0);
+        Control<TSpinEdit>(f.window->Adjustment, "ACh1T2MeasuredValue")->SetFloatValue(0);
         break;
       case Adjustment:
         // The instrument's identity line; the reading 0.5 made true 0 at T1.
@@ -350,7 +350,7 @@ class FaultMatrixTest : public QObject {
                                       {54, 100.0f}})
           QVERIFY(sim.SetAdjustment(1, address, value));
         sim.SetLiveValue(1, 0.5);
-        f.window->Adjustment->ACh1T1SampleValue->setText("0");
+        Control<TSpinEdit>(f.window->Adjustment, "ACh1T1SampleValue")->setText("0");
         break;
       case AdjustmentDefaults:
         for (auto [address, value] : {std::pair{14, 2.5f}, {18, 3.0f}, {42, 4.0f}, {46, 5.0f}, {50, 6.0f},
@@ -516,14 +516,14 @@ class FaultMatrixTest : public QObject {
         break;
       }
       case CalibrationRead:
-        QCOMPARE(Calibration()->CMMeasuredValue1->FloatValue(), 104.25);
-        QCOMPARE(Calibration()->DeviceCalibFactor1, 1.0);
+        QCOMPARE(Control<TSpinEdit>(Calibration(), "CMMeasuredValue1")->FloatValue(), 104.25);
+        QCOMPARE(Calibration()->DeviceCalibFactor(1), 1.0);
         break;
       case CalibrationWrite:
         QCOMPARE(sim.CalibrationFactor(0), 1.5f);
         break;
       case AdjustmentRead:
-        QCOMPARE(f.window->Adjustment->ACh1T2MeasuredValue->FloatValue(), 22.75);
+        QCOMPARE(Control<TSpinEdit>(f.window->Adjustment, "ACh1T2MeasuredValue")->FloatValue(), 22.75);
         break;
       case AdjustmentDefaults:
         for (auto [address, value] : {std::pair{14, 0.0f}, {18, 1.0f}, {42, 0.0f}, {46, 0.0f}, {50, 100.0f},
@@ -782,12 +782,13 @@ class FaultMatrixTest : public QObject {
     QCOMPARE(f.window->Panel(1), QStringLiteral("Нет обмена"));
     QCOMPARE(f.window->Panel(2), QString());
     // Every start button back in place of its stop button.
-    QVERIFY(!f.window->Connection->StartSearch->isHidden());
-    QVERIFY(f.window->Connection->StopSearch->isHidden());
-    QVERIFY(f.window->Connection->Progress->isHidden());
-    QVERIFY(!Measurement()->StartMeasurement->isHidden());
-    QVERIFY(Measurement()->StopMeasurement->isHidden());
-    QVERIFY(Measurement()->MUseChannal1->isEnabled() && Measurement()->MUseChannal2->isEnabled());
+    QVERIFY(!Control<QPushButton>(f.window->Connection, "StartSearch")->isHidden());
+    QVERIFY(Control<QPushButton>(f.window->Connection, "StopSearch")->isHidden());
+    QVERIFY(Control<QProgressBar>(f.window->Connection, "Progress")->isHidden());
+    QVERIFY(!Control<QPushButton>(Measurement(), "StartMeasurement")->isHidden());
+    QVERIFY(Control<QPushButton>(Measurement(), "StopMeasurement")->isHidden());
+    QVERIFY(Control<QCheckBox>(Measurement(), "MUseChannal1")->isEnabled() &&
+            Control<QCheckBox>(Measurement(), "MUseChannal2")->isEnabled());
     QVERIFY(!Control<QPushButton>(ArchivePage(), "ReadArchive")->isHidden() &&
             !Control<QPushButton>(ArchivePage(), "ClearArchive")->isHidden());
     QVERIFY(Control<QPushButton>(ArchivePage(), "StopArchiveReading")->isHidden());

@@ -76,13 +76,13 @@ class AdjustmentTest : public QObject {
     Page()->ACh1DefClick();
     Forget();
     f.simulator().SetLiveValue(1, 0.5);
-    Page()->ACh1T1SampleValue->setText("0");
-    Page()->ACh1T1Write->click();
+    Field("ACh1T1SampleValue")->setText("0");
+    Button("ACh1T1Write")->click();
     QCOMPARE(f.Requests(), AdjustReads(1) + QStringList({"11:14;4;3;-0.502512574195862",
                                                          "11:18;4;3;1.00502514839172", "11:42;4;3;0.5",
                                                          "11:46;4;3;0"}));
     QCOMPARE(f.Boxes(), QStringList{kQuestion});
-    QCOMPARE(Page()->ACh1T1MeasuredValue->text(), QStringLiteral("0.500000"));
+    QCOMPARE(Field("ACh1T1MeasuredValue")->text(), QStringLiteral("0.500000"));
     QCOMPARE(f.simulator().Adjustment(1, 14), -0.502512574195862f);
     QCOMPARE(f.simulator().Adjustment(1, 50), 100.0f);
     QVERIFY(f.AllUnlocked());
@@ -93,20 +93,20 @@ class AdjustmentTest : public QObject {
   // written as its single-precision value.
   void AdjustAtT2() {
     f.simulator().SetLiveValue(2, 50);
-    Page()->ACh2T2SampleValue->setText("60");
+    Field("ACh2T2SampleValue")->setText("60");
     f.simulator().SetAdjustment(2, 42, 0.0f);
     f.simulator().SetAdjustment(2, 46, 0.0f);
     Page()->ACh2T2WriteClick();
     QCOMPARE(f.Requests(), AdjustReads(2) + QStringList({"11:14;5;3;0", "11:18;5;3;1.20000004768372",
                                                          "11:50;5;3;50", "11:54;5;3;60"}));
-    QCOMPARE(Page()->ACh2T2MeasuredValue->text(), QStringLiteral("50.000000"));
-    QCOMPARE(Page()->ACh2T1MeasuredValue->text(), QStringLiteral("0.000000"));
+    QCOMPARE(Field("ACh2T2MeasuredValue")->text(), QStringLiteral("50.000000"));
+    QCOMPARE(Field("ACh2T1MeasuredValue")->text(), QStringLiteral("0.000000"));
 
     // Under the new line the reading 60.1 is the unadjusted 50.0833...;
     // the true value 20.1 goes out as its float.
     Forget();
     f.simulator().SetLiveValue(2, 60.1);
-    Page()->ACh2T2SampleValue->setText("20.1");
+    Field("ACh2T2SampleValue")->setText("20.1");
     Page()->ACh2T2WriteClick();
     QCOMPARE(f.Requests(), AdjustReads(2) + QStringList({"11:14;5;3;0", "11:18;5;3;0.401331156492233",
                                                          "11:50;5;3;50.0833282470703",
@@ -117,12 +117,12 @@ class AdjustmentTest : public QObject {
 
   void ReadFillsThePointsField() {
     f.simulator().SetLiveValue(1, 22.5);
-    Page()->ACh1T2Read->click();
+    Button("ACh1T2Read")->click();
     QCOMPARE(f.Requests(), QStringList({"10:2;4;1", "1:1"}));
     QVERIFY(f.Boxes().isEmpty());
-    QCOMPARE(Page()->ACh1T2MeasuredValue->text(), QStringLiteral("22.500000"));
-    QCOMPARE(Page()->ACh1T1MeasuredValue->text(), QStringLiteral("0.000000"));
-    QVERIFY(Page()->ACh1T2MeasuredValue->isReadOnly());
+    QCOMPARE(Field("ACh1T2MeasuredValue")->text(), QStringLiteral("22.500000"));
+    QCOMPARE(Field("ACh1T1MeasuredValue")->text(), QStringLiteral("0.000000"));
+    QVERIFY(Field("ACh1T2MeasuredValue")->isReadOnly());
   }
 
   // Voltage and resistance sensors cannot be adjusted: every button stops
@@ -173,8 +173,8 @@ class AdjustmentTest : public QObject {
     QFETCH(QString, box);
     f.simulator().SetAdjustment(1, 18, slope);
     f.simulator().SetLiveValue(1, reading);
-    Page()->ACh1T1SampleValue->setText(reference);
-    Page()->ACh1T1Write->click();
+    Field("ACh1T1SampleValue")->setText(reference);
+    Button("ACh1T1Write")->click();
     QCOMPARE(f.Requests(), AdjustReads(1));
     QCOMPARE(f.Boxes(), QStringList({kQuestion, box}));
     QCOMPARE(f.simulator().Adjustment(1, 14), 0.0f);
@@ -185,7 +185,7 @@ class AdjustmentTest : public QObject {
   // An emptied or unreadable reference is not taken for 0.
   void ReferenceMustBeANumber() {
     for (const char* text : {"", "-", "."}) {
-      Page()->ACh2T1SampleValue->setText(text);
+      Field("ACh2T1SampleValue")->setText(text);
       Page()->ACh2T1WriteClick();
     }
     QVERIFY(f.Requests().isEmpty());
@@ -206,9 +206,9 @@ class AdjustmentTest : public QObject {
   // What was written before a refused write stays written; nothing follows.
   void ErrorInTheMiddle() {
     f.simulator().SetLiveValue(1, 0.5);
-    Page()->ACh1T1SampleValue->setText("0");
+    Field("ACh1T1SampleValue")->setText("0");
     f.simulator().AddOverride(11, "18;4;3;", "$9");
-    Page()->ACh1T1Write->click();
+    Button("ACh1T1Write")->click();
     QCOMPARE(f.Requests(), AdjustReads(1) + QStringList({"11:14;4;3;-0.502512574195862",
                                                          "11:18;4;3;1.00502514839172"}));
     QCOMPARE(f.Boxes(), QStringList({kQuestion, "ОШИБКА|Ошибка прибора ($9)\rОшибка записи"}));
@@ -222,7 +222,7 @@ class AdjustmentTest : public QObject {
   // check, with the controls unlocked.
   void LineFailure() {
     f.simulator().SetRawAnswer("!zz\r");
-    Page()->ACh2Def->click();
+    Button("ACh2Def")->click();
     QCOMPARE(f.Boxes(), QStringList({kDefaultsQuestion, "ОШИБКА|Ошибка при работе с COM-портом (-15)\rНеверная "
                                                         "длина посылки"}));
     QCOMPARE(f.Requests(), QStringList({"10:2;5;1", "0:", "11:263;0;1;1"}));

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <cmath>
 
+#include "controls.h"
 #include "measure/calibration_page.h"
 #include "measure/tab_set.h"
 #include "platform/spin_edit.h"
@@ -25,10 +26,12 @@ class CalibrationTest : public QObject {
   TWindowFixture f;
 
   TCalibrationPage* Page() { return f.window->Calibration; }
-  TTabSet* Tabs(int ch) { return ch == 1 ? Page()->CMeasurementTabs1 : Page()->CMeasurementTabs2; }
-  TSpinEdit* Sample(int ch) { return ch == 1 ? Page()->CMSampleValue1 : Page()->CMSampleValue2; }
-  TSpinEdit* Measured(int ch) { return ch == 1 ? Page()->CMMeasuredValue1 : Page()->CMMeasuredValue2; }
-  TSpinEdit* Factor(int ch) { return ch == 1 ? Page()->CMCalibFactor1 : Page()->CMCalibFactor2; }
+  TTabSet* Tabs(int ch) { return Control<TTabSet>(Page(), ch == 1 ? "CMeasurementTabs1" : "CMeasurementTabs2"); }
+  TSpinEdit* Sample(int ch) { return Control<TSpinEdit>(Page(), ch == 1 ? "CMSampleValue1" : "CMSampleValue2"); }
+  TSpinEdit* Measured(int ch) { return Control<TSpinEdit>(Page(), ch == 1 ? "CMMeasuredValue1" : "CMMeasuredValue2"); }
+  TSpinEdit* Factor(int ch) { return Control<TSpinEdit>(Page(), ch == 1 ? "CMCalibFactor1" : "CMCalibFactor2"); }
+  QPushButton* Read(int ch) { return Control<QPushButton>(Page(), ch == 1 ? "CMRead1" : "CMRead2"); }
+  QPushButton* Write(int ch) { return Control<QPushButton>(Page(), ch == 1 ? "CMWrite1" : "CMWrite2"); }
 
   void SetClass(int ch, int sensorClass) {
     auto config = f.simulator().Channel(ch);
@@ -126,14 +129,14 @@ class CalibrationTest : public QObject {
     f.simulator().SetCalibrationFactor(8, 1.0f);
     Page()->CMSampleValue1Enter();
     QCOMPARE(f.Requests(), QStringList{"9:8"});
-    QCOMPARE(Page()->DeviceCalibFactor1, 1.0);
+    QCOMPARE(Page()->DeviceCalibFactor(1), 1.0);
     Sample(1)->selectAll();
     QTest::keyClicks(Sample(1), "100");
     Measured(1)->setText("99.5");
     QCOMPARE(Factor(1)->text(), QStringLiteral("1.00502512562814"));
 
     f.simulator().ClearRequests();
-    Page()->CMWrite1->click();
+    Write(1)->click();
     QCOMPARE(f.Requests(), QStringList({"10:2;4;1", "11:262;0;1;197", "8:8;1.00502512562814"}));
     QCOMPARE(f.Boxes(), QStringList{kQuestion});
     QCOMPARE(f.dialogs.Messages().at(0).icon, TMsgIcon::Question);
@@ -147,7 +150,7 @@ class CalibrationTest : public QObject {
     Select(1, kVoltage);
     Factor(1)->setText("1.5");
     f.dialogs.QueueAnswer(TMsgAnswer::No);
-    Page()->CMWrite1->click();
+    Write(1)->click();
     QCOMPARE(f.Boxes(), QStringList{kQuestion});
     QVERIFY(f.Requests().isEmpty());
   }
@@ -159,11 +162,11 @@ class CalibrationTest : public QObject {
     f.simulator().SetCalibrationFactor(4, 0.995f);
     f.simulator().SetLiveValue(2, 99.5);
     Sample(2)->setText("100");
-    Page()->CMRead2->click();
+    Read(2)->click();
     QCOMPARE(f.Requests(), QStringList({"10:2;5;1", "9:4", "1:2"}));
     QVERIFY(f.Boxes().isEmpty());
     QCOMPARE(Measured(2)->text(), QStringLiteral("99.500000"));
-    QCOMPARE(Page()->DeviceCalibFactor2, 0.995);
+    QCOMPARE(Page()->DeviceCalibFactor(2), 0.995);
     QCOMPARE(Factor(2)->text(), QStringLiteral("1"));
     QVERIFY(f.AllUnlocked(false, true));
   }
@@ -184,11 +187,11 @@ class CalibrationTest : public QObject {
     Select(1, kResistance);
     f.simulator().SetLiveValue(1, 0);
     Sample(1)->setText("100");
-    Page()->CMRead1->click();
+    Read(1)->click();
     QCOMPARE(Factor(1)->text(), QStringLiteral("0"));
     f.simulator().ClearRequests();
     f.dialogs.Clear();
-    Page()->CMWrite1->click();
+    Write(1)->click();
     QCOMPARE(f.Boxes(), QStringList{"ОШИБКА|Калибровочный коэффициент должен быть числом больше нуля.\r"
                                     "Проверьте образцовое и измеренное значения."});
     QVERIFY(f.Requests().isEmpty());
@@ -213,7 +216,7 @@ class CalibrationTest : public QObject {
     QFETCH(QString, sample);
     QFETCH(QString, measured);
     QFETCH(QString, factor);
-    Page()->DeviceCalibFactor2 = stored;
+    Page()->SetDeviceCalibFactor(2, stored);
     Sample(2)->setText(sample);
     Measured(2)->setText(measured);
     QCOMPARE(Factor(2)->text(), factor);
@@ -269,7 +272,7 @@ class CalibrationTest : public QObject {
     Select(1, kVoltage);
     Factor(1)->setText("1.5");
     f.simulator().AddOverride(command, prefix.toStdString(), answer.toStdString());
-    Page()->CMWrite1->click();
+    Write(1)->click();
     QCOMPARE(f.Requests(), requests);
     QCOMPARE(f.Boxes(), QStringList({kQuestion, box}));
     QCOMPARE(f.simulator().CalibrationFactor(8), 1.0f);
@@ -283,7 +286,7 @@ class CalibrationTest : public QObject {
     Select(1, kResistance);
     f.simulator().AddOverride(1, "1", "XXX");
     Measured(1)->setText("5");
-    Page()->CMRead1->click();
+    Read(1)->click();
     QCOMPARE(f.Boxes(), QStringList{"ОШИБКА|Ошибка прибора (XXX)\rОтвет прибора не является числом"});
     QCOMPARE(Measured(1)->text(), QStringLiteral("5"));
   }
@@ -311,12 +314,12 @@ class CalibrationTest : public QObject {
     Select(1, kVoltage);
     f.window->SetLinkUp(false);
     f.simulator().SetSilent(true);
-    Page()->DeviceCalibFactor1 = 3;
+    Page()->SetDeviceCalibFactor(1, 3);
     Page()->CMSampleValue1Enter();
     QCOMPARE(f.Requests(), QStringList({"0:", "0:"}));
     QCOMPARE(f.Boxes(), QStringList{"ОШИБКА|Ошибка при работе с COM-портом (-14)\rОшибка при приеме данных "
                                     "из COM-порта"});
-    QCOMPARE(Page()->DeviceCalibFactor1, 3.0);
+    QCOMPARE(Page()->DeviceCalibFactor(1), 3.0);
     QVERIFY(PortClosed());
   }
 

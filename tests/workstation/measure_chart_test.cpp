@@ -7,11 +7,13 @@
 #include <QPrinterInfo>
 #include <qcustomplot.h>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
 
 #include "archive/archive_page.h"
+#include "controls.h"
 #include "measure/measurement_page.h"
 #include "platform/chart_ticker.h"
 #include "platform/chart_toolbar.h"
@@ -47,7 +49,7 @@ class MeasureChartTest : public QObject {
   TWindowFixture f;
 
   TMeasurementPage* Page() { return f.window->Measurement; }
-  TChartView& Chart() { return *Page()->MeasurementGraph1; }
+  TChartView& Chart() { return *Control<TChartView>(Page(), "MeasurementGraph1"); }
   QToolButton* Button(const char* name) { return Page()->findChild<QToolButton*>(QString::fromLatin1(name)); }
 
  private slots:
@@ -140,7 +142,7 @@ class MeasureChartTest : public QObject {
     const char* names[] = {"Left", "Right", "Up", "Down", "ZoomXIn", "ZoomXOut", "ZoomYIn", "ZoomYOut", "NoZoom",
                            "Save", "Print"};
     for (int chart = 1; chart <= 2; ++chart) {
-      TChartView* view = chart == 1 ? Page()->MeasurementGraph1 : Page()->MeasurementGraph2;
+      TChartView* view = Control<TChartView>(Page(), chart == 1 ? "MeasurementGraph1" : "MeasurementGraph2");
       auto* bar = view->findChild<TChartToolBar*>(QStringLiteral("ToolBar%1").arg(chart));
       QVERIFY(bar);
       QCOMPARE(bar->pos(), QPoint(0, 0));
@@ -161,10 +163,10 @@ class MeasureChartTest : public QObject {
     QCOMPARE(Button("MG1Save")->toolTip(), QStringLiteral("Сохранить результаты измерения (оба канала)"));
 
     // Each button works its own chart.
-    Fill(*Page()->MeasurementGraph2);
+    Fill(*Control<TChartView>(Page(), "MeasurementGraph2"));
     Fill(Chart());
     Button("MG2Right")->click();
-    QVERIFY(Near(Range(*Page()->MeasurementGraph2, TChartAxis::Bottom), {9, 111}));
+    QVERIFY(Near(Range(*Control<TChartView>(Page(), "MeasurementGraph2"), TChartAxis::Bottom), {9, 111}));
     QVERIFY(!Chart().Zoomed());
     Button("MG1ZoomYIn")->click();
     QVERIFY(Near(Range(Chart(), TChartAxis::Left), {2, 48}));
@@ -261,18 +263,23 @@ class MeasureChartTest : public QObject {
     TMeasurementPage* page = Page();
     page->resize(785, 457);
     page->MeasurementResize();
+    const auto* graph1 = Control<TChartView>(page, "MeasurementGraph1");
+    const auto* graph2 = Control<TChartView>(page, "MeasurementGraph2");
+    const auto* group1 = Control<QGroupBox>(page, "Channal1Group");
+    const auto* group2 = Control<QGroupBox>(page, "Channal2Group");
+    const auto* table = Control<QTableView>(page, "Measurements");
     // H div 2 - 8 = 220 high each; the second row from H div 2 + 4 = 232.
-    QCOMPARE(page->MeasurementGraph1->height(), 220);
-    QCOMPARE(page->MeasurementGraph2->height(), 220);
-    QCOMPARE(page->Channal1Group->height(), 220);
-    QCOMPARE(page->Channal2Group->height(), 220);
-    QCOMPARE(page->MeasurementGraph2->y(), 232);
-    QCOMPARE(page->Channal2Group->y(), 232);
+    QCOMPARE(graph1->height(), 220);
+    QCOMPARE(graph2->height(), 220);
+    QCOMPARE(group1->height(), 220);
+    QCOMPARE(group2->height(), 220);
+    QCOMPARE(graph2->y(), 232);
+    QCOMPARE(group2->y(), 232);
     // The charts reach the right edge; nothing overlaps the table.
-    QCOMPARE(page->MeasurementGraph1->geometry().right(), 785 - 5);
-    QVERIFY(page->Channal1Group->x() > page->Measurements->geometry().right());
-    QVERIFY(page->MeasurementGraph1->x() > page->Channal1Group->geometry().right());
-    QVERIFY(page->Measurements->geometry().bottom() < 457);
+    QCOMPARE(graph1->geometry().right(), 785 - 5);
+    QVERIFY(group1->x() > table->geometry().right());
+    QVERIFY(graph1->x() > group1->geometry().right());
+    QVERIFY(table->geometry().bottom() < 457);
   }
 };
 

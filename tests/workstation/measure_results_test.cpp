@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "controls.h"
 #include "measure/measurement_page.h"
 #include "measure/measurements_model.h"
 #include "platform/chart_view.h"
@@ -25,7 +26,15 @@ class MeasureResultsTest : public QObject {
   TWindowFixture f;
 
   TMeasurementPage* Page() { return f.window->Measurement; }
-  TMeasurementsModel* Model() { return Page()->MeasurementsModel; }
+  TMeasurementsModel* Model() { return Control<TMeasurementsModel>(Page(), "MeasurementsModel"); }
+  TChartView* Graph(int ch) { return Control<TChartView>(Page(), ch == 1 ? "MeasurementGraph1" : "MeasurementGraph2"); }
+  QCheckBox* UseBox(int ch) { return Control<QCheckBox>(Page(), ch == 1 ? "MUseChannal1" : "MUseChannal2"); }
+  QPushButton* Start() { return Control<QPushButton>(Page(), "StartMeasurement"); }
+  QPushButton* Stop() { return Control<QPushButton>(Page(), "StopMeasurement"); }
+  // A statistics field of a channel: "MAverage" and 1 for MAverage1.
+  QLineEdit* Field(const char* name, int ch) {
+    return Control<QLineEdit>(Page(), (QString::fromLatin1(name) + QString::number(ch)).toLatin1().constData());
+  }
   QString Path(const char* name) { return f.program().filePath(QString::fromLatin1(name)); }
 
   void Save(const QString& path) {
@@ -58,10 +67,9 @@ class MeasureResultsTest : public QObject {
     return points;
   }
   QStringList Fields() {
-    const auto* p = Page();
     QStringList texts;
-    for (const QLineEdit* e : {p->MAverage1, p->MMin1, p->MMax1, p->MDelta1, p->MAverage2, p->MMin2, p->MMax2, p->MDelta2})
-      texts << e->text();
+    for (int ch = 1; ch <= 2; ++ch)
+      for (const char* name : {"MAverage", "MMin", "MMax", "MDelta"}) texts << Field(name, ch)->text();
     return texts;
   }
 
@@ -112,9 +120,9 @@ class MeasureResultsTest : public QObject {
           Shell().MeasuringThread.Terminate();
         });
     });
-    Page()->MUseChannal1->setChecked(true);
-    Page()->MUseChannal2->setChecked(false);
-    Page()->StartMeasurement->click();
+    UseBox(1)->setChecked(true);
+    UseBox(2)->setChecked(false);
+    Start()->click();
     QVERIFY(TWorker::WaitForWorkers(20000));
     f.simulator().SetObserver(nullptr);
     const QStringList rows = Rows();
@@ -127,13 +135,13 @@ class MeasureResultsTest : public QObject {
     QVERIFY(text.contains(Crlf("[3]\n0=3\n1=22.125\n2=\n")));
 
     Page()->ClearMeasurementView();
-    Page()->MeasurementGraph1->ClearSeries();
-    Page()->MeasurementGraph2->AddPoint(7, 7);
+    Graph(1)->ClearSeries();
+    Graph(2)->AddPoint(7, 7);
     Load(Path("run.vkm"));
     QCOMPARE(Rows(), rows);
     QCOMPARE(Fields(), fields);
-    QCOMPARE(Points(Page()->MeasurementGraph1), QList<QPointF>({{1, 22.125}, {2, 22.125}, {3, 22.125}}));
-    QCOMPARE(Page()->MeasurementGraph2->PointCount(), 0);
+    QCOMPARE(Points(Graph(1)), QList<QPointF>({{1, 22.125}, {2, 22.125}, {3, 22.125}}));
+    QCOMPARE(Graph(2)->PointCount(), 0);
     QVERIFY(f.Boxes().isEmpty());
   }
 
@@ -147,8 +155,8 @@ class MeasureResultsTest : public QObject {
     Page()->BeginRun();
     Load(Path("gap.vkm"));
     QCOMPARE(Rows(), QStringList({"1|20.5|---.---", "2|---.---|-0.1"}));
-    QCOMPARE(Points(Page()->MeasurementGraph1), QList<QPointF>({{1, 20.5}}));
-    QCOMPARE(Points(Page()->MeasurementGraph2), QList<QPointF>({{2, -0.1}}));
+    QCOMPARE(Points(Graph(1)), QList<QPointF>({{1, 20.5}}));
+    QCOMPARE(Points(Graph(2)), QList<QPointF>({{2, -0.1}}));
   }
 
   void ShorterTableOverLongerFile() {
@@ -167,28 +175,28 @@ class MeasureResultsTest : public QObject {
     Page()->BeginRun();
     Load(Path("long.vkm"));
     QCOMPARE(Rows(), QStringList{"1|5|6"});
-    QCOMPARE(Page()->MeasurementGraph1->PointCount(), 1);
+    QCOMPARE(Graph(1)->PointCount(), 1);
   }
 
   void LoadLeavesTheRestOfThePageAlone() {
     Page()->SetColumnHeader(1, "Канал 1, °C");
     Page()->SetGraphTitle(2, "ТХА K (канал 2), °C");
-    Page()->MeasurementGraph1->AddPoint(1, 1);
-    Page()->MeasurementGraph1->AddPoint(2, 3);
-    Page()->MeasurementGraph1->Operate(TChartOperation::ShiftUp);
-    Page()->MCurrent1->setText("12.5");
-    Page()->MUseChannal2->setChecked(false);
+    Graph(1)->AddPoint(1, 1);
+    Graph(1)->AddPoint(2, 3);
+    Graph(1)->Operate(TChartOperation::ShiftUp);
+    Field("MCurrent", 1)->setText("12.5");
+    UseBox(2)->setChecked(false);
     WriteFile(Path("one.vkm"), "[Data]\nLength=1\n");
     Load(Path("one.vkm"));
     // "Length=1": the header row alone and empty charts.
     QCOMPARE(Model()->RowCount(), 1);
-    QCOMPARE(Page()->MeasurementGraph1->PointCount(), 0);
-    QCOMPARE(Page()->MeasurementGraph2->PointCount(), 0);
+    QCOMPARE(Graph(1)->PointCount(), 0);
+    QCOMPARE(Graph(2)->PointCount(), 0);
     QCOMPARE(Model()->Header(1), QStringLiteral("Канал 1, °C"));
-    QCOMPARE(Page()->MeasurementGraph2->Title(), QStringLiteral("ТХА K (канал 2), °C"));
-    QVERIFY(Page()->MeasurementGraph1->Zoomed());
-    QCOMPARE(Page()->MCurrent1->text(), QStringLiteral("12.5"));
-    QVERIFY(!Page()->MUseChannal2->isChecked());
+    QCOMPARE(Graph(2)->Title(), QStringLiteral("ТХА K (канал 2), °C"));
+    QVERIFY(Graph(1)->Zoomed());
+    QCOMPARE(Field("MCurrent", 1)->text(), QStringLiteral("12.5"));
+    QVERIFY(!UseBox(2)->isChecked());
     QVERIFY(f.Boxes().isEmpty());
   }
 
@@ -197,14 +205,14 @@ class MeasureResultsTest : public QObject {
     Load(Path("nowhere.vkm"));
     QCOMPARE(Rows(), QStringList{"0|0|0"});
     QCOMPARE(Fields(), QStringList(8, "0"));
-    QCOMPARE(Points(Page()->MeasurementGraph1), QList<QPointF>({{1, 0}}));
-    QCOMPARE(Points(Page()->MeasurementGraph2), QList<QPointF>({{1, 0}}));
+    QCOMPARE(Points(Graph(1)), QList<QPointF>({{1, 0}}));
+    QCOMPARE(Points(Graph(2)), QList<QPointF>({{1, 0}}));
     // Keys missing from a file; an empty value stays empty.
     WriteFile(Path("part.vkm"), "[Data]\nLength=3\nMin2=4.5\n[2]\n0=2\n1=\n");
     Load(Path("part.vkm"));
     QCOMPARE(Rows(), QStringList({"0|0|0", "2||0"}));
-    QCOMPARE(Page()->MMin2->text(), QStringLiteral("4.5"));
-    QCOMPARE(Page()->MMax2->text(), QStringLiteral("0"));
+    QCOMPARE(Field("MMin", 2)->text(), QStringLiteral("4.5"));
+    QCOMPARE(Field("MMax", 2)->text(), QStringLiteral("0"));
     QVERIFY(f.Boxes().isEmpty());
   }
 
@@ -218,14 +226,14 @@ class MeasureResultsTest : public QObject {
     QFETCH(QByteArray, text);
     Page()->BeginRun();
     Sample(1, 10000, 20000);
-    Page()->MAverage1->setText("1");
+    Field("MAverage", 1)->setText("1");
     WriteFile(Path("bad.vkm"), text);
     Load(Path("bad.vkm"));
     QCOMPARE(f.Boxes(), QStringList{"ОШИБКА|Ошибка при загрузке результатов измерения"});
     QCOMPARE(f.dialogs.Messages().at(0).icon, TMsgIcon::Error);
     QCOMPARE(Rows(), QStringList{"1|1|2"});
-    QCOMPARE(Page()->MAverage1->text(), QStringLiteral("1"));
-    QCOMPARE(Page()->MeasurementGraph1->PointCount(), 1);
+    QCOMPARE(Field("MAverage", 1)->text(), QStringLiteral("1"));
+    QCOMPARE(Graph(1)->PointCount(), 1);
   }
 
   void SaveFailureIsReported() {
@@ -254,8 +262,8 @@ class MeasureResultsTest : public QObject {
   void NoLoadDuringARun() {
     Save(Path("before.vkm"));
     Page()->SetRunPauses(0, 300);
-    Page()->StartMeasurement->click();
-    QVERIFY(QTest::qWaitFor([&] { return Page()->MeasurementGraph1->PointCount() > 0; }, 10000));
+    Start()->click();
+    QVERIFY(QTest::qWaitFor([&] { return Graph(1)->PointCount() > 0; }, 10000));
     f.dialogs.Clear();
     Page()->MMMeasurementLoadClick();
     QCOMPARE(f.Boxes(), QStringList{"ПРЕДУПРЕЖДЕНИЕ|Загрузить результаты во время измерения нельзя.\rОстановите "
@@ -264,7 +272,7 @@ class MeasureResultsTest : public QObject {
     // Saving stays possible: it only reads the table.
     Save(Path("during.vkm"));
     QVERIFY(FileText(Path("during.vkm")).startsWith("[Data]"));
-    Page()->StopMeasurement->click();
+    Stop()->click();
     QVERIFY(TWorker::WaitForWorkers(10000));
   }
 };

@@ -7,6 +7,7 @@
 #include <QTableView>
 #include <atomic>
 
+#include "controls.h"
 #include "measure/measurement_page.h"
 #include "measure/measurements_model.h"
 #include "platform/chart_view.h"
@@ -19,7 +20,15 @@ class MeasureRunTest : public QObject {
   std::atomic<int> seen_{0};
 
   TMeasurementPage* Page() { return f.window->Measurement; }
-  TMeasurementsModel* Model() { return Page()->MeasurementsModel; }
+  TMeasurementsModel* Model() { return Control<TMeasurementsModel>(Page(), "MeasurementsModel"); }
+  TChartView* Graph(int ch) { return Control<TChartView>(Page(), ch == 1 ? "MeasurementGraph1" : "MeasurementGraph2"); }
+  QCheckBox* UseBox(int ch) { return Control<QCheckBox>(Page(), ch == 1 ? "MUseChannal1" : "MUseChannal2"); }
+  QPushButton* Start() { return Control<QPushButton>(Page(), "StartMeasurement"); }
+  QPushButton* Stop() { return Control<QPushButton>(Page(), "StopMeasurement"); }
+  // A statistics field of a channel: "MAverage" and 1 for MAverage1.
+  QLineEdit* Field(const char* name, int ch) {
+    return Control<QLineEdit>(Page(), (QString::fromLatin1(name) + QString::number(ch)).toLatin1().constData());
+  }
 
   // Stops the run once the instrument has answered `count` value requests
   // for `channel`: the cycle in progress completes, no further one starts.
@@ -34,9 +43,9 @@ class MeasureRunTest : public QObject {
   }
 
   void Run(bool first, bool second) {
-    Page()->MUseChannal1->setChecked(first);
-    Page()->MUseChannal2->setChecked(second);
-    Page()->StartMeasurement->click();
+    UseBox(1)->setChecked(first);
+    UseBox(2)->setChecked(second);
+    Start()->click();
     QVERIFY(TWorker::WaitForWorkers(30000));
   }
 
@@ -54,21 +63,18 @@ class MeasureRunTest : public QObject {
   }
 
   QStringList Statistics(int channel) {
-    const auto* p = Page();
-    const QLineEdit* fields[2][5] = {{p->MCurrent1, p->MAverage1, p->MMin1, p->MMax1, p->MDelta1},
-                                     {p->MCurrent2, p->MAverage2, p->MMin2, p->MMax2, p->MDelta2}};
     QStringList texts;
-    for (const QLineEdit* e : fields[channel - 1]) texts << e->text();
+    for (const char* name : {"MCurrent", "MAverage", "MMin", "MMax", "MDelta"}) texts << Field(name, channel)->text();
     return texts;
   }
 
   // Back at rest, whatever ended the run.
   void VerifyClosed() {
     QVERIFY(f.AllUnlocked());
-    QVERIFY(!Page()->StartMeasurement->isHidden());
-    QVERIFY(Page()->StopMeasurement->isHidden());
-    QVERIFY(Page()->MUseChannal1->isEnabled());
-    QVERIFY(Page()->MUseChannal2->isEnabled());
+    QVERIFY(!Start()->isHidden());
+    QVERIFY(Stop()->isHidden());
+    QVERIFY(UseBox(1)->isEnabled());
+    QVERIFY(UseBox(2)->isEnabled());
     QVERIFY(!Shell().MeasuringThread.Busy());
     QCOMPARE(f.window->Panel(1), QStringLiteral("Нет обмена"));
     QCOMPARE(f.window->Panel(2), QString());
@@ -89,36 +95,36 @@ class MeasureRunTest : public QObject {
     // What the last run left: rows, statistics, points, a zoom, titles.
     Model()->SetRowCount(5);
     Model()->SetCell(1, 3, "9");
-    Page()->MAverage2->setText("7");
-    Page()->MeasurementGraph1->AddPoint(1, 2);
-    Page()->MeasurementGraph2->AddPoint(1, 2);
-    Page()->MeasurementGraph2->Operate(TChartOperation::ShiftLeft);
+    Field("MAverage", 2)->setText("7");
+    Graph(1)->AddPoint(1, 2);
+    Graph(2)->AddPoint(1, 2);
+    Graph(2)->Operate(TChartOperation::ShiftLeft);
     Page()->SetGraphTitle(1, "старый");
     Page()->SetColumnHeader(2, "Канал 2, Ом");
-    Page()->MUseChannal1->setChecked(false);
-    Page()->MUseChannal2->setChecked(false);
+    UseBox(1)->setChecked(false);
+    UseBox(2)->setChecked(false);
 
-    Page()->StartMeasurement->click();
+    Start()->click();
     // While it runs: the start button gives way to the stop button, the
     // boxes and every exchange control are disabled.
     QTRY_COMPARE_WITH_TIMEOUT(f.window->Panel(2), QStringLiteral("Чтение результатов измерения из прибора"), 10000);
-    QVERIFY(Page()->StartMeasurement->isHidden());
-    QVERIFY(!Page()->StopMeasurement->isHidden());
-    QVERIFY(Page()->StopMeasurement->isEnabled());
-    QVERIFY(!Page()->MUseChannal1->isEnabled());
-    QVERIFY(!f.window->Connection->CheckLink->isEnabled());
+    QVERIFY(Start()->isHidden());
+    QVERIFY(!Stop()->isHidden());
+    QVERIFY(Stop()->isEnabled());
+    QVERIFY(!UseBox(1)->isEnabled());
+    QVERIFY(!Control<QPushButton>(f.window->Connection, "CheckLink")->isEnabled());
     QVERIFY(Shell().MeasuringThread.Busy());
-    Page()->StopMeasurement->click();
+    Stop()->click();
     QVERIFY(TWorker::WaitForWorkers(10000));
 
     QCOMPARE(f.Requests(), QStringList());
-    QCOMPARE(Page()->MeasurementGraph1->Title(), QStringLiteral("График измерения (канал 1)"));
-    QCOMPARE(Page()->MeasurementGraph2->Title(), QStringLiteral("График измерения (канал 2)"));
+    QCOMPARE(Graph(1)->Title(), QStringLiteral("График измерения (канал 1)"));
+    QCOMPARE(Graph(2)->Title(), QStringLiteral("График измерения (канал 2)"));
     QCOMPARE(Model()->Header(1), QStringLiteral("Канал 1"));
     QCOMPARE(Model()->Header(2), QStringLiteral("Канал 2"));
-    QCOMPARE(Page()->MeasurementGraph1->PointCount(), 0);
-    QCOMPARE(Page()->MeasurementGraph2->PointCount(), 0);
-    QVERIFY(!Page()->MeasurementGraph2->Zoomed());
+    QCOMPARE(Graph(1)->PointCount(), 0);
+    QCOMPARE(Graph(2)->PointCount(), 0);
+    QVERIFY(!Graph(2)->Zoomed());
     QCOMPARE(Rows(), QStringList{"||"});
     QCOMPARE(Statistics(1), QStringList({"0", "0", "0", "0", "0"}));
     QCOMPARE(Statistics(2), QStringList({"0", "0", "0", "0", "0"}));
@@ -132,14 +138,14 @@ class MeasureRunTest : public QObject {
     Run(false, true);
     QCOMPARE(f.Requests(), QStringList({"10:0;5;1", "10:2;5;1", "1:2", "1:2", "1:2"}));
     QCOMPARE(Rows(), QStringList({"1||21.5", "2||21.5", "3||21.5"}));
-    QCOMPARE(Xs(Page()->MeasurementGraph2), QList<double>({1, 2, 3}));
-    QCOMPARE(Page()->MeasurementGraph1->PointCount(), 0);
-    QCOMPARE(Page()->MeasurementGraph1->Title(), QStringLiteral("График измерения (канал 1)"));
-    QCOMPARE(Page()->MeasurementGraph2->Title(), QStringLiteral("ТХА K (канал 2), °C"));
+    QCOMPARE(Xs(Graph(2)), QList<double>({1, 2, 3}));
+    QCOMPARE(Graph(1)->PointCount(), 0);
+    QCOMPARE(Graph(1)->Title(), QStringLiteral("График измерения (канал 1)"));
+    QCOMPARE(Graph(2)->Title(), QStringLiteral("ТХА K (канал 2), °C"));
     QCOMPARE(Model()->Header(1), QStringLiteral("Канал 1"));
     QCOMPARE(Model()->Header(2), QStringLiteral("Канал 2, °C"));
     // The newest row is the current one.
-    QCOMPARE(Page()->Measurements->currentIndex().row(), 2);
+    QCOMPARE(Control<QTableView>(Page(), "Measurements")->currentIndex().row(), 2);
     VerifyClosed();
   }
 
@@ -152,14 +158,14 @@ class MeasureRunTest : public QObject {
     Run(true, true);
     QCOMPARE(f.Requests(), QStringList({"10:0;4;1", "10:0;5;1", "10:2;4;1", "10:2;5;1", "1:1", "1:2", "1:1", "1:2",
                                         "1:1", "1:2"}));
-    QCOMPARE(Page()->MeasurementGraph1->Title(), QStringLiteral("ТХА K (канал 1), °C"));
-    QCOMPARE(Page()->MeasurementGraph2->Title(), QStringLiteral("Сопротивление (канал 2), Ом"));
+    QCOMPARE(Graph(1)->Title(), QStringLiteral("ТХА K (канал 1), °C"));
+    QCOMPARE(Graph(2)->Title(), QStringLiteral("Сопротивление (канал 2), Ом"));
     QCOMPARE(Model()->Header(1), QStringLiteral("Канал 1, °C"));
     QCOMPARE(Model()->Header(2), QStringLiteral("Канал 2, Ом"));
     QCOMPARE(Rows(), QStringList({"1|20|23.4568", "2|21|20.5", "3|22.5|-0.1"}));
-    QCOMPARE(Xs(Page()->MeasurementGraph1), QList<double>({1, 2, 3}));
-    QCOMPARE(Xs(Page()->MeasurementGraph2), QList<double>({1, 2, 3}));
-    QCOMPARE(Page()->MeasurementGraph2->Point(0).y(), 23.4568);
+    QCOMPARE(Xs(Graph(1)), QList<double>({1, 2, 3}));
+    QCOMPARE(Xs(Graph(2)), QList<double>({1, 2, 3}));
+    QCOMPARE(Graph(2)->Point(0).y(), 23.4568);
     // Current, average, minimum, maximum, spread.
     QCOMPARE(Statistics(1), QStringList({"22.5", "21.1667", "20", "22.5", "2.5"}));
     QCOMPARE(Statistics(2), QStringList({"-0.1", "14.6189", "-0.1", "23.4568", "23.5568"}));
@@ -175,10 +181,10 @@ class MeasureRunTest : public QObject {
     for (const char* v : {"20", "21", "22.5"}) f.simulator().AddOverride(1, "1", v, 1);
     StopAfter(3, 1);
     QMetaObject::Connection watch =
-        connect(Page()->MAverage1, &QLineEdit::textChanged, this, [&](const QString& t) { seen << t; });
+        connect(Field("MAverage", 1), &QLineEdit::textChanged, this, [&](const QString& t) { seen << t; });
     // A sample shows its current value first and then the statistics, in one
     // step: when the second value appears, the others still show the first.
-    QMetaObject::Connection second = connect(Page()->MCurrent1, &QLineEdit::textChanged, this, [&](const QString& t) {
+    QMetaObject::Connection second = connect(Field("MCurrent", 1), &QLineEdit::textChanged, this, [&](const QString& t) {
       if (t == "21") afterFirst = Statistics(1).mid(1);
     });
     Run(true, false);
@@ -206,8 +212,8 @@ class MeasureRunTest : public QObject {
     StopAfter(3, 2);
     Run(true, true);
     QCOMPARE(Rows(), QStringList({"1|20|30", "2|20|30", "3|---.---|30"}));
-    QCOMPARE(Xs(Page()->MeasurementGraph1), QList<double>({1, 2}));
-    QCOMPARE(Xs(Page()->MeasurementGraph2), QList<double>({1, 2, 3}));
+    QCOMPARE(Xs(Graph(1)), QList<double>({1, 2}));
+    QCOMPARE(Xs(Graph(2)), QList<double>({1, 2, 3}));
     // The gap is no value: the other statistics keep what the values gave.
     QCOMPARE(Statistics(1), QStringList({"---.---", "20", "20", "20", "0"}));
     QVERIFY(f.Boxes().isEmpty());
@@ -302,8 +308,8 @@ class MeasureRunTest : public QObject {
 
   void StopDuringTheFirstPause() {
     Page()->SetRunPauses(500, 40);
-    Page()->StartMeasurement->click();
-    Page()->StopMeasurement->click();
+    Start()->click();
+    Stop()->click();
     QVERIFY(TWorker::WaitForWorkers(10000));
     // The set-up ran; no cycle did.
     QCOMPARE(f.Requests(), QStringList({"10:0;4;1", "10:0;5;1", "10:2;4;1", "10:2;5;1"}));
@@ -315,22 +321,22 @@ class MeasureRunTest : public QObject {
     const QString file = f.program().filePath("measurement.ini");
     {
       TIniFile ini(file);
-      Page()->MUseChannal1->setChecked(false);
-      Page()->MUseChannal2->setChecked(true);
+      UseBox(1)->setChecked(false);
+      UseBox(2)->setChecked(true);
       Page()->WriteSettings(ini);
       QVERIFY(ini.UpdateFile());
     }
     const TIniFile ini(file);
     QCOMPARE(ini.ReadString("Measurement", "UseCh1", "?"), QStringLiteral("0"));
     QCOMPARE(ini.ReadString("Measurement", "UseCh2", "?"), QStringLiteral("1"));
-    Page()->MUseChannal2->setChecked(false);
+    UseBox(2)->setChecked(false);
     Page()->ReadSettings(ini);
-    QVERIFY(!Page()->MUseChannal1->isChecked());
-    QVERIFY(Page()->MUseChannal2->isChecked());
+    QVERIFY(!UseBox(1)->isChecked());
+    QVERIFY(UseBox(2)->isChecked());
     // Missing keys tick both.
     Page()->ReadSettings(TIniFile(f.program().filePath("none.ini")));
-    QVERIFY(Page()->MUseChannal1->isChecked());
-    QVERIFY(Page()->MUseChannal2->isChecked());
+    QVERIFY(UseBox(1)->isChecked());
+    QVERIFY(UseBox(2)->isChecked());
   }
 };
 

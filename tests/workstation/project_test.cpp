@@ -12,6 +12,7 @@
 #include <csignal>
 #include <sys/resource.h>
 
+#include "controls.h"
 #include "config/channel_editor.h"
 #include "config/coefficient_grid.h"
 #include "config/configuration_page.h"
@@ -183,7 +184,7 @@ class ProjectTest : public QObject {
     Control<TUserObjectsGroup>(Config(), "UserObjectsGroup")->SetObjectName(4, "Печь");
     Control<QDateEdit>(Config(), "DatePicker")->setDate(QDate(2024, 5, 9));
     Control<QTimeEdit>(Config(), "TimePicker")->setTime(QTime(14, 7, 30));
-    f.window->Measurement->MUseChannal2->setChecked(false);
+    Control<QCheckBox>(f.window->Measurement, "MUseChannal2")->setChecked(false);
     QCOMPARE(f.window->SaveProject(Path("two")), 0);
 
     const TIniFile ini(Path("two"));
@@ -204,7 +205,7 @@ class ProjectTest : public QObject {
     one->SetDefaults();
     Control<QTabWidget>(Config(), "Channal")->setCurrentIndex(0);
     Control<TUserObjectsGroup>(Config(), "UserObjectsGroup")->SetObjectName(4, "x");
-    f.window->Measurement->MUseChannal2->setChecked(true);
+    Control<QCheckBox>(f.window->Measurement, "MUseChannal2")->setChecked(true);
     QCOMPARE(f.window->LoadProject(Path("two")), 0);
     QCOMPARE(Control<QTabWidget>(Config(), "Channal")->currentIndex(), 1);
     QCOMPARE(Field<QComboBox>(one, "Channal#Sensor")->currentIndex(), 16);
@@ -213,7 +214,7 @@ class ProjectTest : public QObject {
     QCOMPARE(Field<TSpinEdit>(one, "Channal#SensorNumber")->Value(), 7);
     QCOMPARE(Control<TUserObjectsGroup>(Config(), "UserObjectsGroup")->ObjectName(4), QStringLiteral("Печь"));
     QCOMPARE(Control<QDateEdit>(Config(), "DatePicker")->date(), QDate(2024, 5, 9));
-    QVERIFY(!f.window->Measurement->MUseChannal2->isChecked());
+    QVERIFY(!Control<QCheckBox>(f.window->Measurement, "MUseChannal2")->isChecked());
     QVERIFY(!Shell().ProjectModified);
   }
 
@@ -262,8 +263,9 @@ class ProjectTest : public QObject {
       QFile file(Path("results"));
       return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }();
-    page->MeasurementsModel->SetRowCount(3000);
-    for (int r = 1; r < 3000; ++r) page->MeasurementsModel->SetCell(1, r, QString::number(r * 0.5));
+    auto* rows = Control<TMeasurementsModel>(page, "MeasurementsModel");
+    rows->SetRowCount(3000);
+    for (int r = 1; r < 3000; ++r) rows->SetCell(1, r, QString::number(r * 0.5));
     Control<TUserObjectsGroup>(Config(), "UserObjectsGroup")->SetObjectName(1, "другое");
 
     rlimit old{};
@@ -309,7 +311,7 @@ class ProjectTest : public QObject {
         {"object", [&] { Control<TUserObjectsGroup>(Config(), "UserObjectsGroup")->SetObjectName(2, "новое"); }},
         {"channel 1", [&] { Field<TSpinEdit>(ChannelEditor(Config(), 1), "Channal#Precision")->SetValue(1); }},
         {"channel 2", [&] { Field<TSpinEdit>(ChannelEditor(Config(), 2), "Channal#Averaging")->SetValue(9); }},
-        {"measured channels", [&] { f.window->Measurement->MUseChannal1->setChecked(false); }},
+        {"measured channels", [&] { Control<QCheckBox>(f.window->Measurement, "MUseChannal1")->setChecked(false); }},
     };
     for (const auto& [name, change] : changes) {
       Shell().ProjectModified = false;

@@ -57,7 +57,7 @@ class ReplugTest : public QObject {
 
   QStringList Rows() {
     QStringList rows;
-    TMeasurementsModel* m = f.window->Measurement->MeasurementsModel;
+    auto* m = Control<TMeasurementsModel>(f.window->Measurement, "MeasurementsModel");
     for (int r = 1; r < m->RowCount(); ++r)
       if (!m->Cell(0, r).isEmpty()) rows << m->Cell(0, r) + "|" + m->Cell(1, r) + "|" + m->Cell(2, r);
     return rows;
@@ -91,26 +91,26 @@ class ReplugTest : public QObject {
 
   void DuringAMeasurementRun() {
     TMeasurementPage* page = f.window->Measurement;
-    page->MUseChannal1->setChecked(true);
-    page->MUseChannal2->setChecked(true);
+    Control<QCheckBox>(page, "MUseChannal1")->setChecked(true);
+    Control<QCheckBox>(page, "MUseChannal2")->setChecked(true);
     f.simulator().SetLiveValue(1, 21.5);
     f.simulator().SetLiveValue(2, 300.25);
     UnplugAfter(1, "2", 3);
-    page->StartMeasurement->click();
+    Control<QPushButton>(page, "StartMeasurement")->click();
     QVERIFY(TWorker::WaitForWorkers(20000));
     VerifyEndedUnplugged();
     // Three cycles were measured; the fourth met the pulled adapter.
     QCOMPARE(Rows(), QStringList({"1|21.5|300.25", "2|21.5|300.25", "3|21.5|300.25"}));
-    QVERIFY(!page->StartMeasurement->isHidden());
-    QVERIFY(page->StopMeasurement->isHidden());
-    QVERIFY(page->MUseChannal1->isEnabled());
+    QVERIFY(!Control<QPushButton>(page, "StartMeasurement")->isHidden());
+    QVERIFY(Control<QPushButton>(page, "StopMeasurement")->isHidden());
+    QVERIFY(Control<QCheckBox>(page, "MUseChannal1")->isEnabled());
 
     f.PlugIn();
     f.simulator().ClearRequests();
     f.dialogs.Clear();
     f.simulator().SetLiveValue(1, 20.0);
     StopAfterCycles(2);
-    page->StartMeasurement->click();
+    Control<QPushButton>(page, "StartMeasurement")->click();
     QVERIFY(TWorker::WaitForWorkers(20000));
     QVERIFY(f.Reports().isEmpty());
     // The run checked the link itself before it began.

@@ -61,10 +61,10 @@ class ShutdownTest : public QObject {
   void Measurement() {
     TMeasurementPage* page = f.window->Measurement;
     page->SetRunPauses(0, 950);
-    page->StartMeasurement->click();
+    Control<QPushButton>(page, "StartMeasurement")->click();
     QVERIFY(WaitForRequests(1, 2));
     CloseAndCheck();
-    QVERIFY(!page->StartMeasurement->isHidden());
+    QVERIFY(!Control<QPushButton>(page, "StartMeasurement")->isHidden());
   }
 
   void ArchiveReading() {

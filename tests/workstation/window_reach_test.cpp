@@ -71,7 +71,7 @@ class WindowReachTest : public QObject {
     page->SetRunPauses(0, 40);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QSignalSpy started(page->StartMeasurement, &QPushButton::clicked);
+    QSignalSpy started(Control<QPushButton>(page, "StartMeasurement"), &QPushButton::clicked);
 
     // On another page Enter starts nothing.
     w.Pages->setCurrentWidget(w.Configuration);
@@ -87,21 +87,21 @@ class WindowReachTest : public QObject {
     struct {
       QWidget* target;
       Qt::Key key;
-    } const cases[] = {{page->MUseChannal1, Qt::Key_Return},
-                       {page->Measurements, Qt::Key_Enter},
+    } const cases[] = {{Control<QCheckBox>(page, "MUseChannal1"), Qt::Key_Return},
+                       {Control<QTableView>(page, "Measurements"), Qt::Key_Enter},
                        {w.Pages->tabBar(), Qt::Key_Return}};
     int expected = 0;
     for (const auto& c : cases) {
       enterOn(c.target, c.key);
       QCOMPARE(started.count(), ++expected);
-      QTRY_VERIFY_WITH_TIMEOUT(page->StopMeasurement->isVisible(), 20000);
+      QTRY_VERIFY_WITH_TIMEOUT(Control<QPushButton>(page, "StopMeasurement")->isVisible(), 20000);
       // While it runs, Enter does not stop it nor start another.
-      QTest::keyClick(page->MUseChannal2, Qt::Key_Return);
+      QTest::keyClick(Control<QCheckBox>(page, "MUseChannal2"), Qt::Key_Return);
       QCOMPARE(started.count(), expected);
-      QVERIFY(page->StopMeasurement->isVisible());
-      page->StopMeasurement->click();
+      QVERIFY(Control<QPushButton>(page, "StopMeasurement")->isVisible());
+      Control<QPushButton>(page, "StopMeasurement")->click();
       QVERIFY(TWorker::WaitForWorkers(20000));
-      QVERIFY(page->StartMeasurement->isVisible());
+      QVERIFY(Control<QPushButton>(page, "StartMeasurement")->isVisible());
     }
   }
 };

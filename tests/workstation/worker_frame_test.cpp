@@ -1,5 +1,6 @@
 // The frame every device worker shares, with a worker that reads the device
 // number.
+#include "controls.h"
 #include "instrument/parameters.h"
 #include "measure/calibration_page.h"
 #include "measure/tab_set.h"
@@ -116,7 +117,7 @@ class WorkerFrameTest : public QObject {
   }
 
   void CalibrationControlsFollowTheirTabs() {
-    f.window->Calibration->CMeasurementTabs2->SetTabIndex(1);
+    Control<TTabSet>(f.window->Calibration, "CMeasurementTabs2")->SetTabIndex(1);
     Run();
     QVERIFY(f.AllUnlocked(false, true));
   }

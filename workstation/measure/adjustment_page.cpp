@@ -92,50 +92,22 @@ TAdjustmentPage::TAdjustmentPage(TStation& station, QWidget* parent) : QWidget(p
   }
   layout->addStretch(0);
 
-  TChannel& c1 = Channel(1);
-  TChannel& c2 = Channel(2);
-  ACh1T1SampleValue = c1.points[0].sample;
-  ACh1T1MeasuredValue = c1.points[0].measured;
-  ACh1T1Unit = c1.points[0].unit;
-  ACh1T1Read = c1.points[0].read;
-  ACh1T1Write = c1.points[0].write;
-  ACh1T2SampleValue = c1.points[1].sample;
-  ACh1T2MeasuredValue = c1.points[1].measured;
-  ACh1T2Unit = c1.points[1].unit;
-  ACh1T2Read = c1.points[1].read;
-  ACh1T2Write = c1.points[1].write;
-  ACh1Def = c1.defaults;
-  ACh2T1SampleValue = c2.points[0].sample;
-  ACh2T1MeasuredValue = c2.points[0].measured;
-  ACh2T1Unit = c2.points[0].unit;
-  ACh2T1Read = c2.points[0].read;
-  ACh2T1Write = c2.points[0].write;
-  ACh2T2SampleValue = c2.points[1].sample;
-  ACh2T2MeasuredValue = c2.points[1].measured;
-  ACh2T2Unit = c2.points[1].unit;
-  ACh2T2Read = c2.points[1].read;
-  ACh2T2Write = c2.points[1].write;
-  ACh2Def = c2.defaults;
   // The one read button that carries no hint.
-  ACh2T1Read->setToolTip(QString());
-  for (const TChannel& ch : channels_) {
-    for (const TPoint& p : ch.points) {
-      station_.AddExchangeControl(p.read);
-      station_.AddExchangeControl(p.write);
-    }
-    station_.AddExchangeControl(ch.defaults);
-  }
+  Channel(2).points[0].read->setToolTip(QString());
 
-  connect(ACh1T1Read, &QPushButton::clicked, this, &TAdjustmentPage::ACh1T1ReadClick);
-  connect(ACh1T2Read, &QPushButton::clicked, this, &TAdjustmentPage::ACh1T2ReadClick);
-  connect(ACh2T1Read, &QPushButton::clicked, this, &TAdjustmentPage::ACh2T1ReadClick);
-  connect(ACh2T2Read, &QPushButton::clicked, this, &TAdjustmentPage::ACh2T2ReadClick);
-  connect(ACh1T1Write, &QPushButton::clicked, this, &TAdjustmentPage::ACh1T1WriteClick);
-  connect(ACh1T2Write, &QPushButton::clicked, this, &TAdjustmentPage::ACh1T2WriteClick);
-  connect(ACh2T1Write, &QPushButton::clicked, this, &TAdjustmentPage::ACh2T1WriteClick);
-  connect(ACh2T2Write, &QPushButton::clicked, this, &TAdjustmentPage::ACh2T2WriteClick);
-  connect(ACh1Def, &QPushButton::clicked, this, &TAdjustmentPage::ACh1DefClick);
-  connect(ACh2Def, &QPushButton::clicked, this, &TAdjustmentPage::ACh2DefClick);
+  // The handlers by their names.
+  const TChannel& c1 = Channel(1);
+  const TChannel& c2 = Channel(2);
+  connect(c1.points[0].read, &QPushButton::clicked, this, &TAdjustmentPage::ACh1T1ReadClick);
+  connect(c1.points[1].read, &QPushButton::clicked, this, &TAdjustmentPage::ACh1T2ReadClick);
+  connect(c2.points[0].read, &QPushButton::clicked, this, &TAdjustmentPage::ACh2T1ReadClick);
+  connect(c2.points[1].read, &QPushButton::clicked, this, &TAdjustmentPage::ACh2T2ReadClick);
+  connect(c1.points[0].write, &QPushButton::clicked, this, &TAdjustmentPage::ACh1T1WriteClick);
+  connect(c1.points[1].write, &QPushButton::clicked, this, &TAdjustmentPage::ACh1T2WriteClick);
+  connect(c2.points[0].write, &QPushButton::clicked, this, &TAdjustmentPage::ACh2T1WriteClick);
+  connect(c2.points[1].write, &QPushButton::clicked, this, &TAdjustmentPage::ACh2T2WriteClick);
+  connect(c1.defaults, &QPushButton::clicked, this, &TAdjustmentPage::ACh1DefClick);
+  connect(c2.defaults, &QPushButton::clicked, this, &TAdjustmentPage::ACh2DefClick);
 }
 
 QGroupBox* TAdjustmentPage::BuildPoint(TChannel& ch, int point, QWidget* parent) {
@@ -292,4 +264,16 @@ void TAdjustmentPage::DefaultsClick(TChannel& ch) {
       {Param::AdjustTrue1(n), "0.0"},  {Param::AdjustRead2(n), "100.0"}, {Param::AdjustTrue2(n), "100.0"}};
   for (const auto& [parameter, text] : defaults)
     if (!x.Write(parameter.WriteData(text))) return x.Report();
+}
+
+TExchangeControlList TAdjustmentPage::ExchangeControls() const {
+  TExchangeControlList controls;
+  for (const TChannel& ch : channels_) {
+    for (const TPoint& p : ch.points) {
+      controls.push_back({p.read, {}});
+      controls.push_back({p.write, {}});
+    }
+    controls.push_back({ch.defaults, {}});
+  }
+  return controls;
 }

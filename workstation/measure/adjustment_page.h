@@ -13,6 +13,8 @@
 #include <QWidget>
 #include <array>
 
+#include "exchange/lock_controls.h"
+
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -26,30 +28,9 @@ class TAdjustmentPage : public QWidget {
  public:
   explicit TAdjustmentPage(TStation& station, QWidget* parent = nullptr);
 
-  // Channel 1, inside the group "Канал 1" (points in the groups "T1", "T2").
-  TSpinEdit* ACh1T1SampleValue = nullptr;
-  TSpinEdit* ACh1T1MeasuredValue = nullptr;
-  QLabel* ACh1T1Unit = nullptr;
-  QPushButton* ACh1T1Read = nullptr;
-  QPushButton* ACh1T1Write = nullptr;
-  TSpinEdit* ACh1T2SampleValue = nullptr;
-  TSpinEdit* ACh1T2MeasuredValue = nullptr;
-  QLabel* ACh1T2Unit = nullptr;
-  QPushButton* ACh1T2Read = nullptr;
-  QPushButton* ACh1T2Write = nullptr;
-  QPushButton* ACh1Def = nullptr;
-  // Channel 2, inside the group "Канал 2".
-  TSpinEdit* ACh2T1SampleValue = nullptr;
-  TSpinEdit* ACh2T1MeasuredValue = nullptr;
-  QLabel* ACh2T1Unit = nullptr;
-  QPushButton* ACh2T1Read = nullptr;
-  QPushButton* ACh2T1Write = nullptr;
-  TSpinEdit* ACh2T2SampleValue = nullptr;
-  TSpinEdit* ACh2T2MeasuredValue = nullptr;
-  QLabel* ACh2T2Unit = nullptr;
-  QPushButton* ACh2T2Read = nullptr;
-  QPushButton* ACh2T2Write = nullptr;
-  QPushButton* ACh2Def = nullptr;
+  // The controls that start or take part in a device operation, in the
+  // order of locking (exchange/lock_controls.h).
+  TExchangeControlList ExchangeControls() const;
 
   // The channel's current reading into the reading field of the point.
   void ACh1T1ReadClick();
@@ -66,6 +47,9 @@ class TAdjustmentPage : public QWidget {
   void ACh2DefClick();
 
  private:
+  // A point's controls, inside its group "T1" (ACh1T1) of the channel's
+  // group "Канал 1" (ACh1): ACh1T1SampleValue, ACh1T1MeasuredValue,
+  // ACh1T1Unit, ACh1T1Read, ACh1T1Write.
   struct TPoint {
     TSpinEdit* sample = nullptr;
     TSpinEdit* measured = nullptr;
@@ -76,7 +60,7 @@ class TAdjustmentPage : public QWidget {
   struct TChannel {
     int number = 0;
     std::array<TPoint, 2> points{};  // T1, T2
-    QPushButton* defaults = nullptr;
+    QPushButton* defaults = nullptr;  // ACh1Def
   };
 
   QGroupBox* BuildPoint(TChannel& ch, int point, QWidget* parent);

@@ -67,54 +67,38 @@ TCalibrationPage::TCalibrationPage(TStation& station, QWidget* parent) : QWidget
   }
   layout->addStretch(0);
 
-  CMeasurementTabs1 = channels_[0].tabs;
-  CMSampleValue1 = channels_[0].sample;
-  CMMeasuredValue1 = channels_[0].measured;
-  CMCalibFactor1 = channels_[0].factor;
-  CMRead1 = channels_[0].read;
-  CMWrite1 = channels_[0].write;
-  CMeasurementTabs2 = channels_[1].tabs;
-  CMSampleValue2 = channels_[1].sample;
-  CMMeasuredValue2 = channels_[1].measured;
-  CMCalibFactor2 = channels_[1].factor;
-  CMRead2 = channels_[1].read;
-  CMWrite2 = channels_[1].write;
-  // A channel's controls come back after an operation only while one of its
-  // tabs is selected.
-  for (const TChannel& ch : channels_) {
-    const auto selected = [tabs = ch.tabs] { return tabs->TabIndex() != -1; };
-    for (QWidget* control : {static_cast<QWidget*>(ch.read), static_cast<QWidget*>(ch.write),
-                             static_cast<QWidget*>(ch.sample), static_cast<QWidget*>(ch.measured)})
-      station_.AddExchangeControl(control, selected);
-  }
-
   // The handlers by their names.
-  connect(CMeasurementTabs1, &TTabSet::Picked, this, [this] { CMeasurementTabs1Change(); });
-  connect(CMeasurementTabs2, &TTabSet::Picked, this, [this] { CMeasurementTabs2Change(); });
-  connect(CMSampleValue1, &TSpinEdit::Entered, this, &TCalibrationPage::CMSampleValue1Enter);
-  connect(CMMeasuredValue1, &TSpinEdit::Entered, this, &TCalibrationPage::CMMeasuredValue1Enter);
-  connect(CMSampleValue2, &TSpinEdit::Entered, this, &TCalibrationPage::CMSampleValue2Enter);
-  connect(CMMeasuredValue2, &TSpinEdit::Entered, this, &TCalibrationPage::CMMeasuredValue2Enter);
-  connect(CMRead1, &QPushButton::clicked, this, &TCalibrationPage::CMRead1Click);
-  connect(CMRead2, &QPushButton::clicked, this, &TCalibrationPage::CMRead2Click);
-  connect(CMSampleValue1, &TSpinEdit::Changed, this, &TCalibrationPage::CMSampleValue1Change);
-  connect(CMMeasuredValue1, &TSpinEdit::Changed, this, &TCalibrationPage::CMMeasuredValue1Change);
-  connect(CMSampleValue2, &TSpinEdit::Changed, this, &TCalibrationPage::CMSampleValue2Change);
-  connect(CMMeasuredValue2, &TSpinEdit::Changed, this, &TCalibrationPage::CMMeasuredValue2Change);
-  connect(CMSampleValue1, &TSpinEdit::Exited, this, &TCalibrationPage::CMSampleValue1Exit);
-  connect(CMMeasuredValue1, &TSpinEdit::Exited, this, &TCalibrationPage::CMMeasuredValue1Exit);
-  connect(CMCalibFactor1, &TSpinEdit::Exited, this, &TCalibrationPage::CMCalibFactor1Exit);
-  connect(CMSampleValue2, &TSpinEdit::Exited, this, &TCalibrationPage::CMSampleValue2Exit);
-  connect(CMMeasuredValue2, &TSpinEdit::Exited, this, &TCalibrationPage::CMMeasuredValue2Exit);
-  connect(CMCalibFactor2, &TSpinEdit::Exited, this, &TCalibrationPage::CMCalibFactor2Exit);
-  connect(CMWrite1, &QPushButton::clicked, this, &TCalibrationPage::CMWrite1Click);
-  connect(CMWrite2, &QPushButton::clicked, this, &TCalibrationPage::CMWrite2Click);
+  const TChannel& c1 = Channel(1);
+  const TChannel& c2 = Channel(2);
+  connect(c1.tabs, &TTabSet::Picked, this, [this] { CMeasurementTabs1Change(); });
+  connect(c2.tabs, &TTabSet::Picked, this, [this] { CMeasurementTabs2Change(); });
+  connect(c1.sample, &TSpinEdit::Entered, this, &TCalibrationPage::CMSampleValue1Enter);
+  connect(c1.measured, &TSpinEdit::Entered, this, &TCalibrationPage::CMMeasuredValue1Enter);
+  connect(c2.sample, &TSpinEdit::Entered, this, &TCalibrationPage::CMSampleValue2Enter);
+  connect(c2.measured, &TSpinEdit::Entered, this, &TCalibrationPage::CMMeasuredValue2Enter);
+  connect(c1.read, &QPushButton::clicked, this, &TCalibrationPage::CMRead1Click);
+  connect(c2.read, &QPushButton::clicked, this, &TCalibrationPage::CMRead2Click);
+  connect(c1.sample, &TSpinEdit::Changed, this, &TCalibrationPage::CMSampleValue1Change);
+  connect(c1.measured, &TSpinEdit::Changed, this, &TCalibrationPage::CMMeasuredValue1Change);
+  connect(c2.sample, &TSpinEdit::Changed, this, &TCalibrationPage::CMSampleValue2Change);
+  connect(c2.measured, &TSpinEdit::Changed, this, &TCalibrationPage::CMMeasuredValue2Change);
+  connect(c1.sample, &TSpinEdit::Exited, this, &TCalibrationPage::CMSampleValue1Exit);
+  connect(c1.measured, &TSpinEdit::Exited, this, &TCalibrationPage::CMMeasuredValue1Exit);
+  connect(c1.factor, &TSpinEdit::Exited, this, &TCalibrationPage::CMCalibFactor1Exit);
+  connect(c2.sample, &TSpinEdit::Exited, this, &TCalibrationPage::CMSampleValue2Exit);
+  connect(c2.measured, &TSpinEdit::Exited, this, &TCalibrationPage::CMMeasuredValue2Exit);
+  connect(c2.factor, &TSpinEdit::Exited, this, &TCalibrationPage::CMCalibFactor2Exit);
+  connect(c1.write, &QPushButton::clicked, this, &TCalibrationPage::CMWrite1Click);
+  connect(c2.write, &QPushButton::clicked, this, &TCalibrationPage::CMWrite2Click);
+}
+
+void TCalibrationPage::ClearTabs() {
+  for (const TChannel& ch : channels_) ch.tabs->SetTabIndex(-1);
 }
 
 void TCalibrationPage::BuildChannel(int number, QWidget* box) {
   TChannel& ch = Channel(number);
   ch.number = number;
-  ch.storedFactor = number == 1 ? &DeviceCalibFactor1 : &DeviceCalibFactor2;
   const QString n = QString::number(number);
 
   ch.tabs = new TTabSet({QStringLiteral("   Напряжение (мВ)   "), QStringLiteral("   Сопротивление (Ом)   ")}, box);
@@ -174,12 +158,12 @@ void TCalibrationPage::CMSampleValue1Change() { ValueChange(Channel(1)); }
 void TCalibrationPage::CMMeasuredValue1Change() { ValueChange(Channel(1)); }
 void TCalibrationPage::CMSampleValue2Change() { ValueChange(Channel(2)); }
 void TCalibrationPage::CMMeasuredValue2Change() { ValueChange(Channel(2)); }
-void TCalibrationPage::CMSampleValue1Exit() { EmptyFieldExit(CMSampleValue1); }
-void TCalibrationPage::CMMeasuredValue1Exit() { EmptyFieldExit(CMMeasuredValue1); }
-void TCalibrationPage::CMCalibFactor1Exit() { EmptyFieldExit(CMCalibFactor1); }
-void TCalibrationPage::CMSampleValue2Exit() { EmptyFieldExit(CMSampleValue2); }
-void TCalibrationPage::CMMeasuredValue2Exit() { EmptyFieldExit(CMMeasuredValue2); }
-void TCalibrationPage::CMCalibFactor2Exit() { EmptyFieldExit(CMCalibFactor2); }
+void TCalibrationPage::CMSampleValue1Exit() { EmptyFieldExit(Channel(1).sample); }
+void TCalibrationPage::CMMeasuredValue1Exit() { EmptyFieldExit(Channel(1).measured); }
+void TCalibrationPage::CMCalibFactor1Exit() { EmptyFieldExit(Channel(1).factor); }
+void TCalibrationPage::CMSampleValue2Exit() { EmptyFieldExit(Channel(2).sample); }
+void TCalibrationPage::CMMeasuredValue2Exit() { EmptyFieldExit(Channel(2).measured); }
+void TCalibrationPage::CMCalibFactor2Exit() { EmptyFieldExit(Channel(2).factor); }
 void TCalibrationPage::CMWrite1Click() { WriteClick(Channel(1)); }
 void TCalibrationPage::CMWrite2Click() { WriteClick(Channel(2)); }
 
@@ -265,7 +249,7 @@ void TCalibrationPage::ValueEnter(TChannel& ch) {
   TExchangeSession x(station_, TExchangeSession::InHandler(QStringLiteral("Чтение калибровочного коэффициента"), false));
   double factor = 0;
   if (!x.Open() || !x.ReadNumber(Cmd::ReadFactor, QByteArray::number(index), factor)) return x.Report();
-  *ch.storedFactor = factor;
+  ch.storedFactor = factor;
 }
 
 void TCalibrationPage::ReadClick(TChannel& ch) {
@@ -275,7 +259,7 @@ void TCalibrationPage::ReadClick(TChannel& ch) {
   const int index = FactorIndex(ch.number, ch.tabs->TabIndex());
   double factor = 0;
   if (!x.ReadNumber(Cmd::ReadFactor, QByteArray::number(index), factor)) return x.Report();
-  *ch.storedFactor = factor;
+  ch.storedFactor = factor;
   double value = 0;
   if (!x.ReadNumber(Cmd::ReadValue, QByteArray::number(ch.number), value)) return x.Report();
   ch.measured->SetFloatValue(value);
@@ -288,7 +272,7 @@ void TCalibrationPage::ValueChange(TChannel& ch) {
   double measured = 0;
   double sample = 0;
   if (ParseNumber(ch.measured->text(), measured) && measured != 0 && ParseNumber(ch.sample->text(), sample)) {
-    const double factor = sample * *ch.storedFactor / measured;
+    const double factor = sample * ch.storedFactor / measured;
     if (std::isfinite(factor)) text = FormatNumber(factor);
   }
   ch.factor->setText(text);
@@ -321,4 +305,17 @@ void TCalibrationPage::WriteClick(TChannel& ch) {
   QByteArray acknowledgement;
   if (!x.Exchange(Cmd::WriteFactor, factorData, TExchangeSession::TAnswer::Acknowledgement, acknowledgement))
     return x.Report();
+}
+
+TExchangeControlList TCalibrationPage::ExchangeControls() const {
+  TExchangeControlList controls;
+  for (const TChannel& ch : channels_) {
+    // A channel's controls come back after an operation only while one of
+    // its tabs is selected.
+    const auto selected = [tabs = ch.tabs] { return tabs->TabIndex() != -1; };
+    for (QWidget* control : {static_cast<QWidget*>(ch.read), static_cast<QWidget*>(ch.write),
+                             static_cast<QWidget*>(ch.sample), static_cast<QWidget*>(ch.measured)})
+      controls.push_back({control, selected});
+  }
+  return controls;
 }

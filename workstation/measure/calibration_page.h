@@ -14,6 +14,8 @@
 #include <array>
 #include <vector>
 
+#include "exchange/lock_controls.h"
+
 class QPushButton;
 class TExchangeSession;
 class TStation;
@@ -26,25 +28,18 @@ class TCalibrationPage : public QWidget {
  public:
   explicit TCalibrationPage(TStation& station, QWidget* parent = nullptr);
 
-  // Channel 1, inside the group "Канал 1".
-  TTabSet* CMeasurementTabs1 = nullptr;
-  TSpinEdit* CMSampleValue1 = nullptr;
-  TSpinEdit* CMMeasuredValue1 = nullptr;
-  TSpinEdit* CMCalibFactor1 = nullptr;
-  QPushButton* CMRead1 = nullptr;
-  QPushButton* CMWrite1 = nullptr;
-  // Channel 2, inside the group "Канал 2".
-  TTabSet* CMeasurementTabs2 = nullptr;
-  TSpinEdit* CMSampleValue2 = nullptr;
-  TSpinEdit* CMMeasuredValue2 = nullptr;
-  TSpinEdit* CMCalibFactor2 = nullptr;
-  QPushButton* CMRead2 = nullptr;
-  QPushButton* CMWrite2 = nullptr;
+  // The controls that start or take part in a device operation, in the
+  // order of locking (exchange/lock_controls.h).
+  TExchangeControlList ExchangeControls() const;
 
-  // The factor last read from the instrument for each channel (0 before
-  // the first read); kept for the run only.
-  double DeviceCalibFactor1 = 0;
-  double DeviceCalibFactor2 = 0;
+  // The factor last read from the instrument for a channel (1 or 2): 0
+  // before the first read; kept for the run only (DeviceCalibFactor1 and
+  // DeviceCalibFactor2). The change rule multiplies by it.
+  double DeviceCalibFactor(int channel) const { return Channel(channel).storedFactor; }
+  // The same as though the instrument had given it (tests of the change rule).
+  void SetDeviceCalibFactor(int channel, double factor) { Channel(channel).storedFactor = factor; }
+  // Both channels without a selected tab, as at start-up.
+  void ClearTabs();
 
   // Tab index 0 "   Напряжение (мВ)   ", 1 "   Сопротивление (Ом)   ".
   static constexpr int kVoltageTab = 0;
@@ -81,20 +76,24 @@ class TCalibrationPage : public QWidget {
   void CMWrite2Click();
 
  private:
+  // A channel's controls, inside its group "Канал 1" (CMChannel1):
+  // CMeasurementTabs1, CMSampleValue1, CMMeasuredValue1, CMCalibFactor1,
+  // CMRead1, CMWrite1.
   struct TChannel {
-    int number;
-    TTabSet* tabs;
-    TSpinEdit* sample;
-    TSpinEdit* measured;
-    TSpinEdit* factor;
-    QPushButton* read;
-    QPushButton* write;
-    double* storedFactor;
+    int number = 0;
+    TTabSet* tabs = nullptr;
+    TSpinEdit* sample = nullptr;
+    TSpinEdit* measured = nullptr;
+    TSpinEdit* factor = nullptr;
+    QPushButton* read = nullptr;
+    QPushButton* write = nullptr;
+    double storedFactor = 0;  // DeviceCalibFactor1 or DeviceCalibFactor2
   };
   enum class TClassCheck { Match, Mismatch, Failed };
 
   void BuildChannel(int number, QWidget* box);
   TChannel& Channel(int number) { return channels_[static_cast<std::size_t>(number - 1)]; }
+  const TChannel& Channel(int number) const { return channels_[static_cast<std::size_t>(number - 1)]; }
 
   void TabChange(TChannel& ch);
   void ValueEnter(TChannel& ch);

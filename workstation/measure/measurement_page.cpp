@@ -44,11 +44,10 @@ TMeasurementPage::TMeasurementPage(TStation& station, QWidget* parent) : QWidget
   ParametersGroup = new QGroupBox(QStringLiteral("Параметры"), this);
   ParametersGroup->setObjectName("ParametersGroup");
   auto* boxes = new QHBoxLayout(ParametersGroup);
-  MUseChannal1 = new QCheckBox(QStringLiteral("канал 1"), ParametersGroup);
-  MUseChannal1->setObjectName("MUseChannal1");
-  MUseChannal2 = new QCheckBox(QStringLiteral("канал 2"), ParametersGroup);
-  MUseChannal2->setObjectName("MUseChannal2");
-  for (QCheckBox* box : {MUseChannal1, MUseChannal2}) {
+  for (int channel = 1; channel <= 2; ++channel) {
+    auto* box = new QCheckBox(QStringLiteral("канал %1").arg(channel), ParametersGroup);
+    box->setObjectName(QStringLiteral("MUseChannal%1").arg(channel));
+    Channel(channel).use = box;
     box->setChecked(true);
     boxes->addWidget(box);
     // Projects and the settings file keep the ticks: a change is one of the
@@ -59,7 +58,6 @@ TMeasurementPage::TMeasurementPage(TStation& station, QWidget* parent) : QWidget
 
   StartMeasurement = new QPushButton(QStringLiteral("   Начать измерение"), this);
   StartMeasurement->setObjectName("StartMeasurement");
-  station_.AddExchangeControl(StartMeasurement);
   // The window's default button: drawn as one; outside a dialog Qt does not
   // press it on Enter, the window does (PressDefaultButton).
   StartMeasurement->setDefault(true);
@@ -70,6 +68,7 @@ TMeasurementPage::TMeasurementPage(TStation& station, QWidget* parent) : QWidget
   connect(StopMeasurement, &QPushButton::clicked, this, [this] { StopMeasurementClick(); });
 
   MeasurementsModel = new TMeasurementsModel(this);
+  MeasurementsModel->setObjectName("MeasurementsModel");
   MeasurementsModel->SetRowCount(2);
   Measurements = new QTableView(this);
   Measurements->setObjectName("Measurements");
@@ -92,15 +91,11 @@ TMeasurementPage::TMeasurementPage(TStation& station, QWidget* parent) : QWidget
   currentRow_ = new TCurrentRow(Measurements);
   SetTableHeaders();
 
-  Channal1Group = BuildStatistics(1);
-  Channal2Group = BuildStatistics(2);
-  MeasurementGraph1 = BuildChart(1);
-  MeasurementGraph2 = BuildChart(2);
-  ToolBar1 = MeasurementGraph1->findChild<TChartToolBar*>();
-  ToolBar2 = MeasurementGraph2->findChild<TChartToolBar*>();
+  for (int channel = 1; channel <= 2; ++channel) Channel(channel).group = BuildStatistics(channel);
+  for (int channel = 1; channel <= 2; ++channel) BuildChart(channel);
 
-  setTabOrder(MUseChannal1, MUseChannal2);
-  setTabOrder(MUseChannal2, StartMeasurement);
+  setTabOrder(Channel(1).use, Channel(2).use);
+  setTabOrder(Channel(2).use, StartMeasurement);
   setTabOrder(StartMeasurement, StopMeasurement);
   setTabOrder(StopMeasurement, Measurements);
 }
@@ -140,13 +135,10 @@ QGroupBox* TMeasurementPage::BuildStatistics(int channel) {
     *f.field = edit;
   }
   column->addStretch(1);
-  QLineEdit** named[2][5] = {{&MCurrent1, &MAverage1, &MMin1, &MMax1, &MDelta1},
-                             {&MCurrent2, &MAverage2, &MMin2, &MMax2, &MDelta2}};
-  for (std::size_t i = 0; i < 5; ++i) *named[channel - 1][i] = *fields[i].field;
   return group;
 }
 
-TChartView* TMeasurementPage::BuildChart(int channel) {
+void TMeasurementPage::BuildChart(int channel) {
   auto* chart = new TChartView(this);
   chart->setObjectName(QStringLiteral("MeasurementGraph%1").arg(channel));
   chart->SetTitle(GraphTitle(channel));
@@ -161,7 +153,6 @@ TChartView* TMeasurementPage::BuildChart(int channel) {
   auto* toolbar = new TChartToolBar(chart, setup);
   // Both save buttons save both channels.
   connect(toolbar, &TChartToolBar::SaveClicked, this, [this] { MG1SaveClick(); });
-  return chart;
 }
 
 void TMeasurementPage::SetRunPauses(int startPauseMs, int periodMs) {
@@ -174,8 +165,8 @@ void TMeasurementPage::StartMeasurementClick() {
   TMeasuringThread::TRun run;
   run.Period = static_cast<uint16_t>(periodMs_);
   run.StartPause = startPauseMs_;
-  run.Channel1Flag = MUseChannal1->isChecked() ? 0 : -1;
-  run.Channel2Flag = MUseChannal2->isChecked() ? 0 : -1;
+  run.Channel1Flag = ChannelUsed(1) ? 0 : -1;
+  run.Channel2Flag = ChannelUsed(2) ? 0 : -1;
   TWorker::StartIn<TMeasuringThread>(Shell().MeasuringThread, station_, this, run);
 }
 
@@ -193,9 +184,14 @@ void TMeasurementPage::StopMeasurementClick() {
 void TMeasurementPage::ClearMeasurementView() {
   MeasurementsModel->SetRowCount(1);
   MeasurementsModel->SetRowCount(2);
-  for (QLineEdit* field : {MCurrent1, MAverage1, MMin1, MMax1, MDelta1, MCurrent2, MAverage2, MMin2, MMax2, MDelta2})
-    field->setText(QStringLiteral("0"));
+  for (const TChannelView& view : channels_)
+    for (QLineEdit* field : {view.current, view.average, view.minimum, view.maximum, view.delta})
+      field->setText(QStringLiteral("0"));
 }
+
+bool TMeasurementPage::ChannelUsed(int channel) const { return Channel(channel).use->isChecked(); }
+
+void TMeasurementPage::SetChannelUsed(int channel, bool used) { Channel(channel).use->setChecked(used); }
 
 void TMeasurementPage::SetTableHeaders() {
   MeasurementsModel->SetHeader(0, QStringLiteral("№"));
@@ -205,28 +201,26 @@ void TMeasurementPage::SetTableHeaders() {
 }
 
 void TMeasurementPage::ReadSettings(const TIniFile& ini) {
-  MUseChannal1->setChecked(ini.ReadBool(QStringLiteral("Measurement"), QStringLiteral("UseCh1"), true));
-  MUseChannal2->setChecked(ini.ReadBool(QStringLiteral("Measurement"), QStringLiteral("UseCh2"), true));
+  SetChannelUsed(1, ini.ReadBool(QStringLiteral("Measurement"), QStringLiteral("UseCh1"), true));
+  SetChannelUsed(2, ini.ReadBool(QStringLiteral("Measurement"), QStringLiteral("UseCh2"), true));
 }
 
 void TMeasurementPage::WriteSettings(TIniFile& ini) const {
-  ini.WriteBool(QStringLiteral("Measurement"), QStringLiteral("UseCh1"), MUseChannal1->isChecked());
-  ini.WriteBool(QStringLiteral("Measurement"), QStringLiteral("UseCh2"), MUseChannal2->isChecked());
+  ini.WriteBool(QStringLiteral("Measurement"), QStringLiteral("UseCh1"), ChannelUsed(1));
+  ini.WriteBool(QStringLiteral("Measurement"), QStringLiteral("UseCh2"), ChannelUsed(2));
 }
 
 void TMeasurementPage::OpeningStep() {
   StartMeasurement->hide();
   StopMeasurement->show();
   StopMeasurement->setEnabled(true);
-  MUseChannal1->setEnabled(false);
-  MUseChannal2->setEnabled(false);
+  for (const TChannelView& view : channels_) view.use->setEnabled(false);
 }
 
 void TMeasurementPage::ClosingStep() {
   StartMeasurement->show();
   StopMeasurement->hide();
-  MUseChannal1->setEnabled(true);
-  MUseChannal2->setEnabled(true);
+  for (const TChannelView& view : channels_) view.use->setEnabled(true);
 }
 
 void TMeasurementPage::SetGraphTitle(int channel, const QString& title) { Channel(channel).chart->SetTitle(title); }
@@ -296,16 +290,19 @@ void TMeasurementPage::MeasurementResize() {
   const int rowHeight = std::max(0, h / 2 - 8);
   const int secondTop = h / 2 + 4;
   const int groupLeft = kMargin + left + kGap;
-  const int groupWidth = std::max(Channal1Group->sizeHint().width(), Channal2Group->sizeHint().width());
+  const int groupWidth = std::max(Channel(1).group->sizeHint().width(), Channel(2).group->sizeHint().width());
   const int chartLeft = groupLeft + groupWidth + kGap;
   const int chartWidth = std::max(0, w - kMargin - chartLeft);
-  Channal1Group->setGeometry(groupLeft, kMargin, groupWidth, rowHeight);
-  MeasurementGraph1->setGeometry(chartLeft, kMargin, chartWidth, rowHeight);
-  Channal2Group->setGeometry(groupLeft, secondTop, groupWidth, rowHeight);
-  MeasurementGraph2->setGeometry(chartLeft, secondTop, chartWidth, rowHeight);
+  for (int channel = 1; channel <= 2; ++channel) {
+    const int top = channel == 1 ? kMargin : secondTop;
+    Channel(channel).group->setGeometry(groupLeft, top, groupWidth, rowHeight);
+    Channel(channel).chart->setGeometry(chartLeft, top, chartWidth, rowHeight);
+  }
 }
 
 void TMeasurementPage::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   MeasurementResize();
 }
+
+TExchangeControlList TMeasurementPage::ExchangeControls() const { return {{StartMeasurement, {}}}; }

@@ -15,6 +15,8 @@
 #include <array>
 #include <optional>
 
+#include "exchange/lock_controls.h"
+
 #include "instrument/measurement_numbers.h"
 
 class QCheckBox;
@@ -22,7 +24,6 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QTableView;
-class TChartToolBar;
 class TCurrentRow;
 class TChartView;
 class TIniFile;
@@ -35,30 +36,14 @@ class TMeasurementPage : public QWidget {
  public:
   explicit TMeasurementPage(TStation& station, QWidget* parent = nullptr);
 
-  // Controls, by their names.
-  QGroupBox* ParametersGroup = nullptr;  // "Параметры"
-  QCheckBox* MUseChannal1 = nullptr;
-  QCheckBox* MUseChannal2 = nullptr;
-  QPushButton* StartMeasurement = nullptr;
-  QPushButton* StopMeasurement = nullptr;  // same place and size, shown during a run
-  QTableView* Measurements = nullptr;
-  TMeasurementsModel* MeasurementsModel = nullptr;
-  QGroupBox* Channal1Group = nullptr;
-  QGroupBox* Channal2Group = nullptr;
-  QLineEdit* MCurrent1 = nullptr;
-  QLineEdit* MAverage1 = nullptr;
-  QLineEdit* MMin1 = nullptr;
-  QLineEdit* MMax1 = nullptr;
-  QLineEdit* MDelta1 = nullptr;
-  QLineEdit* MCurrent2 = nullptr;
-  QLineEdit* MAverage2 = nullptr;
-  QLineEdit* MMin2 = nullptr;
-  QLineEdit* MMax2 = nullptr;
-  QLineEdit* MDelta2 = nullptr;
-  TChartView* MeasurementGraph1 = nullptr;
-  TChartView* MeasurementGraph2 = nullptr;
-  TChartToolBar* ToolBar1 = nullptr;
-  TChartToolBar* ToolBar2 = nullptr;
+  // The controls that start or take part in a device operation, in the
+  // order of locking (exchange/lock_controls.h).
+  TExchangeControlList ExchangeControls() const;
+
+  // The channel boxes "канал 1" and "канал 2" of the group "Параметры": the
+  // channels a run measures. Projects keep them.
+  bool ChannelUsed(int channel) const;
+  void SetChannelUsed(int channel, bool used);
 
   // Buttons `StartMeasurement` and `StopMeasurement`.
   void StartMeasurementClick();
@@ -114,7 +99,12 @@ class TMeasurementPage : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // A channel's controls: its box in "Параметры" (MUseChannal1), its group
+  // of statistics (Channal1Group: MCurrent1, MAverage1, MMin1, MMax1,
+  // MDelta1) and its chart (MeasurementGraph1, with the toolbar ToolBar1).
   struct TChannelView {
+    QCheckBox* use = nullptr;
+    QGroupBox* group = nullptr;
     QLineEdit* current = nullptr;
     QLineEdit* average = nullptr;
     QLineEdit* minimum = nullptr;
@@ -125,11 +115,20 @@ class TMeasurementPage : public QWidget {
   };
 
   QGroupBox* BuildStatistics(int channel);
-  TChartView* BuildChart(int channel);
+  void BuildChart(int channel);
   TChannelView& Channel(int channel) { return channels_[static_cast<std::size_t>(channel == 2 ? 1 : 0)]; }
+  const TChannelView& Channel(int channel) const {
+    return channels_[static_cast<std::size_t>(channel == 2 ? 1 : 0)];
+  }
   int TableWidth() const;
 
   TStation& station_;
+  // The page's own controls, under the names their objects carry.
+  QGroupBox* ParametersGroup = nullptr;  // "Параметры", the channel boxes
+  QPushButton* StartMeasurement = nullptr;
+  QPushButton* StopMeasurement = nullptr;  // same place and size, shown during a run
+  QTableView* Measurements = nullptr;
+  TMeasurementsModel* MeasurementsModel = nullptr;
   std::array<TChannelView, 2> channels_;
   int startPauseMs_ = 2000;
   int periodMs_ = 950;

@@ -7,6 +7,8 @@
 //   Average1=... Delta2=...     1=20.5         1=---.---
 //                               2=21.25        2=
 #include <QLineEdit>
+#include <array>
+#include <utility>
 #include <vector>
 
 #include "instrument/error_texts.h"
@@ -26,6 +28,16 @@ const QString kLength = QStringLiteral("Length");
 const QString kFilter = QStringLiteral("Результаты измерения (*.vkm)|*.vkm");
 const QString kExtension = QStringLiteral(".vkm");
 
+// The four statistics a file keeps of a channel, under their keys without
+// the channel's number ("Average" for "Average1").
+template <class TView>
+std::array<std::pair<QString, QLineEdit*>, 4> StatisticsFields(const TView& view) {
+  return {{{QStringLiteral("Average"), view.average},
+           {QStringLiteral("Min"), view.minimum},
+           {QStringLiteral("Max"), view.maximum},
+           {QStringLiteral("Delta"), view.delta}}};
+}
+
 }  // namespace
 
 bool TMeasurementPage::SaveResults(const QString& fileName) const {
@@ -41,11 +53,9 @@ bool TMeasurementPage::SaveResults(const QString& fileName) const {
     for (int c = 0; c < TMeasurementsModel::kColumns && written; ++c)
       written = ini.WriteString(section, QString::number(c), MeasurementsModel->Cell(c, r));
   }
-  const std::pair<const char*, const QLineEdit*> fields[] = {
-      {"Average1", MAverage1}, {"Min1", MMin1}, {"Max1", MMax1}, {"Delta1", MDelta1},
-      {"Average2", MAverage2}, {"Min2", MMin2}, {"Max2", MMax2}, {"Delta2", MDelta2}};
-  for (const auto& [key, field] : fields)
-    if (written) written = ini.WriteString(kData, QString::fromLatin1(key), field->text());
+  for (int channel = 1; channel <= 2; ++channel)
+    for (const auto& [key, field] : StatisticsFields(Channel(channel)))
+      if (written) written = ini.WriteString(kData, key + QString::number(channel), field->text());
   return written && ini.UpdateFile();
 }
 
@@ -66,18 +76,17 @@ bool TMeasurementPage::LoadResults(const QString& fileName) {
     const QString section = QString::number(r);
     for (int c = 0; c < kColumns; ++c) cell(c, r) = ini.ReadString(section, QString::number(c), zero);
   }
-  const std::pair<const char*, QLineEdit*> fields[] = {
-      {"Average1", MAverage1}, {"Min1", MMin1}, {"Max1", MMax1}, {"Delta1", MDelta1},
-      {"Average2", MAverage2}, {"Min2", MMin2}, {"Max2", MMax2}, {"Delta2", MDelta2}};
-  for (const auto& [key, field] : fields) field->setText(ini.ReadString(kData, QString::fromLatin1(key), zero));
+  for (int channel = 1; channel <= 2; ++channel)
+    for (const auto& [key, field] : StatisticsFields(Channel(channel)))
+      field->setText(ini.ReadString(kData, key + QString::number(channel), zero));
 
   // The charts follow from the table; texts that are no numbers ("---.---",
   // empty) make no point. Their zoom stays as it was.
-  for (TChartView* chart : {MeasurementGraph1, MeasurementGraph2}) chart->ClearSeries();
+  for (const TChannelView& view : channels_) view.chart->ClearSeries();
   for (int r = 1; r < length; ++r) {
     double value = 0;
-    if (ParseNumber(cell(1, r), value)) MeasurementGraph1->AddPoint(r, value);
-    if (ParseNumber(cell(2, r), value)) MeasurementGraph2->AddPoint(r, value);
+    for (int channel = 1; channel <= 2; ++channel)
+      if (ParseNumber(cell(channel, r), value)) Channel(channel).chart->AddPoint(r, value);
   }
   MeasurementsModel->Assign(std::move(cells));
   return true;

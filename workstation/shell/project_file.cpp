@@ -28,8 +28,8 @@ int TMainWindow::ResetProject() {
     Shell().ProjectModified = false;
     Connection->COM->setCurrentIndex(Connection->COM->count() > 0 ? 0 : -1);
     Configuration->ResetProject();
-    Measurement->MUseChannal1->setChecked(true);
-    Measurement->MUseChannal2->setChecked(true);
+    Measurement->SetChannelUsed(1, true);
+    Measurement->SetChannelUsed(2, true);
     Measurement->ClearMeasurementView();
     return 0;
   } catch (const std::exception&) {
@@ -50,8 +50,8 @@ int TMainWindow::LoadProject(const QString& fileName) {
 
   Configuration->ReadProject(ini);
 
-  Measurement->MUseChannal1->setChecked(ini.ReadBool(kMeasurement, "UseChannal1", true));
-  Measurement->MUseChannal2->setChecked(ini.ReadBool(kMeasurement, "UseChannal2", true));
+  Measurement->SetChannelUsed(1, ini.ReadBool(kMeasurement, "UseChannal1", true));
+  Measurement->SetChannelUsed(2, ini.ReadBool(kMeasurement, "UseChannal2", true));
 
   Shell().ProjectModified = false;
   return 0;
@@ -62,8 +62,8 @@ int TMainWindow::SaveProject(const QString& fileName) {
   TIniFile ini(fileName);
   bool written = !ini.ReadFailed() && ini.WriteString(kConnection, "COMPort", PortName());
   written = written && Configuration->WriteProject(ini) &&
-            ini.WriteBool(kMeasurement, "UseChannal1", Measurement->MUseChannal1->isChecked()) &&
-            ini.WriteBool(kMeasurement, "UseChannal2", Measurement->MUseChannal2->isChecked()) && ini.UpdateFile();
+            ini.WriteBool(kMeasurement, "UseChannal1", Measurement->ChannelUsed(1)) &&
+            ini.WriteBool(kMeasurement, "UseChannal2", Measurement->ChannelUsed(2)) && ini.UpdateFile();
   if (!written) {
     ShowBox(QStringLiteral("Ошибка при сохранении проекта"), kErrorTitle, TBoxIcon::Error);
     Shell().ProjectModified = true;

@@ -70,8 +70,7 @@ void TMainWindow::FormShow() {
 
   if (loader_) loader_->ShowStep(QStringLiteral("Загрузка настроек..."));
   ReadSettings();
-  Calibration->CMeasurementTabs1->SetTabIndex(-1);
-  Calibration->CMeasurementTabs2->SetTabIndex(-1);
+  Calibration->ClearTabs();
   shell.ProjectModified = false;
 
   // The last project, when the preferences ask for it; a missing file is

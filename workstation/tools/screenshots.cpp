@@ -102,15 +102,15 @@ int main(int argc, char** argv) {
       };
       setClass("1");
       main.Pages->setCurrentIndex(1);
-      main.Calibration->CMeasurementTabs1->Pick(TCalibrationPage::kResistanceTab);
-      main.Calibration->CMSampleValue1->setText("100");
-      main.Calibration->CMRead1->click();
+      main.Calibration->findChild<TTabSet*>("CMeasurementTabs1")->Pick(TCalibrationPage::kResistanceTab);
+      main.Calibration->findChild<TSpinEdit*>("CMSampleValue1")->setText("100");
+      main.Calibration->findChild<QPushButton*>("CMRead1")->click();
       for (int i = 0; i < 5; ++i) QApplication::processEvents();
       main.grab().save(out + "/calibration-read" + suffix);
       setClass("2");
       main.Pages->setCurrentIndex(2);
-      main.Adjustment->ACh1T1SampleValue->setText("22.000000");
-      main.Adjustment->ACh1T1Read->click();
+      main.Adjustment->findChild<TSpinEdit*>("ACh1T1SampleValue")->setText("22.000000");
+      main.Adjustment->findChild<QPushButton*>("ACh1T1Read")->click();
       for (int i = 0; i < 5; ++i) QApplication::processEvents();
       main.grab().save(out + "/adjustment-read" + suffix);
     }
@@ -138,13 +138,14 @@ int main(int argc, char** argv) {
     {
       TMeasurementPage* page = main.Measurement;
       main.Pages->setCurrentIndex(4);
-      page->MUseChannal1->setChecked(true);
-      page->MUseChannal2->setChecked(true);
+      page->SetChannelUsed(1, true);
+      page->SetChannelUsed(2, true);
       page->SetRunPauses(200, 100);
-      page->StartMeasurement->click();
+      page->findChild<QPushButton*>("StartMeasurement")->click();
+      const auto* rows = page->findChild<TMeasurementsModel*>("MeasurementsModel");
       QElapsedTimer waited;
       waited.start();
-      while (page->MeasurementsModel->RowCount() <= 60 && waited.elapsed() < 60000) {
+      while (rows->RowCount() <= 60 && waited.elapsed() < 60000) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(10);
       }
@@ -157,7 +158,7 @@ int main(int argc, char** argv) {
       sheet.setDotsPerMeterX(3937);
       sheet.setDotsPerMeterY(3937);
       sheet.fill(Qt::white);
-      page->MeasurementGraph1->Render(sheet, QRectF(sheet.rect()).adjusted(11.69, 8.27, -11.69, -8.27));
+      page->findChild<TChartView*>("MeasurementGraph1")->Render(sheet, QRectF(sheet.rect()).adjusted(11.69, 8.27, -11.69, -8.27));
       sheet.save(out + "/measurement-print" + suffix);
     }
     // The archive page after a whole reading, then with both charts of a
