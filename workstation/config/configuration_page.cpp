@@ -117,10 +117,6 @@ TConfigurationPage::TConfigurationPage(TStation& station, QWidget* parent)
   grid->setColumnStretch(0, 2);
   grid->setColumnStretch(1, 3);
 
-  for (QWidget* button : {static_cast<QWidget*>(readChannalConf_), static_cast<QWidget*>(writeChannalConf_),
-                          static_cast<QWidget*>(setDefaultChannalConfiguration_)})
-    station.AddExchangeControl(button);
-
   connect(readChannalConf_, &QPushButton::clicked, this, [this] { ReadChannalConfClick(); });
   connect(writeChannalConf_, &QPushButton::clicked, this, [this] { WriteChannalConfClick(); });
   connect(setDefaultChannalConfiguration_, &QPushButton::clicked, this,
@@ -172,3 +168,13 @@ void TConfigurationPage::ResetProject() {
 }
 
 int TConfigurationPage::ArchivationPeriod() const { return settings_->ArchivationPeriod(); }
+
+TExchangeControlList TConfigurationPage::ExchangeControls() const {
+  TExchangeControlList controls = dateTime_->ExchangeControls();
+  for (const TExchangeControlList& group :
+       {settings_->ExchangeControls(),
+        TExchangeControlList{{readChannalConf_, {}}, {writeChannalConf_, {}}, {setDefaultChannalConfiguration_, {}}},
+        userObjects_->ExchangeControls()})
+    controls.insert(controls.end(), group.begin(), group.end());
+  return controls;
+}

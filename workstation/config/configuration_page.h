@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include "exchange/lock_controls.h"
+
 class QPushButton;
 class QTabWidget;
 class TIniFile;
@@ -21,6 +23,10 @@ class TConfigurationPage : public QWidget {
 
  public:
   explicit TConfigurationPage(TStation& station, QWidget* parent = nullptr);
+
+  // The controls that start or take part in a device operation, in the
+  // order of locking (exchange/lock_controls.h).
+  TExchangeControlList ExchangeControls() const;
 
   // The channel of the front page, 1 or 2.
   int ActiveChannel() const;

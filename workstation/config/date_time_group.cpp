@@ -79,10 +79,6 @@ TDateTimeGroup::TDateTimeGroup(TStation& station, QWidget* parent)
   connect(datePicker_, &QDateEdit::dateChanged, this, changed);
   connect(timePicker_, &QTimeEdit::timeChanged, this, changed);
 
-  for (QWidget* button : {static_cast<QWidget*>(readDT_), static_cast<QWidget*>(writeDT_),
-                          static_cast<QWidget*>(writeSystemDT_)})
-    station_.AddExchangeControl(button);
-
   connect(readDT_, &QPushButton::clicked, this, [this] { ReadDTClick(); });
   connect(writeDT_, &QPushButton::clicked, this, [this] { WriteDTClick(); });
   connect(writeSystemDT_, &QPushButton::clicked, this, [this] { WriteSystemDTClick(); });
@@ -140,3 +136,5 @@ QTime TDateTimeGroup::Time() const { return timePicker_->time(); }
 void TDateTimeGroup::SetDate(const QDate& date) { datePicker_->setDate(date); }
 
 void TDateTimeGroup::SetTime(const QTime& time) { timePicker_->setTime(time); }
+
+TExchangeControlList TDateTimeGroup::ExchangeControls() const { return {{readDT_, {}}, {writeDT_, {}}, {writeSystemDT_, {}}}; }

@@ -8,6 +8,8 @@
 #include <QGroupBox>
 #include <QTime>
 
+#include "exchange/lock_controls.h"
+
 class QDateEdit;
 class QPushButton;
 class QTimeEdit;
@@ -19,6 +21,10 @@ class TDateTimeGroup : public QGroupBox {
 
  public:
   TDateTimeGroup(TStation& station, QWidget* parent = nullptr);
+
+  // The controls that start or take part in a device operation, in the
+  // order of locking (exchange/lock_controls.h).
+  TExchangeControlList ExchangeControls() const;
 
   // The workers (date_time_workers.cpp).
   void ReadDTClick();

@@ -23,6 +23,12 @@ void SelectIndex(QComboBox* list, int index) {
   list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
 }
 
+// A number field that holds a whole number within its range.
+bool InRange(const TSpinEdit* field) {
+  const int v = field->Value();
+  return field->HasNumber() && v >= field->Minimum() && v <= field->Maximum();
+}
+
 QComboBox* OffOnList(QWidget* parent) {
   auto* list = new QComboBox(parent);
   list->addItems({QStringLiteral("выкл."), QStringLiteral("вкл.")});
@@ -150,10 +156,6 @@ TSettingsGroup::TSettingsGroup(TStation& station, QWidget* parent)
   connect(indicationMode_, &QComboBox::currentIndexChanged, this, changed);
   connect(buzzer_, &QComboBox::currentIndexChanged, this, changed);
 
-  for (QWidget* button : {static_cast<QWidget*>(readConf_), static_cast<QWidget*>(writeConf_),
-                          static_cast<QWidget*>(setDefaultConfiguration_)})
-    station_.AddExchangeControl(button);
-
   connect(readConf_, &QPushButton::clicked, this, [this] { ReadConfClick(); });
   connect(writeConf_, &QPushButton::clicked, this, [this] { WriteConfClick(); });
   connect(setDefaultConfiguration_, &QPushButton::clicked, this, [this] { SetDefaultConfigurationClick(); });
@@ -222,15 +224,6 @@ void TSettingsGroup::ShowAutoOff(int autoOff) {
 
 void TSettingsGroup::ShowIndicationMode(int code) { indicationMode_->setCurrentIndex(IndicationIndex(code)); }
 
-namespace {
-
-bool InRange(const TSpinEdit* field) {
-  const int v = field->Value();
-  return field->HasNumber() && v >= field->Minimum() && v <= field->Maximum();
-}
-
-}  // namespace
-
 QWidget* TSettingsGroup::ProblemField(QString* problem) const {
   if (!InRange(deviceNumber_)) {
     *problem = QStringLiteral("Номер прибора должен быть целым числом от 1 до 65535");
@@ -265,4 +258,8 @@ TSettingsGroup::TValues TSettingsGroup::ValuesToWrite() const {
 void TSettingsGroup::FocusProblemField() {
   QString problem;
   if (QWidget* field = ProblemField(&problem)) field->setFocus();
+}
+
+TExchangeControlList TSettingsGroup::ExchangeControls() const {
+  return {{readConf_, {}}, {writeConf_, {}}, {setDefaultConfiguration_, {}}};
 }

@@ -8,6 +8,8 @@
 #include <QGroupBox>
 #include <QString>
 
+#include "exchange/lock_controls.h"
+
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -21,6 +23,10 @@ class TSettingsGroup : public QGroupBox {
 
  public:
   TSettingsGroup(TStation& station, QWidget* parent = nullptr);
+
+  // The controls that start or take part in a device operation, in the
+  // order of locking (exchange/lock_controls.h).
+  TExchangeControlList ExchangeControls() const;
 
   // Reading and writing (conf_workers.cpp).
   void ReadConfClick();

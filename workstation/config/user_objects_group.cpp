@@ -75,10 +75,6 @@ TUserObjectsGroup::TUserObjectsGroup(TStation& station, QWidget* parent)
   connect(userObjectsNames_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
     if (item->column() == 1) station_.ProjectChange();
   });
-  for (QWidget* button : {static_cast<QWidget*>(readUserObjects_), static_cast<QWidget*>(writeUserObjects_),
-                          static_cast<QWidget*>(setDefaultUserObjects_)})
-    station_.AddExchangeControl(button);
-
   connect(readUserObjects_, &QPushButton::clicked, this, [this] { ReadUserObjectsClick(); });
   connect(writeUserObjects_, &QPushButton::clicked, this, [this] { WriteUserObjectsClick(); });
   connect(setDefaultUserObjects_, &QPushButton::clicked, this, [this] { SetDefaultUserObjectsClick(); });
@@ -119,4 +115,8 @@ bool TUserObjectsGroup::WriteProjectKeys(TIniFile& ini) const {
   for (int n = 1; n <= kUserObjects && written; ++n)
     written = ini.WriteString(kSection, QStringLiteral("UserObject%1").arg(n), ObjectName(n));
   return written;
+}
+
+TExchangeControlList TUserObjectsGroup::ExchangeControls() const {
+  return {{readUserObjects_, {}}, {writeUserObjects_, {}}, {setDefaultUserObjects_, {}}};
 }

@@ -6,6 +6,8 @@
 #include <QGroupBox>
 #include <QString>
 
+#include "exchange/lock_controls.h"
+
 class QPushButton;
 class QTableWidget;
 class TIniFile;
@@ -16,6 +18,10 @@ class TUserObjectsGroup : public QGroupBox {
 
  public:
   TUserObjectsGroup(TStation& station, QWidget* parent = nullptr);
+
+  // The controls that start or take part in a device operation, in the
+  // order of locking (exchange/lock_controls.h).
+  TExchangeControlList ExchangeControls() const;
 
   // The workers (object_workers.cpp).
   void ReadUserObjectsClick();
