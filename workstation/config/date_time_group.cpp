@@ -137,4 +137,6 @@ void TDateTimeGroup::SetDate(const QDate& date) { datePicker_->setDate(date); }
 
 void TDateTimeGroup::SetTime(const QTime& time) { timePicker_->setTime(time); }
 
-TExchangeControlList TDateTimeGroup::ExchangeControls() const { return {{readDT_, {}}, {writeDT_, {}}, {writeSystemDT_, {}}}; }
+TExchangeControlList TDateTimeGroup::ExchangeControls() const {
+  return {{readDT_, {}}, {writeDT_, {}}, {writeSystemDT_, {}}};
+}
