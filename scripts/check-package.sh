@@ -203,7 +203,8 @@ done
 # package owns it too.
 while IFS= read -r path; do
   [ -e "$path" ] || [ -L "$path" ] || continue
-  if [ -d "$path" ] && [ ! -L "$path" ] && dpkg -S "$path" >/dev/null 2>&1; then continue; fi
+  # (/lib is such a folder, a link to usr/lib where /usr is merged.)
+  if [ -d "$path" ] && dpkg -S "$path" >/dev/null 2>&1; then continue; fi
   echo "  left behind: $path"; left=1
 done <"$files"
 [ "$left" -eq 0 ] || { echo "the purge left files behind"; exit 1; }
