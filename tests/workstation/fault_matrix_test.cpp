@@ -455,7 +455,7 @@ class FaultMatrixTest : public QObject {
         QCOMPARE(requests, QStringList({"0:", "11:263;0;1;1"}));
         break;
       case Search:
-        QCOMPARE(f.window->Connection->Devices->findText(TLineFaultFixture::kPort), 0);
+        QCOMPARE(Control<QComboBox>(f.window->Connection, "Devices")->findText(TLineFaultFixture::kPort), 0);
         break;
       case SettingsRead:
         QCOMPARE(Control<TSpinEdit>(Config(), "DeviceNumber")->text(), QStringLiteral("4321"));
@@ -887,9 +887,9 @@ class FaultMatrixTest : public QObject {
     // The next action works in the same program. A failure that the last
     // operation left behind while the link still counts as up stands until
     // the operator checks the link.
-    if (f.window->LinkUp() && Shell().ExchangeResult != 0) {
+    if (f.window->LinkUp() && f.window->ExchangeResult() != 0) {
       f.dialogs.Clear();
-      f.window->Connection->CheckLink->click();
+      Control<QPushButton>(f.window->Connection, "CheckLink")->click();
       QCOMPARE(f.Reports(), QStringList{"ИНФОРМАЦИЯ|Связь с прибором установлена"});
     }
     RunCell(op, None);

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTest>
 
+#include "controls.h"
 #include "exchange/exchange.h"
 #include "measure/measurement_page.h"
 #include "window_fixture.h"
@@ -32,14 +33,15 @@ struct TLineFaultFixture : TWindowFixture {
     QVERIFY2(simulator().Publish(ports().path().toStdString(), kPort.toStdString(), &error), error.c_str());
     window->FormShow();
     TConnectionPage* c = window->Connection;
-    for (QComboBox* list : {c->COM, c->SearchCOMStart, c->SearchCOMFinish}) {
+    for (QComboBox* list : {Control<QComboBox>(c, "COM"), Control<QComboBox>(c, "SearchCOMStart"),
+                             Control<QComboBox>(c, "SearchCOMFinish")}) {
       const int at = list->findText(kPort);
       QVERIFY2(at >= 0, "the port list lacks the instrument's port");
       list->setCurrentIndex(at);
     }
     window->CheckLinkClick(nullptr);
     QCOMPARE(window->Panel(0), QStringLiteral("Есть связь"));
-    QCOMPARE(int(Shell().ExchangeResult), 0);
+    QCOMPARE(int(window->ExchangeResult()), 0);
     window->Measurement->SetRunPauses(0, 20);
     Shell().ArchiveResumeRecord = 1;
     simulator().ClearRequests();

@@ -5,6 +5,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 
+#include "controls.h"
 #include "exchange/icons.h"
 #include "window_fixture.h"
 
@@ -36,7 +37,7 @@ class LinkCheckTest : public QObject {
     for (int i = 0; i < ToolBarImages::Count; ++i) QVERIFY(!ToolBarImages::Icon(i).isNull());
     // A change of a stored field marks the project and leaves the caption.
     Shell().ProjectModified = false;
-    w.Connection->COM->setCurrentIndex(-1);
+    Control<QComboBox>(w.Connection, "COM")->setCurrentIndex(-1);
     QVERIFY(Shell().ProjectModified);
     QCOMPARE(w.windowTitle(), QStringLiteral("АРМ ВКС-4250"));
   }
@@ -73,13 +74,13 @@ class LinkCheckTest : public QObject {
     if (fault == "address2") f.simulator().SetAnswerAddress(2);
     if (fault == "checksum") f.simulator().SetBadChecksum(true);
     if (fault == "missing") {
-      w.Connection->COM->addItem("COM200");
-      w.Connection->COM->setCurrentIndex(w.Connection->COM->count() - 1);
+      Control<QComboBox>(w.Connection, "COM")->addItem("COM200");
+      Control<QComboBox>(w.Connection, "COM")->setCurrentIndex(Control<QComboBox>(w.Connection, "COM")->count() - 1);
       w.SetLinkUp(true);
     }
     const QString before = w.Panel(0);
-    w.CheckLinkClick(w.Connection->CheckLink);
-    QCOMPARE(int(Shell().ExchangeResult), result);
+    w.CheckLinkClick(Control<QPushButton>(w.Connection, "CheckLink"));
+    QCOMPARE(int(w.ExchangeResult()), result);
     QCOMPARE(w.Panel(0), panel == "unchanged" ? before : panel);
     QCOMPARE(f.Boxes(), QStringList{box});
     QCOMPARE(w.Panel(1), QStringLiteral("Нет обмена"));
@@ -90,7 +91,7 @@ class LinkCheckTest : public QObject {
     // Without a sender the same check is silent.
     f.dialogs.Clear();
     w.CheckLinkClick(nullptr);
-    QCOMPARE(int(Shell().ExchangeResult), result);
+    QCOMPARE(int(w.ExchangeResult()), result);
     QVERIFY(f.Boxes().isEmpty());
   }
 };

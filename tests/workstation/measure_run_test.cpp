@@ -287,7 +287,7 @@ class MeasureRunTest : public QObject {
   }
 
   void EarlierFailureOpensNoPort() {
-    Shell().ExchangeResult = -5;
+    f.window->SetExchangeResult(-5);
     Run(true, true);
     QCOMPARE(f.Boxes(), QStringList{"ОШИБКА|Ошибка при работе с COM-портом (-5)\rCOM-порт занят другой программой"});
     // Only the link check that follows talks to the instrument.

@@ -305,7 +305,7 @@ class ProjectTest : public QObject {
   // A change of a stored field marks the project modified; choosing a page does not.
   void StoredFieldsMarkTheProject() {
     const std::vector<std::pair<const char*, std::function<void()>>> changes = {
-        {"port", [&] { f.window->Connection->COM->setCurrentIndex(-1); }},
+        {"port", [&] { Control<QComboBox>(f.window->Connection, "COM")->setCurrentIndex(-1); }},
         {"contrast", [&] { Control<QSlider>(Config(), "Contrast")->setValue(4); }},
         {"date", [&] { Control<QDateEdit>(Config(), "DatePicker")->setDate(QDate(2020, 1, 1)); }},
         {"object", [&] { Control<TUserObjectsGroup>(Config(), "UserObjectsGroup")->SetObjectName(2, "новое"); }},

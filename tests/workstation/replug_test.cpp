@@ -79,7 +79,7 @@ class ReplugTest : public QObject {
   void VerifyEndedUnplugged() {
     QCOMPARE(f.Reports(), QStringList{kLineGone});
     QCOMPARE(f.window->Panel(0), QStringLiteral("Нет связи!"));
-    QCOMPARE(int(Shell().ExchangeResult), -4);
+    QCOMPARE(int(f.window->ExchangeResult()), -4);
     QCOMPARE(f.window->Panel(1), QStringLiteral("Нет обмена"));
     QVERIFY(f.AllUnlocked());
     QVERIFY(TLineFaultFixture::SlotsEmpty());

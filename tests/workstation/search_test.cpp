@@ -3,6 +3,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "controls.h"
 #include "window_fixture.h"
 
 class SearchTest : public QObject {
@@ -13,28 +14,28 @@ class SearchTest : public QObject {
   void Ports(const QStringList& names) {
     for (const QString& n : names)
       if (n != "COM1" && !QFile::exists(f.ports().path() + "/" + n)) QVERIFY(f.simulator().Publish(f.ports().path().toStdString(), n.toStdString()));
-    for (QComboBox* list : {f.window->Connection->COM, f.window->Connection->SearchCOMStart, f.window->Connection->SearchCOMFinish}) {
+    for (QComboBox* list : {Control<QComboBox>(f.window->Connection, "COM"), Control<QComboBox>(f.window->Connection, "SearchCOMStart"), Control<QComboBox>(f.window->Connection, "SearchCOMFinish")}) {
       list->clear();
       list->addItems(names);
     }
   }
   void Search(int first, int last) {
-    f.window->Connection->SearchCOMStart->setCurrentIndex(first);
-    f.window->Connection->SearchCOMFinish->setCurrentIndex(last);
+    Control<QComboBox>(f.window->Connection, "SearchCOMStart")->setCurrentIndex(first);
+    Control<QComboBox>(f.window->Connection, "SearchCOMFinish")->setCurrentIndex(last);
     f.window->Connection->StartSearchClick();
     QVERIFY(Shell().SearchThread.Busy());
     QVERIFY(TWorker::WaitForWorkers(30000));
   }
   QStringList Found() const {
     QStringList items;
-    for (int i = 0; i < f.window->Connection->Devices->count(); ++i) items << f.window->Connection->Devices->itemText(i);
+    for (int i = 0; i < Control<QComboBox>(f.window->Connection, "Devices")->count(); ++i) items << Control<QComboBox>(f.window->Connection, "Devices")->itemText(i);
     return items;
   }
   void Idle() {
     TMainWindow& w = *f.window;
-    QVERIFY(!w.Connection->StartSearch->isHidden());
-    QVERIFY(w.Connection->StopSearch->isHidden());
-    QVERIFY(w.Connection->Progress->isHidden());
+    QVERIFY(!Control<QPushButton>(w.Connection, "StartSearch")->isHidden());
+    QVERIFY(Control<QPushButton>(w.Connection, "StopSearch")->isHidden());
+    QVERIFY(Control<QProgressBar>(w.Connection, "Progress")->isHidden());
     QVERIFY(f.AllUnlocked());
     QVERIFY(!Shell().SearchThread.Busy());
     QCOMPARE(w.Panel(1), QStringLiteral("Нет обмена"));
@@ -67,8 +68,8 @@ class SearchTest : public QObject {
     // Positions 3, 2 and 1, in that order.
     QCOMPARE(Found(), QStringList({"COM4", "COM3", "COM2"}));
     QCOMPARE(f.Boxes(), QStringList{"Результат поиска|Найдено ВКС-4250: 3"});
-    QCOMPARE(f.window->Connection->Progress->minimum(), 1);
-    QCOMPARE(f.window->Connection->Progress->maximum(), 3);
+    QCOMPARE(Control<QProgressBar>(f.window->Connection, "Progress")->minimum(), 1);
+    QCOMPARE(Control<QProgressBar>(f.window->Connection, "Progress")->maximum(), 3);
     Idle();
   }
 
@@ -107,14 +108,14 @@ class SearchTest : public QObject {
   void DevicesSelectsThePort() {
     TMainWindow& w = *f.window;
     Ports({"COM1", "COM2"});
-    w.Connection->Devices->clear();
-    w.Connection->Devices->addItems({"COM2", "COM7"});
-    w.Connection->Devices->setCurrentIndex(0);
+    Control<QComboBox>(w.Connection, "Devices")->clear();
+    Control<QComboBox>(w.Connection, "Devices")->addItems({"COM2", "COM7"});
+    Control<QComboBox>(w.Connection, "Devices")->setCurrentIndex(0);
     w.Connection->DevicesSelect();
-    QCOMPARE(w.Connection->COM->currentText(), QStringLiteral("COM2"));
-    w.Connection->Devices->setCurrentIndex(1);
+    QCOMPARE(Control<QComboBox>(w.Connection, "COM")->currentText(), QStringLiteral("COM2"));
+    Control<QComboBox>(w.Connection, "Devices")->setCurrentIndex(1);
     w.Connection->DevicesSelect();
-    QCOMPARE(w.Connection->COM->currentIndex(), -1);
+    QCOMPARE(Control<QComboBox>(w.Connection, "COM")->currentIndex(), -1);
   }
 };
 

@@ -106,13 +106,14 @@ class ShutdownTest : public QObject {
       std::string error;
       QVERIFY(f.simulator().Publish(f.ports().path().toStdString(), "COM" + std::to_string(i), &error));
     }
-    for (QComboBox* list : {page->COM, page->SearchCOMStart, page->SearchCOMFinish}) {
+    for (const char* name : {"COM", "SearchCOMStart", "SearchCOMFinish"}) {
+      QComboBox* list = Control<QComboBox>(page, name);
       list->clear();
       for (int i = 1; i <= 6; ++i) list->addItem(QStringLiteral("COM%1").arg(i));
     }
-    page->SearchCOMStart->setCurrentIndex(0);
-    page->SearchCOMFinish->setCurrentIndex(5);
-    page->StartSearch->click();
+    Control<QComboBox>(page, "SearchCOMStart")->setCurrentIndex(0);
+    Control<QComboBox>(page, "SearchCOMFinish")->setCurrentIndex(5);
+    Control<QPushButton>(page, "StartSearch")->click();
     QVERIFY(WaitForRequests(0, 2));
     f.simulator().SetSilent(false);
     CloseAndCheck();

@@ -4,6 +4,7 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include "controls.h"
 #include "platform/ini_file.h"
 #include "platform/open_seam.h"
 #include "window_fixture.h"
@@ -22,8 +23,8 @@ class StartupTest : public QObject {
     // No settings file: the defaults.
     QCOMPARE(w.size(), QSize(800, 600));
     QCOMPARE(w.Pages->currentIndex(), 0);
-    QCOMPARE(w.Connection->COM->currentText(), QStringLiteral("COM1"));
-    QCOMPARE(w.Connection->SearchCOMStart->currentIndex(), 0);
+    QCOMPARE(Control<QComboBox>(w.Connection, "COM")->currentText(), QStringLiteral("COM1"));
+    QCOMPARE(Control<QComboBox>(w.Connection, "SearchCOMStart")->currentIndex(), 0);
     QCOMPARE(w.Panel(0), QStringLiteral("Есть связь"));
     QVERIFY(f.Boxes().isEmpty());
     QVERIFY(!Shell().ProjectModified);
@@ -110,11 +111,11 @@ class StartupTest : public QObject {
     setenv("LINKWIRE_PORTS_DIR", empty.path().toLocal8Bit().constData(), 1);
     TMainWindow& w = *f.window;
     w.FormShow();
-    QCOMPARE(w.Connection->SearchCOMStart->count(), w.Connection->COM->count());
-    QCOMPARE(w.Connection->SearchCOMFinish->count(), w.Connection->COM->count());
-    if (w.Connection->COM->count() == 0) {
-      QCOMPARE(w.Connection->COM->currentIndex(), -1);
-      QCOMPARE(w.Connection->SearchCOMStart->currentIndex(), -1);
+    QCOMPARE(Control<QComboBox>(w.Connection, "SearchCOMStart")->count(), Control<QComboBox>(w.Connection, "COM")->count());
+    QCOMPARE(Control<QComboBox>(w.Connection, "SearchCOMFinish")->count(), Control<QComboBox>(w.Connection, "COM")->count());
+    if (Control<QComboBox>(w.Connection, "COM")->count() == 0) {
+      QCOMPARE(Control<QComboBox>(w.Connection, "COM")->currentIndex(), -1);
+      QCOMPARE(Control<QComboBox>(w.Connection, "SearchCOMStart")->currentIndex(), -1);
     }
     QCOMPARE(w.Panel(0), QStringLiteral("Нет связи!"));
     QVERIFY(f.Boxes().isEmpty());
@@ -162,7 +163,7 @@ class StartupTest : public QObject {
     QCOMPARE(w.Pages->currentIndex(), 5);
     QCOMPARE(w.width(), 1000);
     QCOMPARE(Shell().LastDir, QStringLiteral("/tmp/results"));
-    QCOMPARE(w.Connection->COM->currentIndex(), -1);
+    QCOMPARE(Control<QComboBox>(w.Connection, "COM")->currentIndex(), -1);
     QVERIFY(!f.preferences->ReadArchive->isChecked());
     QVERIFY(f.preferences->RecoverArchive->isChecked());
     QVERIFY(!f.preferences->RecoverArchive->isEnabled());

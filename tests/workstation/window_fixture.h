@@ -50,7 +50,6 @@ struct TWindowFixture {
     QVERIFY(simulator().Publish(ports().path().toStdString(), "COM1", &error));
     scope = std::make_unique<TDialogsScope>(dialogs);
     Shell().ProgramDir = program().path();
-    Shell().ExchangeResult = 0;
     NewWindow();
     if (startUp) {
       window->FormShow();

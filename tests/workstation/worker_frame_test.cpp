@@ -65,13 +65,13 @@ class WorkerFrameTest : public QObject {
 
   void EarlierFailureOpensNoPort() {
     f.window->SetLinkUp(true);
-    Shell().ExchangeResult = -5;
+    f.window->SetExchangeResult(-5);
     Run();
     QCOMPARE(f.Boxes(), QStringList{"ОШИБКА|Ошибка при работе с COM-портом (-5)\rCOM-порт занят другой "
                                     "программой"});
     // Only the link check that follows talks to the instrument.
     QCOMPARE(f.Requests(), QStringList({"0:", "11:263;0;1;1"}));
-    QCOMPARE(int(Shell().ExchangeResult), 0);
+    QCOMPARE(int(f.window->ExchangeResult()), 0);
   }
 
   void DeviceErrorNeedsNoLinkCheck() {

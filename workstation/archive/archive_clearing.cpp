@@ -91,15 +91,9 @@ class TArchiveClearing : public TExchangeWorker {
       }
       last = n;
       if (!Write(Param::ArchiveRecord(n).WriteData(blank))) {
-        // The failure is told at once, in the words of the clearing; the
-        // restoration follows when it is asked for.
-        if (Session().PortFailed())
-          ShowBox(PortErrorBoxText(Shell().ExchangeResult) +
-                      QStringLiteral("\rНажмите \"OK\" и дождитесь восстановления архива"),
-                  kErrorTitle, TBoxIcon::Error);
-        else
-          Session().Report();
-        Session().Dismiss();
+        // The failure is told at once, a port failure with what follows it;
+        // the restoration follows when it is asked for.
+        Session().ReportAndGoOn(QStringLiteral("\rНажмите \"OK\" и дождитесь восстановления архива"));
         complete = false;
         break;
       }

@@ -85,7 +85,6 @@ TArchivePage::TArchivePage(TStation& station, QWidget* parent) : QWidget(parent)
   StopArchiveClearing->setAccessibleName(QStringLiteral("Остановить очистку архива"));
   StopArchiveReading->hide();
   StopArchiveClearing->hide();
-  for (QPushButton* b : {ReadArchive, ClearArchive, ExcelArchive, MakeGraph}) station_.AddExchangeControl(b);
 
   ArchiveProgress = new QProgressBar(this);
   ArchiveProgress->setObjectName("ArchiveProgress");
@@ -314,4 +313,8 @@ void TArchivePage::KeepDownload(History::TSource source, const QList<QByteArray>
   job.records = records;
   job.positions = positions;
   historyKeeper_->Keep(std::move(job));
+}
+
+TExchangeControlList TArchivePage::ExchangeControls() const {
+  return {{ReadArchive, {}}, {ClearArchive, {}}, {ExcelArchive, {}}, {MakeGraph, {}}};
 }

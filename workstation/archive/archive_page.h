@@ -13,6 +13,8 @@
 #include <QList>
 #include <QWidget>
 
+#include "exchange/lock_controls.h"
+
 class QProgressBar;
 class QPushButton;
 class QTableView;
@@ -31,6 +33,10 @@ class TArchivePage : public QWidget {
 
  public:
   explicit TArchivePage(TStation& station, QWidget* parent = nullptr);
+
+  // The controls that start or take part in a device operation, in the
+  // order of locking (exchange/lock_controls.h).
+  TExchangeControlList ExchangeControls() const;
 
   // Start-up: the header row and the column widths.
   void SetTableHeaders();

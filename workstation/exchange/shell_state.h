@@ -1,7 +1,7 @@
 // State shared by the whole program for one run: the shell's folders and
-// project, the library's port object, the last exchange result, where the
-// archive reading stopped, and the five worker slots. Workers and the
-// user-interface thread both touch the result and the slots, hence atomics.
+// project, the library's port object, where the archive reading stopped,
+// and the five worker slots. Workers and the user-interface thread both
+// touch the slots, hence atomics.
 #pragma once
 
 #include <QString>
@@ -17,7 +17,6 @@ struct TShellState {
   QString ProjectFileName;
   std::atomic<bool> ProjectModified{false};
   LW_HANDLE ComHandle = nullptr;
-  std::atomic<int32_t> ExchangeResult{0};
   // The last archive record read in this run (1 at start-up).
   std::atomic<uint16_t> ArchiveResumeRecord{1};
   TWorkerSlot CurrentThread;

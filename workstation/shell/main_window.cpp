@@ -172,7 +172,12 @@ void TMainWindow::BuildPages() {
     pages[i]->setObjectName(kPages[i].name);
     Pages->addTab(pages[i], QString::fromUtf8(kPages[i].caption));
   }
-  exchangeControls_.Seal();
+  // The order of locking is the shell's: page by page as the operator
+  // meets the operations, not the order of the tabs or of building.
+  for (const TExchangeControlList& controls :
+       {Connection->ExchangeControls(), Configuration->ExchangeControls(), Archive->ExchangeControls(),
+        Measurement->ExchangeControls(), Calibration->ExchangeControls(), Adjustment->ExchangeControls()})
+    exchangeControls_.Add(controls);
 }
 
 void TMainWindow::BuildStatusBar() {
@@ -215,10 +220,6 @@ void TMainWindow::SetLinkUp(bool up) {
 void TMainWindow::CheckLinkClick(QObject* sender) { Connection->CheckLinkClick(sender); }
 
 QString TMainWindow::PortName() const { return Connection->PortName(); }
-
-void TMainWindow::AddExchangeControl(QWidget* control, std::function<bool()> mayEnable) {
-  exchangeControls_.Add(control, std::move(mayEnable));
-}
 
 void TMainWindow::LockControls() {
   TWorker::Synchronize([this] { exchangeControls_.Lock(); });

@@ -48,7 +48,8 @@ class TMainWindow : public QMainWindow, public TStation {
   bool LinkUp() const override { return linkUp_.load(); }
   void CheckLinkClick(QObject* sender) override;
   QString PortName() const override;
-  void AddExchangeControl(QWidget* control, std::function<bool()> mayEnable = {}) override;
+  int32_t ExchangeResult() const override { return exchangeResult_.load(); }
+  void SetExchangeResult(int32_t code) override { exchangeResult_.store(code); }
   void LockControls() override;
   void UnlockControls() override;
   void ProjectChange() override;
@@ -161,6 +162,7 @@ class TMainWindow : public QMainWindow, public TStation {
 
   std::array<QLabel*, 3> panels_{};
   std::atomic<bool> linkUp_{false};
+  std::atomic<int32_t> exchangeResult_{0};
   TExchangeControls exchangeControls_;
   TLoaderWindow* loader_ = nullptr;
   TAboutBox* about_ = nullptr;

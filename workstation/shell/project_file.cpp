@@ -26,7 +26,7 @@ const QString kMeasurement = QStringLiteral("Measurement");
 int TMainWindow::ResetProject() {
   try {
     Shell().ProjectModified = false;
-    Connection->COM->setCurrentIndex(Connection->COM->count() > 0 ? 0 : -1);
+    Connection->SelectFirstPort();
     Configuration->ResetProject();
     Measurement->SetChannelUsed(1, true);
     Measurement->SetChannelUsed(2, true);
@@ -45,8 +45,7 @@ int TMainWindow::LoadProject(const QString& fileName) {
     return -1;
   }
   // A key that is missing or cannot be read gives its default.
-  QComboBox* com = Connection->COM;
-  com->setCurrentIndex(com->findText(ini.ReadString(kConnection, "COMPort", QString()), Qt::MatchExactly));
+  Connection->SelectPort(ini.ReadString(kConnection, "COMPort", QString()));
 
   Configuration->ReadProject(ini);
 

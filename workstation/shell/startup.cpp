@@ -60,8 +60,8 @@ void TMainWindow::FormShow() {
   if (loader_) loader_->ShowStep(QStringLiteral("Поиск доступных COM-портов..."));
   QStringList ports;
   if (created) {
-    shell.ExchangeResult = EX_SearchAvailableCOMPorts(shell.ComHandle, 0, 0, &text);
-    shell.ExchangeResult = SplitList(QString::fromLatin1(buffer.data()), &ports);
+    SetExchangeResult(EX_SearchAvailableCOMPorts(shell.ComHandle, 0, 0, &text));
+    SetExchangeResult(SplitList(QString::fromLatin1(buffer.data()), &ports));
     Connection->SetPorts(ports);
   } else {
     ShowBox(QStringLiteral("Программе не удалось определить список доступных COM-портов"),
