@@ -190,7 +190,7 @@ int RunLog(const QStringList& words) {
   if (!journal.Open(location)) return PrintError(journal.ErrorText()), kFailed;
   // Runs whose program died are closed as interrupted before this one.
   QList<History::TRun> marked;
-  if (!journal.MarkInterrupted(&marked)) return PrintError(journal.ErrorText()), kFailed;
+  if (!journal.MarkInterrupted(&marked, History::TRunWriter::Logger)) return PrintError(journal.ErrorText()), kFailed;
   for (const History::TRun& r : marked)
     PrintError(QStringLiteral("Запись измерения №%1 (%2, начата %3) прервана: программа, которая её вела, "
                               "завершилась, не закончив её; строк %4")

@@ -322,12 +322,13 @@ bool TMeasurementJournal::AbandonedRuns(QList<TRun>* runs) {
   return true;
 }
 
-bool TMeasurementJournal::MarkInterrupted(QList<TRun>* marked) {
+bool TMeasurementJournal::MarkInterrupted(QList<TRun>* marked, std::optional<TRunWriter> writer) {
   if (marked) marked->clear();
   QList<TRun> runs;
   if (!AbandonedRuns(&runs)) return false;
   QSqlQuery query(store_.impl_->Db());
   for (TRun& run : runs) {
+    if (writer && run.writer != *writer) continue;
     // The end is the last row committed, else the start.
     if (!History::Run(query, QStringLiteral("SELECT taken FROM history_run_rows WHERE run_id = ? ORDER BY seq DESC LIMIT 1"),
                       {run.id}))

@@ -146,8 +146,10 @@ class TMeasurementJournal {
   bool AbandonedRuns(QList<TRun>* runs);
   // Closes each of those as interrupted, its end the time of its last
   // committed row; `marked` (optional) gets them as closed. The one call of
-  // the window's start and of vks4250 log.
-  bool MarkInterrupted(QList<TRun>* marked = nullptr);
+  // the window's start and of vks4250 log; each closes only the runs of its
+  // own kind (`writer`; none: every run), so that the window still finds its
+  // own to offer them for restoring, whoever starts first.
+  bool MarkInterrupted(QList<TRun>* marked = nullptr, std::optional<TRunWriter> writer = std::nullopt);
   // Runs that overlap [from, to) (an invalid bound: none), newest first.
   bool Runs(const QDateTime& from, const QDateTime& to, QList<TRun>* runs);
   bool RunOf(qint64 id, TRun* run);

@@ -8,7 +8,9 @@
 #include "instrument/measurement_numbers.h"
 #include "instrument/parameters.h"
 #include "instrument/sensor_names.h"
+#include "exchange/station.h"
 #include "measurement_page.h"
+#include "run_journal.h"
 
 namespace {
 
@@ -16,14 +18,26 @@ void Pause(int ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-QString DefaultTitle(int channel) { return QStringLiteral("График измерения (канал %1)").arg(channel); }
-
 }  // namespace
 
 TMeasuringThread::TMeasuringThread(TStation& station, TMeasurementPage* page, TRun run)
-    : TExchangeWorker(station, QStringLiteral("Чтение результатов измерения из прибора")), page_(page), run_(run) {}
+    : TExchangeWorker(station, QStringLiteral("Чтение результатов измерения из прибора")), page_(page), run_(run) {
+  // Made on the user-interface thread: the settings and the port are read
+  // here.
+  journalRun_.port = station.PortName();
+  journalRun_.writer = History::TRunWriter::Window;
+  if (!History::LocationOf(station.HistoryPreferences().database, &location_, &locationError_) &&
+      locationError_.isEmpty())
+    locationError_ = QStringLiteral("История недоступна");
+}
 
 void TMeasuringThread::OpeningStep() { page_->OpeningStep(); }
+
+void TMeasuringThread::FinishingStep() {
+  // The run's own box (if any) has been shown: the journal's warning, when
+  // there is one, comes after it.
+  if (journalBegun_) TRunJournal::Instance().End();
+}
 
 void TMeasuringThread::ClosingStep() { page_->ClosingStep(); }
 
@@ -36,31 +50,30 @@ bool TMeasuringThread::ReadIndex(const QByteArray& data, TIndexCheck check, int*
 }
 
 bool TMeasuringThread::SetUp() {
-  const bool measured[2] = {run_.Channel1Flag == 0, run_.Channel2Flag == 0};
-  QString titles[2];
+  auto& channels = journalRun_.channels;
+  channels[0].measured = run_.Channel1Flag == 0;
+  channels[1].measured = run_.Channel2Flag == 0;
   // The sensor codes first, then the classes, each channel in turn.
   for (int ch = 1; ch <= 2; ++ch) {
-    QString& title = titles[ch - 1];
-    if (measured[ch - 1]) {
+    History::TRunChannel& set = channels[static_cast<std::size_t>(ch - 1)];
+    if (set.measured) {
       int code = 0;
       if (!ReadIndex(Param::SensorCode(ch).ReadData(), SensorCodeAnswer, &code)) return false;
-      title = SensorNames::Name(code) + QStringLiteral(" (канал %1), ").arg(ch);
-    } else {
-      title = DefaultTitle(ch);
+      set.sensorCode = code;
+      set.sensor = SensorNames::Name(code);
     }
-    Synchronize([this, ch, title] { page_->SetGraphTitle(ch, title); });
+    Synchronize([this, ch, title = RunGraphTitle(ch, set)] { page_->SetGraphTitle(ch, title); });
   }
   for (int ch = 1; ch <= 2; ++ch) {
-    QString header = QStringLiteral("Канал %1").arg(ch);
-    if (measured[ch - 1]) {
+    History::TRunChannel& set = channels[static_cast<std::size_t>(ch - 1)];
+    if (set.measured) {
       int sensorClass = 0;
       if (!ReadIndex(Param::SensorClass(ch).ReadData(), SensorClassAnswer, &sensorClass)) return false;
-      const QString unit = UnitNames::Name(sensorClass);
-      header += QStringLiteral(", ") + unit;
-      const QString title = titles[ch - 1] + unit;
-      Synchronize([this, ch, title] { page_->SetGraphTitle(ch, title); });
+      set.sensorClass = sensorClass;
+      set.unit = UnitNames::Name(sensorClass);
+      Synchronize([this, ch, title = RunGraphTitle(ch, set)] { page_->SetGraphTitle(ch, title); });
     }
-    Synchronize([this, ch, header] { page_->SetColumnHeader(ch, header); });
+    Synchronize([this, ch, header = RunColumnHeader(ch, set)] { page_->SetColumnHeader(ch, header); });
   }
   return true;
 }
@@ -79,27 +92,38 @@ bool TMeasuringThread::Measure(int channel, int row, bool ownsRow) {
     units = value;
   }
   Synchronize([&] { page_->AddSample(channel, row, ownsRow, units); });
+  if (ownsRow) {
+    row_ = History::TRunRow();
+    row_.taken = QDateTime::currentDateTimeUtc();
+    rowMade_ = true;
+  }
+  if (units) row_.values[static_cast<std::size_t>(channel - 1)] = ReadingValue(*units);
   return true;
 }
 
 bool TMeasuringThread::Cycle(int& row) {
   const bool first = run_.Channel1Flag == 0;
   const bool second = run_.Channel2Flag == 0;
-  if (first) {
-    if (!Measure(1, row, true)) return false;
+  rowMade_ = false;
+  const bool measured = (!first || Measure(1, row, true)) &&
+                        // Channel 2 shares the row channel 1 has just made.
+                        (!second || Measure(2, row, !first));
+  if (rowMade_) {
     ++row;
+    // The row the page shows; one the failure left incomplete is flagged.
+    if (!measured)
+      row_.flags = Session().PortFailed() ? History::TRunRow::LineGap : History::TRunRow::ErrorAnswer;
+    TRunJournal::Instance().Append(row_);
   }
-  if (second) {
-    // Channel 2 shares the row channel 1 has just made.
-    if (!Measure(2, first ? row - 1 : row, !first)) return false;
-    if (!first) ++row;
-  }
+  if (!measured) return false;
   Pause(run_.Period);
   return true;
 }
 
 bool TMeasuringThread::Sequence() {
   if (!SetUp()) return false;
+  TRunJournal::Instance().Begin(location_, locationError_, journalRun_);
+  journalBegun_ = true;
   Synchronize([this] { page_->BeginRun(); });
   Pause(run_.StartPause);
   int row = 1;

@@ -10,6 +10,14 @@
 // measured channel, fills one table row (the first channel of the cycle owns
 // it) and pauses for Period ms. The stop request is looked at once per
 // cycle, before its first exchange, so a cycle always completes.
+//
+// Every row goes into the measurement journal (run_journal.h) as it is made:
+// the run begins there after the set-up (its channels and their sensors as
+// read), each completed cycle hands over its row, a row the failing second
+// channel left incomplete goes with the error flag, and the run ends there
+// as stopped after its own boxes, whether stopped or failed. The hand-over
+// is a push into the journal's queue: the exchanges and pauses stay as they
+// were.
 #pragma once
 
 #include <QByteArray>
@@ -17,6 +25,7 @@
 #include <cstdint>
 
 #include "exchange/worker_frame.h"
+#include "history/measurement_journal.h"
 
 class TMeasurementPage;
 class TStation;
@@ -35,6 +44,7 @@ class TMeasuringThread : public TExchangeWorker {
 
  protected:
   void OpeningStep() override;
+  void FinishingStep() override;
   void ClosingStep() override;
   // The set-up, then cycles until a stop or a failure.
   bool Sequence() override;
@@ -53,4 +63,12 @@ class TMeasuringThread : public TExchangeWorker {
 
   TMeasurementPage* page_;
   TRun run_;
+  // The journal: where (read from the settings when the run is made), the
+  // run as begun, the row of the cycle in progress.
+  History::TLocation location_;
+  QString locationError_;
+  History::TRun journalRun_;
+  bool journalBegun_ = false;
+  History::TRunRow row_;
+  bool rowMade_ = false;
 };

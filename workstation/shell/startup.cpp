@@ -18,6 +18,7 @@
 #include "main_window.h"
 #include "measure/calibration_page.h"
 #include "measure/measurement_page.h"
+#include "measure/run_journal.h"
 #include "measure/tab_set.h"
 #include "platform/worker.h"
 #include "preferences_window.h"
@@ -91,6 +92,10 @@ void TMainWindow::FormShow() {
   if (created) CheckLinkClick(nullptr);
   if (loader_) loader_->Finish();
   started_ = true;
+
+  // A measurement the program did not live to end (a crash, a power cut) is
+  // offered once for the measurement page; the window is shown by now.
+  OfferInterruptedRuns(HistoryPreferences().database, Measurement, *this);
 }
 
 bool TMainWindow::FormCloseQuery() {

@@ -1,0 +1,286 @@
+// The measurement run in the measurement journal: its rows as the page shows
+// them, a journal that cannot be opened, and a run whose program died
+// offered at the next start.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCheckBox>
+#include <QFile>
+#include <QRegularExpression>
+#include <QLineEdit>
+#include <atomic>
+
+#include "controls.h"
+#include "history/measurement_journal.h"
+#include "measure/measurement_page.h"
+#include "measure/measurements_model.h"
+#include "measure/run_journal.h"
+#include "platform/chart_view.h"
+#include "window_fixture.h"
+
+class MeasureJournalTest : public QObject {
+  Q_OBJECT
+  TWindowFixture f;
+  std::atomic<int> seen_{0};
+
+  TMeasurementPage* Page() { return f.window->Measurement; }
+  TMeasurementsModel* Model() { return Control<TMeasurementsModel>(Page(), "MeasurementsModel"); }
+  QCheckBox* UseBox(int ch) { return Control<QCheckBox>(Page(), ch == 1 ? "MUseChannal1" : "MUseChannal2"); }
+  TChartView* Graph(int ch) { return Control<TChartView>(Page(), ch == 1 ? "MeasurementGraph1" : "MeasurementGraph2"); }
+
+  static History::TLocation Location() {
+    History::TLocation location;
+    QString error;
+    if (!History::LocationOf(QString(), &location, &error)) qFatal("no history location");
+    return location;
+  }
+
+  void StopAfter(int count, int channel) {
+    seen_ = 0;
+    f.simulator().SetObserver([this, count, channel](const vks4250::LoggedRequest& r, const std::string&) {
+      if (r.command == 1 && r.data == std::to_string(channel) && ++seen_ == count)
+        f.OnWindowThread([] { Shell().MeasuringThread.Terminate(); });
+    });
+  }
+
+  void Run(bool first, bool second) {
+    UseBox(1)->setChecked(first);
+    UseBox(2)->setChecked(second);
+    Control<QPushButton>(Page(), "StartMeasurement")->click();
+    QVERIFY(TWorker::WaitForWorkers(30000));
+    QVERIFY(TRunJournal::Instance().WaitIdle(20000));
+  }
+
+  // The page's rows and the statistics of both channels.
+  QStringList PageRows() {
+    QStringList rows;
+    for (int r = 1; r < Model()->RowCount(); ++r)
+      rows << Model()->Cell(0, r) + "|" + Model()->Cell(1, r) + "|" + Model()->Cell(2, r);
+    return rows;
+  }
+  QStringList PageStatistics() {
+    QStringList texts;
+    for (int ch = 1; ch <= 2; ++ch)
+      for (const char* name : {"MAverage", "MMin", "MMax", "MDelta"})
+        texts << Control<QLineEdit>(Page(), (QString::fromLatin1(name) + QString::number(ch)).toLatin1().constData())
+                     ->text();
+    return texts;
+  }
+
+  // A journal's rows in the page's texts ("---.---" a gap, "" a channel not
+  // measured or the one that failed), with the flag.
+  static QStringList JournalRows(History::TMeasurementJournal& journal, const History::TRun& run) {
+    QStringList rows;
+    int n = 0;
+    const auto text = [&](const History::TRunRow& row, int c) -> QString {
+      if (!run.channels[static_cast<std::size_t>(c)].measured) return {};
+      const auto& v = row.values[static_cast<std::size_t>(c)];
+      if (v) return QString::number(*v, 'g', 10);
+      return c == 1 && row.flags ? QString() : TMeasurementPage::kGapText;
+    };
+    journal.ForEachRow(run.id, [&](const History::TRunRow& row) {
+      rows << QStringLiteral("%1|%2|%3").arg(++n).arg(text(row, 0), text(row, 1)) +
+                  (row.flags ? QStringLiteral(" flag %1").arg(row.flags) : QString());
+      return true;
+    });
+    return rows;
+  }
+
+  static QList<History::TRun> AllRuns(History::TMeasurementJournal& journal) {
+    QList<History::TRun> runs;
+    if (!journal.Runs({}, {}, &runs)) qWarning("%s", qPrintable(journal.ErrorText()));
+    return runs;
+  }
+
+ private slots:
+  void init() {
+    f.SetUp();
+    Page()->SetRunPauses(0, 20);
+  }
+  void cleanup() {
+    f.simulator().SetObserver(nullptr);
+    QVERIFY(TRunJournal::Instance().WaitIdle(20000));
+    f.TearDown();
+  }
+
+  void RowsGoIntoTheJournalAsThePageShowsThem_data() {
+    QTest::addColumn<QString>("failure");  // the second channel's fifth answer; empty: stopped
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("stopped") << QString()
+                             << QStringList({"1|20|30", "2|20|30", "3|---.---|30", "4|22.5|-0.1", "5|22.5|-0.1"});
+    QTest::newRow("error answer ends it")
+        << "$12" << QStringList({"1|20|30", "2|20|30", "3|---.---|30", "4|22.5|-0.1", "5|22.5| flag 1"});
+  }
+  void RowsGoIntoTheJournalAsThePageShowsThem() {
+    QFETCH(QString, failure);
+    QFETCH(QStringList, rows);
+    f.simulator().SetChannel(2, {17, 0, 1, 2, 1});  // a resistance, Ом
+    f.simulator().AddOverride(1, "1", "20", 2);
+    f.simulator().AddOverride(1, "1", "XXX", 1);
+    f.simulator().SetLiveValue(1, 22.5);
+    f.simulator().AddOverride(1, "2", "30", 3);
+    if (failure.isEmpty()) {
+      f.simulator().SetLiveValue(2, -0.1);
+      StopAfter(5, 2);
+    } else {
+      f.simulator().AddOverride(1, "2", "-0.1", 1);
+      f.simulator().AddOverride(1, "2", failure.toStdString(), 1);
+    }
+    Run(true, true);
+    QCOMPARE(f.Boxes().size(), failure.isEmpty() ? 0 : 1);
+
+    History::TMeasurementJournal journal;
+    QVERIFY2(journal.Open(Location()), qPrintable(journal.ErrorText()));
+    const QList<History::TRun> runs = AllRuns(journal);
+    QCOMPARE(runs.size(), 1);
+    const History::TRun& run = runs[0];
+    // Stopped or failed, the run has ended.
+    QCOMPARE(run.end, History::TRunEnd::Stopped);
+    QCOMPARE(run.writer, History::TRunWriter::Window);
+    QCOMPARE(run.port, QStringLiteral("COM1"));
+    QCOMPARE(run.rows, qint64(5));
+    QVERIFY(run.channels[0].measured && run.channels[1].measured);
+    // The set-up as the page titles show it.
+    QCOMPARE(Graph(1)->Title(), run.channels[0].sensor + QStringLiteral(" (канал 1), °C"));
+    QCOMPARE(run.channels[0].sensor, QStringLiteral("Pt100 IEC(385)"));
+    QCOMPARE(run.channels[0].unit, QStringLiteral("°C"));
+    QCOMPARE(run.channels[1].sensorCode, 17);
+    QCOMPARE(run.channels[1].unit, QStringLiteral("Ом"));
+    QCOMPARE(JournalRows(journal, run), rows);
+    QStringList shown = PageRows();
+    if (!failure.isEmpty()) shown.last() += " flag 1";
+    QCOMPARE(shown, rows);
+  }
+
+  void AJournalThatCannotBeOpenedWarnsOnceAfterTheRun_data() {
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("stopped") << false;
+    QTest::newRow("after the run's error") << true;
+  }
+  void AJournalThatCannotBeOpenedWarnsOnceAfterTheRun() {
+    QFETCH(bool, fails);
+    // The history's folder cannot be made: a file stands in its place.
+    const QString blocker = f.program().filePath("blocked");
+    QFile file(blocker);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    setenv("XDG_DATA_HOME", blocker.toLocal8Bit().constData(), 1);
+    f.simulator().SetLiveValue(1, 21);
+    if (fails) {
+      f.simulator().AddOverride(1, "1", "21", 3);
+      f.simulator().AddOverride(1, "1", "$12", 1);
+    } else {
+      StopAfter(3, 1);
+    }
+    Run(true, false);
+    // The run went on to its end as always.
+    QCOMPARE(PageRows(), QStringList({"1|21|", "2|21|", "3|21|"}));
+    const QStringList boxes = f.Boxes();
+    QCOMPARE(boxes.size(), fails ? 2 : 1);
+    if (fails) QVERIFY(boxes.first().startsWith("ОШИБКА|Ошибка прибора ($12)"));
+    QVERIFY2(boxes.last().startsWith(
+                 "ПРЕДУПРЕЖДЕНИЕ|Результаты измерения не полностью сохранены в журнале измерений истории."),
+             qPrintable(boxes.last()));
+  }
+
+  // A window's run written by a child process that is killed once its
+  // rows are committed: channel 1 a Pt100 with a gap in row 7, channel 2 a
+  // resistance.
+  static void DeadRun(const History::TLocation& location, int rows) {
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+      History::TMeasurementJournal journal;
+      if (!journal.Open(location)) _exit(3);
+      History::TRun run;
+      run.port = "COM1";
+      run.writer = History::TRunWriter::Window;
+      run.channels[0] = {true, 7, "Pt100", 0, "°C"};
+      run.channels[1] = {true, 17, "Сопротивление", 2, "Ом"};
+      if (!journal.Begin(&run)) _exit(4);
+      for (int i = 1; i <= rows; ++i) {
+        History::TRunRow row;
+        row.taken = QDateTime::currentDateTimeUtc();
+        if (i != 7) row.values[0] = 20 + i / 10.0;
+        row.values[1] = 100.1234 - i;
+        journal.Append(row);
+      }
+      if (!journal.Flush()) _exit(5);
+      raise(SIGKILL);
+      _exit(6);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status));
+    QCOMPARE(WTERMSIG(status), SIGKILL);
+  }
+
+  // The next start of the program, answering its question with `answer`;
+  // the questions it asked.
+  QStringList StartAgain(TMsgAnswer answer) {
+    if (Shell().ComHandle) f.window->FormCloseQuery();
+    f.dialogs.Clear();
+    f.dialogs.QueueAnswer(answer);
+    f.NewWindow();
+    f.window->FormShow();
+    QStringList questions;
+    for (const QString& box : f.Boxes())
+      if (box.startsWith("ВОПРОС|")) questions << box;
+    return questions;
+  }
+
+  void NoLeavesTheRunInTheHistoryAndItIsNotOfferedAgain() {
+    const History::TLocation location = Location();
+    DeadRun(location, 250);
+    const QStringList questions = StartAgain(TMsgAnswer::No);
+    QCOMPARE(questions.size(), 1);
+    QVERIFY2(questions[0].contains(QRegularExpression(
+                 "^ВОПРОС\\|Найдено незавершённое измерение от \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d "
+                 "\\(строк: 250\\)\\.\\rВосстановить его на странице «Измерение»\\?$")),
+             qPrintable(questions[0]));
+    QCOMPARE(PageRows(), QStringList{"||"});
+    QVERIFY(!Shell().ProjectModified);
+    {
+      History::TMeasurementJournal journal;
+      QVERIFY(journal.Open(location));
+      const QList<History::TRun> runs = AllRuns(journal);
+      QCOMPARE(runs.size(), 1);
+      QCOMPARE(runs[0].end, History::TRunEnd::Interrupted);
+      QCOMPARE(runs[0].rows, qint64(250));
+    }
+    QCOMPARE(StartAgain(TMsgAnswer::Yes), QStringList());
+    QCOMPARE(PageRows(), QStringList{"||"});
+  }
+
+  void YesFillsThePageAsTheJournalHasIt() {
+    DeadRun(Location(), 250);
+    QCOMPARE(StartAgain(TMsgAnswer::Yes).size(), 1);
+    QStringList expected;
+    for (int i = 1; i <= 250; ++i)
+      expected << QStringLiteral("%1|%2|%3")
+                      .arg(i)
+                      .arg(i == 7 ? TMeasurementPage::kGapText : QString::number(20 + i / 10.0, 'g', 10),
+                           QString::number(100.1234 - i, 'g', 10));
+    QCOMPARE(PageRows(), expected);
+    QCOMPARE(Graph(1)->Title(), QStringLiteral("Pt100 (канал 1), °C"));
+    QCOMPARE(Graph(2)->Title(), QStringLiteral("Сопротивление (канал 2), Ом"));
+    QCOMPARE(Model()->Header(1), QStringLiteral("Канал 1, °C"));
+    QCOMPARE(Model()->Header(2), QStringLiteral("Канал 2, Ом"));
+    QCOMPARE(Graph(1)->PointCount(), 249);
+    QCOMPARE(Graph(2)->PointCount(), 250);
+    // Minimum, maximum and spread of each channel (averages: their mean).
+    const QStringList statistics = PageStatistics();
+    QCOMPARE(statistics.mid(1, 3), QStringList({"20.1", "45", "24.9"}));
+    QCOMPARE(statistics.mid(5, 3), QStringList({"-149.8766", "99.1234", "249"}));
+    // Ready to be saved as a results file.
+    QVERIFY(Shell().ProjectModified);
+    const QString file = f.program().filePath("restored.vkm");
+    QVERIFY(Page()->SaveResults(file));
+    QVERIFY(Page()->LoadResults(file));
+    QCOMPARE(PageRows(), expected);
+  }
+};
+
+QTEST_MAIN(MeasureJournalTest)
+#include "measure_journal_test.moc"
