@@ -5,7 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QCheckBox>
+#include <QFileInfo>
+#include <QTableWidget>
 #include <QFile>
 #include <QRegularExpression>
 #include <QLineEdit>
@@ -13,6 +16,7 @@
 
 #include "controls.h"
 #include "history/measurement_journal.h"
+#include "archive/history_window.h"
 #include "measure/measurement_page.h"
 #include "measure/measurements_model.h"
 #include "measure/run_journal.h"
@@ -279,6 +283,44 @@ class MeasureJournalTest : public QObject {
     QVERIFY(Page()->SaveResults(file));
     QVERIFY(Page()->LoadResults(file));
     QCOMPARE(PageRows(), expected);
+  }
+
+  void PastRunsShowInTheHistoryWindowAndExport() {
+    f.simulator().SetLiveValue(1, 21.25);
+    StopAfter(3, 1);
+    Run(true, false);
+    DeadRun(Location(), 4);
+    auto* item = f.window->findChild<QAction*>("MMFileHistory");
+    QVERIFY(item);
+    item->trigger();
+    THistoryWindow* w = f.window->HistoryWindow();
+    QVERIFY(w);
+    QTableWidget* runs = w->RunsTable;
+    // Newest first: the open run of the dead program, then the stopped one.
+    QCOMPARE(runs->rowCount(), 2);
+    QCOMPARE(runs->item(0, 1)->text(), QStringLiteral("—"));
+    QCOMPARE(runs->item(0, 3)->text(), History::RunEndText(History::TRunEnd::Open));
+    QCOMPARE(runs->item(1, 2)->text(), QStringLiteral("COM1"));
+    QCOMPARE(runs->item(1, 3)->text(), History::RunEndText(History::TRunEnd::Stopped));
+    QCOMPARE(runs->item(1, 4)->text(), QStringLiteral("3"));
+    QVERIFY(!w->ExportRunCsv->isEnabled());
+    runs->selectRow(1);
+    QVERIFY(w->ExportRunCsv->isEnabled());
+
+    const QString csv = f.program().filePath("run.csv");
+    f.dialogs.QueueFileName(csv);
+    w->ExportRunCsv->click();
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+    QCOMPARE(lines.size(), 4);
+    for (int i = 1; i < 4; ++i) QVERIFY2(lines[i].contains(";21.25;") || lines[i].contains(",21.25,"), lines[i].constData());
+    const QString xlsx = f.program().filePath("run.xlsx");
+    f.dialogs.QueueFileName(xlsx);
+    w->ExportRunWorkbook->click();
+    QVERIFY(QFileInfo(xlsx).size() > 0);
+    QVERIFY(f.Boxes().isEmpty());
+    w->close();
   }
 };
 

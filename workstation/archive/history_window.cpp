@@ -189,11 +189,49 @@ THistoryWindow::THistoryWindow(TSetup setup, QWidget* parent) : QWidget(parent, 
   DownloadsTable->verticalHeader()->setVisible(false);
   DownloadsTable->horizontalHeader()->setStretchLastSection(true);
 
+  // The measurement runs of the journal, with their own export.
+  auto* runs = new QWidget(this);
+  runs->setObjectName("HistoryRuns");
+  RunsTable = new QTableWidget(0, 5, runs);
+  RunsTable->setObjectName("RunsTable");
+  RunsTable->setAccessibleName(QStringLiteral("Измерения"));
+  RunsTable->setHorizontalHeaderLabels({QStringLiteral("Начало"), QStringLiteral("Конец"), QStringLiteral("Порт"),
+                                        QStringLiteral("Как закончилось"), QStringLiteral("Строк")});
+  RunsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  RunsTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+  RunsTable->setSelectionMode(QAbstractItemView::SingleSelection);
+  RunsTable->verticalHeader()->setVisible(false);
+  RunsTable->horizontalHeader()->setStretchLastSection(true);
+  ExportRunWorkbook = new QPushButton(QStringLiteral("Измерение в таблицу .xlsx..."), runs);
+  ExportRunWorkbook->setObjectName("ExportRunWorkbook");
+  ExportRunWorkbook->setToolTip(QStringLiteral("Сохранить выбранное измерение в таблицу Excel"));
+  ExportRunCsv = new QPushButton(QStringLiteral("Измерение в файл CSV..."), runs);
+  ExportRunCsv->setObjectName("ExportRunCsv");
+  ExportRunCsv->setToolTip(QStringLiteral("Сохранить выбранное измерение в файл CSV"));
+  auto* runButtons = new QHBoxLayout;
+  runButtons->addStretch(1);
+  runButtons->addWidget(ExportRunWorkbook);
+  runButtons->addWidget(ExportRunCsv);
+  auto* runsLayout = new QVBoxLayout(runs);
+  runsLayout->setContentsMargins(0, 0, 0, 0);
+  runsLayout->addWidget(RunsTable, 1);
+  runsLayout->addLayout(runButtons);
+  const auto chosen = [this] {
+    const bool any = ChosenRun() != 0;
+    ExportRunWorkbook->setEnabled(any);
+    ExportRunCsv->setEnabled(any);
+  };
+  chosen();
+  connect(RunsTable, &QTableWidget::itemSelectionChanged, this, chosen);
+  connect(ExportRunWorkbook, &QPushButton::clicked, this, [this] { ExportRunWorkbookClick(); });
+  connect(ExportRunCsv, &QPushButton::clicked, this, [this] { ExportRunCsvClick(); });
+
   HistoryTabs = new QTabWidget(this);
   HistoryTabs->setObjectName("HistoryTabs");
   HistoryTabs->addTab(charts, QStringLiteral("Графики"));
   HistoryTabs->addTab(statistics, QStringLiteral("Статистика"));
   HistoryTabs->addTab(DownloadsTable, QStringLiteral("Загрузки"));
+  HistoryTabs->addTab(runs, QStringLiteral("Измерения"));
 
   auto* split = new QSplitter(Qt::Vertical, this);
   split->setObjectName("HistorySplitter");
@@ -215,7 +253,10 @@ THistoryWindow::THistoryWindow(TSetup setup, QWidget* parent) : QWidget(parent, 
   setTabOrder(InstrumentFilter, ApplyFilter);
   setTabOrder(ApplyFilter, HistoryTable);
   setTabOrder(HistoryTable, HistoryTabs);
-  setTabOrder(HistoryTabs, ExportWorkbook);
+  setTabOrder(HistoryTabs, RunsTable);
+  setTabOrder(RunsTable, ExportRunWorkbook);
+  setTabOrder(ExportRunWorkbook, ExportRunCsv);
+  setTabOrder(ExportRunCsv, ExportWorkbook);
   setTabOrder(ExportWorkbook, ExportCsv);
 
   connect(ApplyFilter, &QPushButton::clicked, this, [this] { ApplyFilterClick(); });
@@ -235,6 +276,7 @@ void THistoryWindow::hideEvent(QHideEvent* event) {
   // A closed window holds no lock on the history.
   Model->SetSelection(nullptr, {});
   store_.reset();
+  journal_.reset();
 }
 
 void THistoryWindow::keyPressEvent(QKeyEvent* event) {
@@ -265,6 +307,8 @@ void THistoryWindow::Reload() {
   if (!History::LocationOf(setup_.database ? setup_.database() : QString(), &location, &error))
     return ShowFailure(error);
   if (!store_->Open(location)) return ShowFailure(store_->ErrorText());
+  journal_ = std::make_unique<History::TMeasurementJournal>();
+  if (!journal_->Open(location)) return ShowFailure(journal_->ErrorText());
   HistoryMessage->hide();
   for (QWidget* w : std::initializer_list<QWidget*>{PeriodFrom, PeriodTo, ObjectFilter, InstrumentFilter, ApplyFilter,
                                                     ExportWorkbook, ExportCsv, HistoryTabs})
@@ -288,6 +332,55 @@ void THistoryWindow::Refresh() {
   if (!store_ || !store_->IsOpen()) return Reload();
   FillChoices();
   ApplyFilterClick();
+}
+
+void THistoryWindow::FillRuns() {
+  RunsTable->setRowCount(0);
+  QList<History::TRun> runs;
+  if (!journal_ || !journal_->Runs({}, {}, &runs)) return;
+  RunsTable->setRowCount(int(runs.size()));
+  const auto when = [](const QDateTime& t) {
+    return t.isValid() ? t.toLocalTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) : QStringLiteral("—");
+  };
+  for (int r = 0; r < runs.size(); ++r) {
+    const History::TRun& run = runs[r];
+    const QStringList cells{when(run.started), when(run.ended), run.port, History::RunEndText(run.end),
+                            QString::number(run.rows)};
+    for (int c = 0; c < cells.size(); ++c) {
+      auto* item = new QTableWidgetItem(cells[c]);
+      item->setData(Qt::UserRole, run.id);
+      RunsTable->setItem(r, c, item);
+    }
+  }
+  RunsTable->resizeColumnsToContents();
+}
+
+qint64 THistoryWindow::ChosenRun() const {
+  const QList<QTableWidgetItem*> chosen = RunsTable->selectedItems();
+  return chosen.isEmpty() ? 0 : chosen.first()->data(Qt::UserRole).toLongLong();
+}
+
+void THistoryWindow::ExportRunWorkbookClick() { ExportRun(true); }
+void THistoryWindow::ExportRunCsvClick() { ExportRun(false); }
+
+void THistoryWindow::ExportRun(bool workbook) {
+  History::TRun run;
+  if (!journal_ || !journal_->IsOpen() || ChosenRun() == 0 || !journal_->RunOf(ChosenRun(), &run)) return;
+  TFileDialogOptions options;
+  options.title = QStringLiteral("Сохранение измерения");
+  options.filter = workbook ? QStringLiteral("Таблица Excel (*.xlsx)|*.xlsx") : QStringLiteral("Файл CSV (*.csv)|*.csv");
+  options.defaultExt = workbook ? QStringLiteral(".xlsx") : QStringLiteral(".csv");
+  options.initialDir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  options.fileName = QStringLiteral("Измерение %1%2")
+                         .arg(run.started.toLocalTime().toString(QStringLiteral("dd.MM.yyyy hh-mm-ss")), options.defaultExt);
+  const QString path = TDialogs::Current().SaveFileName(this, options);
+  if (path.isEmpty()) return;
+  const bool ok = workbook ? journal_->ExportWorkbook(run.id, path) : journal_->ExportCsv(run.id, path);
+  if (!ok)
+    TDialogs::Current().MessageBox(this,
+                                   QStringLiteral("Не удалось сохранить измерение в файл\r%1\r%2")
+                                       .arg(QDir::toNativeSeparators(path), journal_->ErrorText()),
+                                   kErrorTitle, TMsgIcon::Error, TMsgButtons::Ok);
 }
 
 void THistoryWindow::FillChoices() {
@@ -328,6 +421,7 @@ void THistoryWindow::ApplyFilterClick() {
   FillCharts();
   FillStatistics();
   FillDownloads();
+  FillRuns();
 }
 
 void THistoryWindow::FillCharts() {

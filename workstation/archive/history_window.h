@@ -7,8 +7,11 @@
 // table's columns (THistoryModel: pages fetched as they scroll into view),
 // and three tabs: both channels' charts over the period, drawn from the
 // least and greatest value in each pixel column of the chart; the
-// statistics of each channel; the downloads with their counts. The export
-// writes what is shown as the archive workbook (.xlsx) or as CSV.
+// statistics of each channel; the downloads with their counts; the
+// measurement runs of the journal (history/measurement_journal.h) with their
+// start, end, port, how they ended and their rows. The export writes what is
+// shown as the archive workbook (.xlsx) or as CSV; a run chosen in its tab is
+// written the same two ways.
 //
 // The window opens the history on the user-interface thread when it is
 // shown and closes it when it is hidden; a history that cannot be opened is
@@ -21,6 +24,7 @@
 #include <memory>
 
 #include "history/history_store.h"
+#include "history/measurement_journal.h"
 
 class QComboBox;
 class QDateEdit;
@@ -62,6 +66,9 @@ class THistoryWindow : public QWidget {
   QLabel* PeriodNote = nullptr;                   // which archiving period the gaps use
   std::array<std::array<QLabel*, 5>, 2> StatisticsFields{};  // count, min, max, mean, gaps
   QTableWidget* DownloadsTable = nullptr;
+  QTableWidget* RunsTable = nullptr;  // the measurement runs, newest first
+  QPushButton* ExportRunWorkbook = nullptr;
+  QPushButton* ExportRunCsv = nullptr;
 
   // Opens the history (again) and shows the whole of it: the period from
   // its first to its last record, every object and instrument.
@@ -73,6 +80,11 @@ class THistoryWindow : public QWidget {
   void ApplyFilterClick();
   void ExportWorkbookClick();
   void ExportCsvClick();
+  // The run chosen in RunsTable as a workbook or as CSV.
+  void ExportRunWorkbookClick();
+  void ExportRunCsvClick();
+  // The id of the run chosen in RunsTable (0: none).
+  qint64 ChosenRun() const;
 
   // The selection the fields make.
   History::TFilter Filter() const;
@@ -91,8 +103,11 @@ class THistoryWindow : public QWidget {
   void FillCharts();
   void FillStatistics();
   void FillDownloads();
+  void FillRuns();
   void Export(bool workbook);
+  void ExportRun(bool workbook);
 
   TSetup setup_;
   std::unique_ptr<History::THistoryStore> store_;
+  std::unique_ptr<History::TMeasurementJournal> journal_;
 };
