@@ -241,13 +241,14 @@ void TMeasurementPage::BeginRun() {
 void TMeasurementPage::AddSample(int channel, int row, bool ownsRow, std::optional<qint64> units) {
   TChannelView& view = Channel(channel);
   const QString text = units ? ReadingText(*units) : kGapText;
+  // The table keeps the value as a number and makes its text when shown.
   if (ownsRow) {
     if (row >= 2) MeasurementsModel->SetRowCount(MeasurementsModel->RowCount() + 1);
-    MeasurementsModel->SetCell(0, row, QString::number(row));
-    MeasurementsModel->SetCell(channel, row, text);
+    MeasurementsModel->SetRowNumber(row);
+    MeasurementsModel->SetReading(channel, row, units);
     MeasurementsModel->SetCell(channel == 1 ? 2 : 1, row, QString());
   } else {
-    MeasurementsModel->SetCell(channel, row, text);
+    MeasurementsModel->SetReading(channel, row, units);
   }
   currentRow_->Set(row);
 

@@ -4,6 +4,7 @@
 
 #include <QPrinter>
 #include <QResizeEvent>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -21,6 +22,13 @@ constexpr double kEmptyHigh = 1.0;
 constexpr double kLoneHalfWidth = 1.0;
 // Diameter of the circle on each point, in pixels.
 constexpr double kMarkSize = 7.0;
+// The tree of minima and maxima: the shortest run it keeps (16 points), and
+// enough levels for the most points a series may hold.
+constexpr int kRunBits = 4;
+constexpr int kLevels = 27;
+// More points in view than this many per pixel column: the envelope is
+// drawn in their place.
+constexpr double kEnvelopeDensity = 8.0;
 
 QFont TitleFont() {
   // The program's charts title in a fixed-pitch system font; where it is
@@ -84,23 +92,111 @@ TChartView::TChartView(QWidget* parent) : QWidget(parent) {
   graph_->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(QColor(160, 0, 0)), QBrush(Qt::red), kMarkSize));
   graph_->setAdaptiveSampling(true);
   graph_->setAntialiasedScatters(true);
+  envelope_ = plot_->addGraph(plot_->xAxis, plot_->yAxis);
+  envelope_->setPen(graph_->pen());
+  envelope_->setLineStyle(graph_->lineStyle());
+  envelope_->setScatterStyle(graph_->scatterStyle());
+  envelope_->setAdaptiveSampling(true);
+  envelope_->setAntialiasedScatters(true);
+  envelope_->setVisible(false);
+  runs_.resize(kLevels);
 
-  connect(plot_, &QCustomPlot::beforeReplot, this, [this] { ThinMarks(); });
+  connect(plot_, &QCustomPlot::beforeReplot, this, [this] { PrepareDrawing(); });
   ApplyAutomaticRange();
 }
 
 TChartView::~TChartView() = default;
 
-void TChartView::ThinMarks() {
-  // Circles closer than their own size cannot be told apart: with more
-  // points in view than circles fit side by side, every n-th point gets one.
-  // The line still goes through every point (adaptive sampling keeps its
-  // extremes), and a chart zoomed in far enough marks each point again.
+std::pair<int, int> TChartView::Extremes(int from, int to) const {
+  const auto points = graph_->data();
+  const auto value = [&points](int i) { return (points->constBegin() + i)->value; };
+  int lowest = from, highest = from;
+  const auto take = [&](int low, int high) {
+    if (value(low) < value(lowest)) lowest = low;
+    if (value(high) > value(highest)) highest = high;
+  };
+  int level = 0;
+  for (int i = from; i < to;) {
+    const int shortest = 1 << kRunBits;
+    if ((i & (shortest - 1)) != 0 || i + shortest > to) {
+      take(i, i);
+      ++i;
+      continue;
+    }
+    // The longest run that starts at i and ends by `to`.
+    while (level > 0 && ((i & ((shortest << level) - 1)) != 0 || i + (shortest << level) > to)) --level;
+    while (level + 1 < kLevels && (i & ((shortest << (level + 1)) - 1)) == 0 &&
+           static_cast<qint64>(i) + (shortest << (level + 1)) <= to)
+      ++level;
+    const TRun& run = runs_[static_cast<std::size_t>(level)][static_cast<std::size_t>(i >> (kRunBits + level))];
+    take(run.lowest, run.highest);
+    i += shortest << level;
+  }
+  return {lowest, highest};
+}
+
+std::vector<int> TChartView::ColumnStarts() const {
+  const auto points = graph_->data();
+  const int left = plot_->axisRect()->left();
+  const int width = plot_->axisRect()->width();
+  std::vector<int> starts(static_cast<std::size_t>(std::max(0, width)) + 1);
+  for (int c = 0; c <= width; ++c) {
+    const double edge = plot_->xAxis->pixelToCoord(left + c);
+    starts[static_cast<std::size_t>(c)] = static_cast<int>(points->findBegin(edge, false) - points->constBegin());
+  }
+  // An axis drawn from right to left has its edges in descending X.
+  if (plot_->xAxis->rangeReversed()) std::reverse(starts.begin(), starts.end());
+  return starts;
+}
+
+std::vector<TChartView::TEnvelopeColumn> TChartView::Envelope() const {
+  std::vector<TEnvelopeColumn> columns;
+  if (!ordered_ || graph_->data()->isEmpty()) return columns;
+  const std::vector<int> starts = ColumnStarts();
+  const auto points = graph_->data();
+  for (std::size_t c = 0; c + 1 < starts.size(); ++c) {
+    if (starts[c] >= starts[c + 1]) continue;
+    const auto [low, high] = Extremes(starts[c], starts[c + 1]);
+    columns.push_back({static_cast<int>(c), (points->constBegin() + low)->value, (points->constBegin() + high)->value});
+  }
+  return columns;
+}
+
+bool TChartView::DrawsEnvelope() const { return envelope_->visible(); }
+
+void TChartView::PrepareDrawing() {
   const QCPRange keys = plot_->xAxis->range();
   const auto points = graph_->data();
   const auto visible = points->findEnd(keys.upper) - points->findBegin(keys.lower);
   const double fit = std::max(1.0, plot_->axisRect()->width() / kMarkSize);
-  graph_->setScatterSkip(std::max(0, static_cast<int>(static_cast<double>(visible) / fit) - 1));
+  const bool envelope = ordered_ && static_cast<double>(visible) > kEnvelopeDensity * plot_->axisRect()->width();
+  graph_->setVisible(!envelope);
+  envelope_->setVisible(envelope);
+  if (!envelope) {
+    envelope_->data()->clear();
+    // Circles closer than their own size cannot be told apart: with more
+    // points in view than circles fit side by side, every n-th point gets
+    // one. The line still goes through every point (adaptive sampling keeps
+    // its extremes), and a chart zoomed in far enough marks each point again.
+    graph_->setScatterSkip(std::max(0, static_cast<int>(static_cast<double>(visible) / fit) - 1));
+    return;
+  }
+  // The line through the lowest and highest point of each column, in the
+  // order of the series, and on to the nearest points outside the view.
+  const std::vector<int> starts = ColumnStarts();
+  QVector<QCPGraphData> drawn;
+  drawn.reserve(static_cast<qsizetype>(2 * starts.size() + 2));
+  const auto point = [&points](int i) { return *(points->constBegin() + i); };
+  if (starts.front() > 0) drawn.push_back(point(starts.front() - 1));
+  for (std::size_t c = 0; c + 1 < starts.size(); ++c) {
+    if (starts[c] >= starts[c + 1]) continue;
+    const auto [low, high] = Extremes(starts[c], starts[c + 1]);
+    drawn.push_back(point(std::min(low, high)));
+    if (low != high) drawn.push_back(point(std::max(low, high)));
+  }
+  if (starts.back() < points->size()) drawn.push_back(point(starts.back()));
+  envelope_->data()->set(drawn, true);
+  envelope_->setScatterSkip(std::max(0, static_cast<int>(static_cast<double>(drawn.size()) / fit) - 1));
 }
 
 void TChartView::SetTitle(const QString& title) {
@@ -119,7 +215,28 @@ void TChartView::SetSeriesTitle(const QString& title) {
 
 void TChartView::AddPoint(double x, double y) {
   if (!std::isfinite(x) || !std::isfinite(y)) return;
+  const bool inOrder = graph_->data()->isEmpty() || x >= (graph_->data()->constEnd() - 1)->key;
   graph_->addData(x, y);
+  if (!inOrder && ordered_) {
+    ordered_ = false;
+    for (auto& level : runs_) level = {};
+  }
+  if (ordered_) {
+    const QCPGraphDataContainer& points = *graph_->data();
+    const int i = points.size() - 1;
+    const auto value = [&points](int at) { return (points.constBegin() + at)->value; };
+    for (int level = 0; level < kLevels; ++level) {
+      std::vector<TRun>& runs = runs_[static_cast<std::size_t>(level)];
+      const std::size_t run = static_cast<std::size_t>(i >> (kRunBits + level));
+      if (run == runs.size()) {
+        runs.push_back({i, i});
+        continue;
+      }
+      TRun& r = runs[run];
+      if (y < value(r.lowest)) r.lowest = i;
+      if (y > value(r.highest)) r.highest = i;
+    }
+  }
   if (!hasPoints_) {
     minX_ = maxX_ = x;
     minY_ = maxY_ = y;
@@ -137,11 +254,16 @@ void TChartView::AddPoint(double x, double y) {
 void TChartView::AddBreak(double x) {
   if (!std::isfinite(x)) return;
   graph_->addData(x, std::numeric_limits<double>::quiet_NaN());
+  ordered_ = false;
+  for (auto& level : runs_) level = {};
   QueueRepaint();
 }
 
 void TChartView::ClearSeries() {
   graph_->data()->clear();
+  envelope_->data()->clear();
+  for (auto& level : runs_) level = {};
+  ordered_ = true;
   hasPoints_ = false;
   ApplyAutomaticRange();
   QueueRepaint();
@@ -288,9 +410,15 @@ bool TChartView::Render(QPaintDevice& device, const QRectF& rect) {
   const int height = std::max(1, static_cast<int>(rect.height() / scale));
   painter.translate(rect.topLeft());
   painter.scale(rect.width() / width, rect.height() / height);
+  // On paper every point is drawn, at the paper's resolution.
+  const bool envelope = envelope_->visible();
+  graph_->setVisible(true);
+  envelope_->setVisible(false);
   plot_->setBackground(QBrush(Qt::white));
   plot_->toPainter(&painter, width, height);
   plot_->setBackground(palette().window());
+  graph_->setVisible(!envelope);
+  envelope_->setVisible(envelope);
   return painter.end();
 }
 

@@ -19,10 +19,21 @@
 // only what the pixels can show, circles are thinned out where they would
 // overlap, the axis bounds are kept as points arrive (never searched), and
 // repaints are queued so that a burst of points costs one repaint.
+//
+// A series of millions of points is drawn from its envelope: for each pixel
+// column of the plot, the lowest and the highest point whose X falls in it.
+// A tree of the minima and maxima of ever larger runs of points is kept up
+// to date as points arrive, so the envelope of any range costs a few steps
+// per column however many points the series holds; a chart zoomed in until
+// few points are in view draws the points themselves again. Every point
+// stays in the series (PointCount, Point). A series with breaks, or with
+// points added out of order, is always drawn from its points.
 #pragma once
 
 #include <QPointF>
 #include <QWidget>
+#include <utility>
+#include <vector>
 
 class QCustomPlot;
 class QCPAxis;
@@ -93,6 +104,19 @@ class TChartView : public QWidget {
   // when no painter could be opened on the device.
   bool Render(QPaintDevice& device, const QRectF& rect);
 
+  // The envelope of the points in view: for each pixel column of the plot
+  // that holds points (those whose X lies from the X of the column's left
+  // edge up to that of the next column's), the lowest and highest Y, and
+  // the column from 0 at the left edge. Found in the tree of minima and
+  // maxima, whatever the points in view.
+  struct TEnvelopeColumn {
+    int column;
+    double minimum, maximum;
+  };
+  std::vector<TEnvelopeColumn> Envelope() const;
+  // Whether the last repaint drew the envelope rather than the points.
+  bool DrawsEnvelope() const;
+
   // Repaints now rather than at the next pass of the event loop.
   void RepaintNow();
   // The drawing component, for measuring and for tests.
@@ -107,8 +131,15 @@ class TChartView : public QWidget {
   // Sets the axes from the kept bounds while the chart is automatic.
   void ApplyAutomaticRange();
   void QueueRepaint();
-  // Fewer circles where more points are in view than circles fit.
-  void ThinMarks();
+  // Before each repaint: the envelope or the points, and fewer circles
+  // where more points are in view than circles fit.
+  void PrepareDrawing();
+  // The lowest and highest point among points [from, to) of the series (to
+  // above from), as their indexes, from the tree.
+  std::pair<int, int> Extremes(int from, int to) const;
+  // Pixel column edges of the plot as X values and the indexes of the first
+  // point at or after each.
+  std::vector<int> ColumnStarts() const;
 
   QCustomPlot* plot_ = nullptr;
   QCPGraph* graph_ = nullptr;
@@ -118,6 +149,16 @@ class TChartView : public QWidget {
   // A repaint asked for while the chart was not shown (its page behind
   // another, the window hidden): done when it is shown, not once a point.
   bool repaintDue_ = false;
+  // The envelope as a second graph, drawn in the series' place.
+  QCPGraph* envelope_ = nullptr;
+  // Level k holds the lowest and highest of each run of 16 << k points (the
+  // last run of a level may be shorter). Kept while the series is in order
+  // and without breaks.
+  struct TRun {
+    int lowest, highest;
+  };
+  std::vector<std::vector<TRun>> runs_;
+  bool ordered_ = true;
   // Bounds of the points, kept as they arrive.
   bool hasPoints_ = false;
   double minX_ = 0, maxX_ = 0, minY_ = 0, maxY_ = 0;
