@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QTableWidget>
 #include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QLineEdit>
 #include <atomic>
@@ -322,7 +324,85 @@ class MeasureJournalTest : public QObject {
     QVERIFY(f.Boxes().isEmpty());
     w->close();
   }
+
+  void AKilledWindowLeavesEveryCommittedRowForTheNextStart() {
+    // The window's measurement in a process of its own, against this test's
+    // instrument, killed at a random value request. Every row has values of
+    // its own (row 7 a gap), so the restored rows show which rows they are.
+    constexpr int kRows = 400;
+    const auto value1 = [](int i) { return i == 7 ? QString() : QString::number(i + 0.5, 'g', 10); };
+    const auto value2 = [](int i) { return QString::number(100 - i * 0.25, 'g', 10); };
+    for (int i = 1; i <= kRows; ++i) {
+      f.simulator().AddOverride(1, "1", i == 7 ? "XXX" : value1(i).toStdString(), 1);
+      f.simulator().AddOverride(1, "2", value2(i).toStdString(), 1);
+    }
+    // Late enough that the journal has committed (a run of 5 ms pauses is
+    // more than a second old by row 300); when it has not, the check holds
+    // all the same.
+    const int killAt = 600 + int(QRandomGenerator::global()->bounded(2 * kRows - 602));
+    qInfo("killed at value request %d", killAt);
+    std::atomic<qint64> pid{0};
+    std::atomic<int> answered{0};
+    f.simulator().SetObserver([&](const vks4250::LoggedRequest& r, const std::string&) {
+      if (r.command != 1) return;
+      if (++answered == killAt && pid.load() > 0) kill(pid_t(pid.load()), SIGKILL);
+    });
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {"--measuring-child"});
+    QVERIFY(child.waitForStarted());
+    pid = child.processId();
+    QVERIFY(child.waitForFinished(60000));
+    f.simulator().SetObserver(nullptr);
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    // Rows the page had made: the child's second channel answered.
+    const int shown = killAt / 2;
+
+    History::TMeasurementJournal journal;
+    QVERIFY(journal.Open(Location()));
+    QList<History::TRun> runs = AllRuns(journal);
+    QCOMPARE(runs.size(), 1);
+    const qint64 committed = runs[0].rows;
+    qInfo("rows made %d, committed %lld", shown, committed);
+    QVERIFY2(committed <= shown, qPrintable(QStringLiteral("%1 > %2").arg(committed).arg(shown)));
+    journal.Close();
+
+    const QStringList questions = StartAgain(TMsgAnswer::Yes);
+    QCOMPARE(questions.size(), 1);
+    QVERIFY(questions[0].contains(QStringLiteral("(строк: %1)").arg(committed)));
+    QStringList expected;
+    for (int i = 1; i <= committed; ++i)
+      expected << QStringLiteral("%1|%2|%3").arg(i).arg(i == 7 ? TMeasurementPage::kGapText : value1(i), value2(i));
+    if (expected.isEmpty()) expected << "||";
+    QCOMPARE(PageRows(), expected);
+  }
 };
 
-QTEST_MAIN(MeasureJournalTest)
+// The window measuring until it is killed (the test above starts it).
+static int MeasuringChild(int argc, char** argv) {
+  QApplication app(argc, argv);
+  TScriptedDialogs dialogs;
+  TDialogsScope scope(dialogs);
+  QTemporaryDir program;
+  Shell().ProgramDir = program.path();
+  TMainWindow window;
+  TPreferencesWindow preferences(&window);
+  window.SetForms(nullptr, nullptr, &preferences);
+  window.SetStartupPause(0);
+  window.FormShow();
+  window.Measurement->SetRunPauses(0, 5);
+  window.Measurement->SetChannelUsed(1, true);
+  window.Measurement->SetChannelUsed(2, true);
+  window.Measurement->StartMeasurementClick();
+  TWorker::WaitForWorkers();
+  return 7;
+}
+
+int main(int argc, char** argv) {
+  if (argc > 1 && qstrcmp(argv[1], "--measuring-child") == 0) return MeasuringChild(argc, argv);
+  QApplication app(argc, argv);
+  MeasureJournalTest test;
+  QTEST_SET_MAIN_SOURCE_PATH
+  return QTest::qExec(&test, argc, argv);
+}
 #include "measure_journal_test.moc"
