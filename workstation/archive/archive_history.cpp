@@ -52,7 +52,24 @@ void THistoryKeeper::Run() {
       if (!result.stored) result.error = store.ErrorText();
       store.Close();
     }
-    QMetaObject::invokeMethod(this, [this, result] { Done(result); }, Qt::QueuedConnection);
+    {
+      std::lock_guard lock(mutex_);
+      results_.push_back(std::move(result));
+    }
+    QMetaObject::invokeMethod(this, "TakeResults", Qt::QueuedConnection);
+  }
+}
+
+void THistoryKeeper::TakeResults() {
+  for (;;) {
+    TResult result;
+    {
+      std::lock_guard lock(mutex_);
+      if (results_.empty()) return;
+      result = std::move(results_.front());
+      results_.pop_front();
+    }
+    Done(result);
   }
 }
 

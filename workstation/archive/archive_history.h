@@ -63,13 +63,20 @@ class THistoryKeeper : public QObject {
   // On the user-interface thread, after the warning (when there is one).
   void Stored(const THistoryKeeper::TResult& result);
 
+ private slots:
+  // Takes the results the thread has finished (user-interface thread).
+  void TakeResults();
+
  private:
   void Run();
   void Done(const TResult& result);
 
+  // Jobs and results cross the threads under mutex_ only; Qt carries just
+  // the wake-up call, so the order is plain to the thread checker.
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<TJob> jobs_;
+  std::deque<TResult> results_;
   bool ending_ = false;
   int pending_ = 0;  // user-interface thread only
   std::thread thread_;
