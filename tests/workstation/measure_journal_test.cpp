@@ -239,6 +239,15 @@ class MeasureJournalTest : public QObject {
   void NoLeavesTheRunInTheHistoryAndItIsNotOfferedAgain() {
     const History::TLocation location = Location();
     DeadRun(location, 250);
+    {
+      // vks4250 log starting first closes only its own runs: the window's
+      // stays for the window to offer.
+      History::TMeasurementJournal logger;
+      QVERIFY(logger.Open(location));
+      QList<History::TRun> marked{History::TRun()};
+      QVERIFY(logger.MarkInterrupted(&marked, History::TRunWriter::Logger));
+      QCOMPARE(marked.size(), 0);
+    }
     const QStringList questions = StartAgain(TMsgAnswer::No);
     QCOMPARE(questions.size(), 1);
     QVERIFY2(questions[0].contains(QRegularExpression(
