@@ -9,9 +9,13 @@
 // are fed on the user-interface thread directly, the event loop running
 // every 1,000 rows. Printed: time per
 // sample (median, 99th percentile) at the start and at the end, the peak
-// memory, and the time to repaint a chart of 100,000 points. Offscreen.
+// memory, the time to repaint a chart of all the points, and what one cycle
+// costs the user-interface thread with the page shown; then, plainly, the
+// three figures a week-long run must keep to: the cost of a sample through
+// the hand-over at the end against the start (at most 1.5 times), one cycle
+// shown (at most 10 ms), the peak memory (at most 1 GB). Offscreen.
 //
-// Usage: measurement_bench [ROWS]
+// Usage: measurement_bench [ROWS]   (100,000 when not given; at least 3,000)
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -140,7 +144,8 @@ int main(int argc, char** argv) {
   std::printf("time per sample (table row, chart point, five statistics):\n");
   Print("start", first);
   Print("end", last);
-  std::printf("peak memory %ld MB (%ld MB before the samples)\n", PeakMegabytes(), before);
+  const long peak = PeakMegabytes();
+  std::printf("peak memory %ld MB (%ld MB before the samples)\n", peak, before);
 
   // The repaint of one chart holding every point, as the screen sees it.
   auto* chart = page->findChild<TChartView*>("MeasurementGraph1");
@@ -183,5 +188,15 @@ int main(int argc, char** argv) {
   }
   std::printf("one cycle shown on the page (%dx%d): %.2f ms median, %.2f ms max\n", page->width(), page->height(),
               Percentile(cycle, 0.5), Percentile(cycle, 1.0));
+
+  // The three figures against their targets (the peak memory is the page's,
+  // before the benchmark's own copy of the points above).
+  const double startCost = Percentile(first.handed, 0.5);
+  const double endCost = Percentile(last.handed, 0.5);
+  std::printf("\n%d rows:\n", rows);
+  std::printf("per-sample cost through the hand-over: %.1f us at the start, %.1f us at the end, %.2f x (target <= 1.5 x)\n",
+              startCost, endCost, startCost > 0 ? endCost / startCost : 0.0);
+  std::printf("one cycle shown on the page: %.2f ms median (target <= 10 ms)\n", Percentile(cycle, 0.5));
+  std::printf("peak memory: %ld MB (target <= 1024 MB)\n", peak);
   return 0;
 }
