@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QFile>
 #include <QProcess>
@@ -288,7 +289,8 @@ class MeasureJournalTest : public QObject {
     const QStringList statistics = PageStatistics();
     QCOMPARE(statistics.mid(1, 3), QStringList({"20.1", "45", "24.9"}));
     QCOMPARE(statistics.mid(5, 3), QStringList({"-149.8766", "99.1234", "249"}));
-    // Ready to be saved as a results file.
+    // In front, ready to be saved as a results file.
+    QCOMPARE(Control<QTabWidget>(f.window.get(), "Pages")->currentWidget(), static_cast<QWidget*>(Page()));
     QVERIFY(Shell().ProjectModified);
     const QString file = f.program().filePath("restored.vkm");
     QVERIFY(Page()->SaveResults(file));

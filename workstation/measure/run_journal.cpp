@@ -165,15 +165,15 @@ bool FillPageFromRun(History::TMeasurementJournal& journal, const History::TRun&
   });
 }
 
-int OfferInterruptedRuns(const QString& database, TMeasurementPage* page, TStation& station) {
+bool OfferInterruptedRuns(const QString& database, TMeasurementPage* page, TStation& station) {
   History::TLocation location;
   QString error;
-  if (!History::LocationOf(database, &location, &error)) return 0;
+  if (!History::LocationOf(database, &location, &error)) return false;
   History::TMeasurementJournal journal;
   QList<History::TRun> marked;
   // Once closed as interrupted a run is not offered again; the logger's own
   // runs are its to close.
-  if (!journal.Open(location) || !journal.MarkInterrupted(&marked, History::TRunWriter::Window)) return 0;
+  if (!journal.Open(location) || !journal.MarkInterrupted(&marked, History::TRunWriter::Window)) return false;
   // The newest first; after one is restored the rest stay in the history.
   std::sort(marked.begin(), marked.end(),
             [](const History::TRun& a, const History::TRun& b) { return a.started > b.started; });
@@ -187,13 +187,12 @@ int OfferInterruptedRuns(const QString& database, TMeasurementPage* page, TStati
       continue;
     if (FillPageFromRun(journal, run, page)) {
       station.ProjectChange();
-    } else {
-      MessageBox(station.Window(),
-                 QStringLiteral("Не удалось прочитать измерение из журнала измерений истории.\r%1")
-                     .arg(journal.ErrorText()),
-                 QStringLiteral("ОШИБКА"), TMsgIcon::Error);
+      return true;
     }
-    break;
+    MessageBox(station.Window(),
+               QStringLiteral("Не удалось прочитать измерение из журнала измерений истории.\r%1").arg(journal.ErrorText()),
+               QStringLiteral("ОШИБКА"), TMsgIcon::Error);
+    return false;
   }
-  return int(marked.size());
+  return false;
 }

@@ -83,8 +83,9 @@ QString RunColumnHeader(int channel, const History::TRunChannel& set);
 
 // Start-up: the window's runs whose program died are closed as interrupted
 // and each is offered once ("ВОПРОС", Yes/No); Yes fills the page with it.
-// `database`: [History] Database= of the settings. Returns the runs found.
-int OfferInterruptedRuns(const QString& database, TMeasurementPage* page, TStation& station);
+// `database`: [History] Database= of the settings. True when a run was
+// restored.
+bool OfferInterruptedRuns(const QString& database, TMeasurementPage* page, TStation& station);
 
 // Fills the page with a run of the journal as a results file does (titles,
 // headers, rows, statistics, charts); false when the journal failed.

@@ -95,7 +95,7 @@ void TMainWindow::FormShow() {
 
   // A measurement the program did not live to end (a crash, a power cut) is
   // offered once for the measurement page; the window is shown by now.
-  OfferInterruptedRuns(HistoryPreferences().database, Measurement, *this);
+  if (OfferInterruptedRuns(HistoryPreferences().database, Measurement, *this)) Pages->setCurrentWidget(Measurement);
 }
 
 bool TMainWindow::FormCloseQuery() {
