@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -169,6 +170,9 @@ bool OfferInterruptedRuns(const QString& database, TMeasurementPage* page, TStat
   History::TLocation location;
   QString error;
   if (!History::LocationOf(database, &location, &error)) return false;
+  // Without a history file there is no run to offer, and looking must not
+  // make one (the operator may keep none).
+  if (location.kind == History::TLocation::TKind::File && !QFileInfo::exists(location.file)) return false;
   History::TMeasurementJournal journal;
   QList<History::TRun> marked;
   // Once closed as interrupted a run is not offered again; the logger's own
