@@ -24,17 +24,15 @@
 #include "measure/measurements_model.h"
 #include "measure/run_journal.h"
 #include "platform/chart_view.h"
+#include "measurement_controls.h"
 #include "window_fixture.h"
 
-class MeasureJournalTest : public QObject {
+class MeasureJournalTest : public QObject, public TMeasurementControls {
   Q_OBJECT
   TWindowFixture f;
   std::atomic<int> seen_{0};
 
-  TMeasurementPage* Page() { return f.window->Measurement; }
-  TMeasurementsModel* Model() { return Control<TMeasurementsModel>(Page(), "MeasurementsModel"); }
-  QCheckBox* UseBox(int ch) { return Control<QCheckBox>(Page(), ch == 1 ? "MUseChannal1" : "MUseChannal2"); }
-  TChartView* Graph(int ch) { return Control<TChartView>(Page(), ch == 1 ? "MeasurementGraph1" : "MeasurementGraph2"); }
+  TMeasurementPage* Page() override { return f.window->Measurement; }
 
   static History::TLocation Location() {
     History::TLocation location;

@@ -10,6 +10,7 @@
 #include "measure/measurement_page.h"
 #include "measure/measurements_model.h"
 #include "platform/chart_view.h"
+#include "measurement_controls.h"
 #include "window_fixture.h"
 
 namespace {
@@ -21,20 +22,11 @@ QByteArray Crlf(const QByteArray& text) {
 
 }  // namespace
 
-class MeasureResultsTest : public QObject {
+class MeasureResultsTest : public QObject, public TMeasurementControls {
   Q_OBJECT
   TWindowFixture f;
 
-  TMeasurementPage* Page() { return f.window->Measurement; }
-  TMeasurementsModel* Model() { return Control<TMeasurementsModel>(Page(), "MeasurementsModel"); }
-  TChartView* Graph(int ch) { return Control<TChartView>(Page(), ch == 1 ? "MeasurementGraph1" : "MeasurementGraph2"); }
-  QCheckBox* UseBox(int ch) { return Control<QCheckBox>(Page(), ch == 1 ? "MUseChannal1" : "MUseChannal2"); }
-  QPushButton* Start() { return Control<QPushButton>(Page(), "StartMeasurement"); }
-  QPushButton* Stop() { return Control<QPushButton>(Page(), "StopMeasurement"); }
-  // A statistics field of a channel: "MAverage" and 1 for MAverage1.
-  QLineEdit* Field(const char* name, int ch) {
-    return Control<QLineEdit>(Page(), (QString::fromLatin1(name) + QString::number(ch)).toLatin1().constData());
-  }
+  TMeasurementPage* Page() override { return f.window->Measurement; }
   QString Path(const char* name) { return f.program().filePath(QString::fromLatin1(name)); }
 
   void Save(const QString& path) {

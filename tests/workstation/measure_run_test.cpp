@@ -12,23 +12,15 @@
 #include "measure/measurements_model.h"
 #include "platform/chart_view.h"
 #include "platform/ini_file.h"
+#include "measurement_controls.h"
 #include "window_fixture.h"
 
-class MeasureRunTest : public QObject {
+class MeasureRunTest : public QObject, public TMeasurementControls {
   Q_OBJECT
   TWindowFixture f;
   std::atomic<int> seen_{0};
 
-  TMeasurementPage* Page() { return f.window->Measurement; }
-  TMeasurementsModel* Model() { return Control<TMeasurementsModel>(Page(), "MeasurementsModel"); }
-  TChartView* Graph(int ch) { return Control<TChartView>(Page(), ch == 1 ? "MeasurementGraph1" : "MeasurementGraph2"); }
-  QCheckBox* UseBox(int ch) { return Control<QCheckBox>(Page(), ch == 1 ? "MUseChannal1" : "MUseChannal2"); }
-  QPushButton* Start() { return Control<QPushButton>(Page(), "StartMeasurement"); }
-  QPushButton* Stop() { return Control<QPushButton>(Page(), "StopMeasurement"); }
-  // A statistics field of a channel: "MAverage" and 1 for MAverage1.
-  QLineEdit* Field(const char* name, int ch) {
-    return Control<QLineEdit>(Page(), (QString::fromLatin1(name) + QString::number(ch)).toLatin1().constData());
-  }
+  TMeasurementPage* Page() override { return f.window->Measurement; }
 
   // Stops the run once the instrument has answered `count` value requests
   // for `channel`: the cycle in progress completes, no further one starts.
