@@ -12,7 +12,7 @@ packages=(
   xvfb xauth
   openbox libxcb1-dev
   dpkg-dev file desktop-file-utils
-  debhelper lintian appstream
+  debhelper lintian appstream systemd
   libqt6sql6-sqlite libqt6sql6-psql postgresql postgresql-common
 )
 
