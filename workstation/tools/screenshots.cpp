@@ -196,6 +196,10 @@ int main(int argc, char** argv) {
       history->HistoryTabs->setCurrentIndex(1);
       for (int i = 0; i < 5; ++i) QApplication::processEvents();
       history->grab().save(out + "/history-statistics" + suffix);
+      // The measurement runs of the journal (the run pictured above among them).
+      history->HistoryTabs->setCurrentIndex(3);
+      for (int i = 0; i < 5; ++i) QApplication::processEvents();
+      history->grab().save(out + "/history-runs" + suffix);
       history->close();
     }
     preferences.show();
