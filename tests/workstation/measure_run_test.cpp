@@ -4,13 +4,13 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableView>
 #include <atomic>
 
 #include "controls.h"
 #include "measure/measurement_page.h"
 #include "measure/measurements_model.h"
 #include "platform/chart_view.h"
+#include "platform/long_table_view.h"
 #include "platform/ini_file.h"
 #include "measurement_controls.h"
 #include "window_fixture.h"
@@ -137,7 +137,7 @@ class MeasureRunTest : public QObject, public TMeasurementControls {
     QCOMPARE(Model()->Header(1), QStringLiteral("Канал 1"));
     QCOMPARE(Model()->Header(2), QStringLiteral("Канал 2, °C"));
     // The newest row is the current one.
-    QCOMPARE(Control<QTableView>(Page(), "Measurements")->currentIndex().row(), 2);
+    QCOMPARE(Control<TLongTableView>(Page(), "Measurements")->CurrentRow(), 2);
     VerifyClosed();
   }
 

@@ -4,12 +4,10 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <utility>
@@ -19,6 +17,7 @@
 #include "platform/chart_toolbar.h"
 #include "platform/chart_view.h"
 #include "platform/current_row.h"
+#include "platform/long_table_view.h"
 #include "platform/ini_file.h"
 #include "exchange/icons.h"
 #include "exchange/station.h"
@@ -70,7 +69,7 @@ TMeasurementPage::TMeasurementPage(TStation& station, QWidget* parent) : QWidget
   MeasurementsModel = new TMeasurementsModel(this);
   MeasurementsModel->setObjectName("MeasurementsModel");
   MeasurementsModel->SetRowCount(2);
-  Measurements = new QTableView(this);
+  Measurements = new TLongTableView(this);
   Measurements->setObjectName("Measurements");
   Measurements->setAccessibleName(QStringLiteral("Результаты измерения"));
   Measurements->setModel(MeasurementsModel);

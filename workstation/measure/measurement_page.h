@@ -23,7 +23,7 @@ class QCheckBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
-class QTableView;
+class TLongTableView;
 class TCurrentRow;
 class TChartView;
 class TIniFile;
@@ -127,7 +127,7 @@ class TMeasurementPage : public QWidget {
   QGroupBox* ParametersGroup = nullptr;  // "Параметры", the channel boxes
   QPushButton* StartMeasurement = nullptr;
   QPushButton* StopMeasurement = nullptr;  // same place and size, shown during a run
-  QTableView* Measurements = nullptr;
+  TLongTableView* Measurements = nullptr;
   TMeasurementsModel* MeasurementsModel = nullptr;
   std::array<TChannelView, 2> channels_;
   int startPauseMs_ = 2000;

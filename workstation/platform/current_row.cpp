@@ -5,6 +5,8 @@
 #include <QTableView>
 #include <utility>
 
+#include "long_table_view.h"
+
 TCurrentRow::TCurrentRow(QTableView* view) : QObject(view), view_(view) {}
 
 void TCurrentRow::Set(int row) {
@@ -15,6 +17,7 @@ void TCurrentRow::Set(int row) {
       this,
       [this] {
         const int current = std::exchange(pending_, 0);
+        if (auto* table = qobject_cast<TLongTableView*>(view_)) return table->SetCurrentRow(current - 1);
         const QModelIndex index = view_->model() ? view_->model()->index(current - 1, 0) : QModelIndex();
         if (!index.isValid()) return;
         view_->selectionModel()->setCurrentIndex(index,

@@ -1,8 +1,9 @@
 // The current row of a big table, followed as rows are added. Placing a
-// row right after rows were inserted costs a pass over all the rows, which
-// Qt recomputes; done at once for every row, that would make each row
-// slower the longer the table. So the row is placed once the steps now
-// queued for the window have run, and a burst of rows pays for it once.
+// row right after rows were inserted costs a pass over all the rows in a
+// plain table view, which Qt recomputes; done at once for every row, that
+// would make each row slower the longer the table. So the row is placed
+// once the steps now queued for the window have run, and a burst of rows
+// pays for it once. A TLongTableView places it at the cost of its window.
 #pragma once
 
 #include <QObject>
