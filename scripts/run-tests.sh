@@ -12,7 +12,7 @@ jobs="$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 
 echo "== build (${SECONDS} s)"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVKS_LLD=ON >/dev/null
 ninja -C build -j "$jobs"
 echo "== tests (${SECONDS} s)"
 ctest --test-dir build --output-on-failure -j "$((jobs * 3))" --timeout 300
@@ -27,7 +27,7 @@ echo "== the Debian package (${SECONDS} s)"
 bash scripts/check-package.sh
 
 echo "== tests under ASan+UBSan (${SECONDS} s)"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVKS_SANITIZE=ON -DVKS_BENCH=OFF >/dev/null
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVKS_SANITIZE=ON -DVKS_BENCH=OFF -DVKS_LLD=ON >/dev/null
 ninja -C build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$((jobs * 3))" --timeout 900
