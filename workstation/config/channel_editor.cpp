@@ -256,21 +256,7 @@ QGroupBox* TChannelEditor::BuildPolynomialGroup(bool direct) {
   grid->setColumnStretch(3, 1);
   grid->setRowStretch(4, 1);
 
-  if (direct) {
-    userDirectPolinomGroup_ = group;
-    userDirectPolinomialPower_ = power;
-    userDirectRangeLabel_ = rangeLabel;
-    userDirectRangeLeft_ = left;
-    userDirectRangeRight_ = right;
-    userDirectPolinomialCoefficients_ = coefficients;
-  } else {
-    userInversePolinomGroup_ = group;
-    userInversePolinomialPower_ = power;
-    userInverseRangeLabel_ = rangeLabel;
-    userInverseRangeLeft_ = left;
-    userInverseRangeRight_ = right;
-    userInversePolinomialCoefficients_ = coefficients;
-  }
+  (direct ? direct_ : inverse_) = {group, power, rangeLabel, left, right, coefficients};
   return group;
 }
 
@@ -279,18 +265,17 @@ void TChannelEditor::Connect() {
   // whether the user or the program changes it.
   connect(channalSensor_, &QComboBox::currentIndexChanged, this, [this] { Changed(); });
   connect(userSensorType_, &QComboBox::currentIndexChanged, this, [this] { Changed(); });
-  for (TSpinEdit* field :
-       {channalSensorNumber_, channalPrecision_, channalAveraging_, userDirectPolinomialPower_, userDirectRangeLeft_,
-        userDirectRangeRight_, userInversePolinomialPower_, userInverseRangeLeft_, userInverseRangeRight_})
+  for (TSpinEdit* field : {channalSensorNumber_, channalPrecision_, channalAveraging_, direct_.power, direct_.left,
+                           direct_.right, inverse_.power, inverse_.left, inverse_.right})
     connect(field, &TSpinEdit::Changed, this, [this] { Changed(); });
-  for (TCoefficientGrid* grid : {userDirectPolinomialCoefficients_, userInversePolinomialCoefficients_})
+  for (TCoefficientGrid* grid : {direct_.coefficients, inverse_.coefficients})
     connect(grid, &TCoefficientGrid::StringsChanged, this, [this] { Changed(); });
 
   // The rules follow the user's choices; the program calls them itself.
   connect(channalSensor_, &QComboBox::activated, this, [this] { ChannalSensorSelect(); });
   connect(userSensorType_, &QComboBox::activated, this, [this] { UserSensorTypeSelect(); });
-  connect(userDirectPolinomialPower_, &TSpinEdit::Exited, this, [this] { UserDirectPolinomialPowerExit(); });
-  connect(userInversePolinomialPower_, &TSpinEdit::Exited, this, [this] { UserInversePolinomialPowerExit(); });
+  connect(direct_.power, &TSpinEdit::Exited, this, [this] { UserDirectPolinomialPowerExit(); });
+  connect(inverse_.power, &TSpinEdit::Exited, this, [this] { UserInversePolinomialPowerExit(); });
 
   if (channel_ == 2) {
     channalSensorNumber_->SetKeyPress([this](QChar& key) { ChannalSensorNumberKeyPress(key); });
@@ -314,10 +299,9 @@ void TChannelEditor::ChannalSensorSelect() {
 
 void TChannelEditor::UserSensorTypeSelect() {
   const bool rtd = userSensorType_->currentIndex() == Sensors::kUserTypeRtd;
-  userInversePolinomGroup_->setVisible(!rtd);
-  userDirectPolinomGroup_->setTitle(rtd ? QStringLiteral("Преобразование Ом - °C")
-                                       : QStringLiteral("Преобразование мВ - °C"));
-  userDirectRangeLabel_->setText(rtd ? QStringLiteral("Диап., Ом:") : QStringLiteral("Диап., °C:"));
+  inverse_.group->setVisible(!rtd);
+  direct_.group->setTitle(rtd ? QStringLiteral("Преобразование Ом - °C") : QStringLiteral("Преобразование мВ - °C"));
+  direct_.rangeLabel->setText(rtd ? QStringLiteral("Диап., Ом:") : QStringLiteral("Диап., °C:"));
   userSensorR0_->setVisible(rtd);
 }
 
@@ -338,11 +322,11 @@ void TChannelEditor::PowerExit(TSpinEdit* power, TCoefficientGrid* grid) {
 }
 
 void TChannelEditor::UserDirectPolinomialPowerExit() {
-  PowerExit(userDirectPolinomialPower_, userDirectPolinomialCoefficients_);
+  PowerExit(direct_.power, direct_.coefficients);
 }
 
 void TChannelEditor::UserInversePolinomialPowerExit() {
-  PowerExit(userInversePolinomialPower_, userInversePolinomialCoefficients_);
+  PowerExit(inverse_.power, inverse_.coefficients);
 }
 
 void TChannelEditor::NumberKeyPress(QChar& key) {
@@ -362,12 +346,12 @@ void TChannelEditor::SetUserSensorType(int type) {
 }
 
 void TChannelEditor::SetDirectPower(int power) {
-  userDirectPolinomialPower_->SetValue(power);
+  direct_.power->SetValue(power);
   UserDirectPolinomialPowerExit();
 }
 
 void TChannelEditor::SetInversePower(int power) {
-  userInversePolinomialPower_->SetValue(power);
+  inverse_.power->SetValue(power);
   UserInversePolinomialPowerExit();
 }
 
@@ -384,10 +368,10 @@ void TChannelEditor::SetUserSensor(const UserSensorBlock::TUserSensor& sensor) {
   SetDirectPower(sensor.direct.power);
   SetInversePower(sensor.inverse.power);
   ShowFloat(userSensorR0_, sensor.r0);
-  ShowFloat(userDirectRangeLeft_, sensor.direct.left);
-  ShowFloat(userDirectRangeRight_, sensor.direct.right);
-  ShowFloat(userInverseRangeLeft_, sensor.inverse.left);
-  ShowFloat(userInverseRangeRight_, sensor.inverse.right);
+  ShowFloat(direct_.left, sensor.direct.left);
+  ShowFloat(direct_.right, sensor.direct.right);
+  ShowFloat(inverse_.left, sensor.inverse.left);
+  ShowFloat(inverse_.right, sensor.inverse.right);
   // Every row of the degree shown, so that no coefficient of an earlier
   // sensor stays beside the ones just read.
   const auto fill = [](TCoefficientGrid* grid, int power, const UserSensorBlock::TPolynomial& p) {
@@ -396,8 +380,8 @@ void TChannelEditor::SetUserSensor(const UserSensorBlock::TUserSensor& sensor) {
       if (row >= 0) grid->SetValue(row, FormatNumber(p.coefficients[static_cast<size_t>(k)]));
     }
   };
-  fill(userDirectPolinomialCoefficients_, userDirectPolinomialPower_->Value(), sensor.direct);
-  fill(userInversePolinomialCoefficients_, userInversePolinomialPower_->Value(), sensor.inverse);
+  fill(direct_.coefficients, direct_.power->Value(), sensor.direct);
+  fill(inverse_.coefficients, inverse_.power->Value(), sensor.inverse);
 }
 
 void TChannelEditor::SetDefaults() {
@@ -407,14 +391,14 @@ void TChannelEditor::SetDefaults() {
   channalAveraging_->SetValue(1);
   // The type's own rule runs when the user sensor is chosen again.
   userSensorType_->setCurrentIndex(Sensors::kUserTypeRtd);
-  const auto reset = [this](TSpinEdit* left, TSpinEdit* right, TCoefficientGrid* grid, bool direct) {
-    direct ? SetDirectPower(1) : SetInversePower(1);
+  SetDirectPower(1);
+  SetInversePower(1);
+  for (const TPolynomialFields* fields : {&direct_, &inverse_}) {
+    TCoefficientGrid* grid = fields->coefficients;
     for (int row = 0; row < grid->Rows(); ++row) grid->SetValue(row, QStringLiteral("0"));
-    left->SetFloatValue(0);
-    right->SetFloatValue(0);
-  };
-  reset(userDirectRangeLeft_, userDirectRangeRight_, userDirectPolinomialCoefficients_, true);
-  reset(userInverseRangeLeft_, userInverseRangeRight_, userInversePolinomialCoefficients_, false);
+    fields->left->SetFloatValue(0);
+    fields->right->SetFloatValue(0);
+  }
 }
 
 void TChannelEditor::ReadSettings(const TIniFile& ini) {
@@ -426,18 +410,18 @@ void TChannelEditor::ReadSettings(const TIniFile& ini) {
   SetUserSensorType(ini.ReadInteger(kSection, "UserSensorType" + n, Sensors::kUserTypeRtd));
   SetDirectPower(ini.ReadInteger(kSection, "UDPP" + n, 1));
   SetInversePower(ini.ReadInteger(kSection, "UIPP" + n, 1));
-  userDirectRangeLeft_->setText(ini.ReadString(kSection, "UDRL" + n, "0"));
-  userDirectRangeRight_->setText(ini.ReadString(kSection, "UDRR" + n, "0"));
-  userInverseRangeLeft_->setText(ini.ReadString(kSection, "UIRL" + n, "0"));
-  userInverseRangeRight_->setText(ini.ReadString(kSection, "UIRR" + n, "0"));
+  direct_.left->setText(ini.ReadString(kSection, "UDRL" + n, "0"));
+  direct_.right->setText(ini.ReadString(kSection, "UDRR" + n, "0"));
+  inverse_.left->setText(ini.ReadString(kSection, "UIRL" + n, "0"));
+  inverse_.right->setText(ini.ReadString(kSection, "UIRR" + n, "0"));
   const auto fill = [&](TCoefficientGrid* grid, TSpinEdit* power, const QString& prefix) {
     for (int k = 0; k <= power->Value(); ++k) {
       const int row = grid->FindKey(k);
       if (row >= 0) grid->SetValue(row, ini.ReadString(kSection, prefix + QString::number(k), "0"));
     }
   };
-  fill(userDirectPolinomialCoefficients_, userDirectPolinomialPower_, "UDPC" + n);
-  fill(userInversePolinomialCoefficients_, userInversePolinomialPower_, "UIPC" + n);
+  fill(direct_.coefficients, direct_.power, "UDPC" + n);
+  fill(inverse_.coefficients, inverse_.power, "UIPC" + n);
 }
 
 void TChannelEditor::WriteSettings(TIniFile& ini) const {
@@ -447,18 +431,18 @@ void TChannelEditor::WriteSettings(TIniFile& ini) const {
   ini.WriteInteger(kSection, "Precision" + n, channalPrecision_->Value());
   ini.WriteInteger(kSection, "SensorNumber" + n, channalSensorNumber_->Value());
   ini.WriteInteger(kSection, "UserSensorType" + n, userSensorType_->currentIndex());
-  ini.WriteInteger(kSection, "UDPP" + n, userDirectPolinomialPower_->Value());
-  ini.WriteInteger(kSection, "UIPP" + n, userInversePolinomialPower_->Value());
-  ini.WriteString(kSection, "UDRL" + n, userDirectRangeLeft_->text());
-  ini.WriteString(kSection, "UDRR" + n, userDirectRangeRight_->text());
-  ini.WriteString(kSection, "UIRL" + n, userInverseRangeLeft_->text());
-  ini.WriteString(kSection, "UIRR" + n, userInverseRangeRight_->text());
+  ini.WriteInteger(kSection, "UDPP" + n, direct_.power->Value());
+  ini.WriteInteger(kSection, "UIPP" + n, inverse_.power->Value());
+  ini.WriteString(kSection, "UDRL" + n, direct_.left->text());
+  ini.WriteString(kSection, "UDRR" + n, direct_.right->text());
+  ini.WriteString(kSection, "UIRL" + n, inverse_.left->text());
+  ini.WriteString(kSection, "UIRR" + n, inverse_.right->text());
   const auto write = [&](const TCoefficientGrid* grid, const QString& prefix) {
     for (int row = 0; row < grid->Rows(); ++row)
       ini.WriteString(kSection, prefix + QString::number(grid->Key(row)), grid->Value(row));
   };
-  write(userDirectPolinomialCoefficients_, "UDPC" + n);
-  write(userInversePolinomialCoefficients_, "UIPC" + n);
+  write(direct_.coefficients, "UDPC" + n);
+  write(inverse_.coefficients, "UIPC" + n);
 }
 
 void TChannelEditor::ReadChannelKeys(const TIniFile& ini, const QString& section) {
@@ -469,18 +453,17 @@ void TChannelEditor::ReadChannelKeys(const TIniFile& ini, const QString& section
   SetUserSensorType(ini.ReadInteger(section, "UserSensorType", Sensors::kUserTypeRtd));
   const auto polynomial = [&](bool direct) {
     const QString p = direct ? QStringLiteral("D") : QStringLiteral("I");
-    TSpinEdit* power = direct ? userDirectPolinomialPower_ : userInversePolinomialPower_;
-    TCoefficientGrid* grid = direct ? userDirectPolinomialCoefficients_ : userInversePolinomialCoefficients_;
+    const TPolynomialFields& fields = direct ? direct_ : inverse_;
     direct ? SetDirectPower(ini.ReadInteger(section, "U" + p + "PP", 1))
            : SetInversePower(ini.ReadInteger(section, "U" + p + "PP", 1));
-    (direct ? userDirectRangeLeft_ : userInverseRangeLeft_)->setText(ini.ReadString(section, "U" + p + "RL", "0"));
-    (direct ? userDirectRangeRight_ : userInverseRangeRight_)->setText(ini.ReadString(section, "U" + p + "RR", "0"));
+    fields.left->setText(ini.ReadString(section, "U" + p + "RL", "0"));
+    fields.right->setText(ini.ReadString(section, "U" + p + "RR", "0"));
     const QString prefix = direct ? QStringLiteral("DirCoef") : QStringLiteral("InvCoef");
     // Rows 0 to the degree now shown; keys above it from an earlier save
     // stay in the file unread.
-    for (int k = 0; k <= power->Value(); ++k) {
-      const int row = grid->FindKey(k);
-      if (row >= 0) grid->SetValue(row, ini.ReadString(section, prefix + QString::number(k), "0"));
+    for (int k = 0; k <= fields.power->Value(); ++k) {
+      const int row = fields.coefficients->FindKey(k);
+      if (row >= 0) fields.coefficients->SetValue(row, ini.ReadString(section, prefix + QString::number(k), "0"));
     }
   };
   polynomial(true);
@@ -495,14 +478,12 @@ bool TChannelEditor::WriteChannelKeys(TIniFile& ini, const QString& section) con
                  ini.WriteInteger(section, "UserSensorType", userSensorType_->currentIndex());
   const auto polynomial = [&](bool direct) {
     const QString p = direct ? QStringLiteral("D") : QStringLiteral("I");
-    const TSpinEdit* power = direct ? userDirectPolinomialPower_ : userInversePolinomialPower_;
-    const TCoefficientGrid* grid = direct ? userDirectPolinomialCoefficients_ : userInversePolinomialCoefficients_;
+    const TPolynomialFields& fields = direct ? direct_ : inverse_;
+    const TCoefficientGrid* grid = fields.coefficients;
     const QString prefix = direct ? QStringLiteral("DirCoef") : QStringLiteral("InvCoef");
-    const TSpinEdit* left = direct ? userDirectRangeLeft_ : userInverseRangeLeft_;
-    const TSpinEdit* right = direct ? userDirectRangeRight_ : userInverseRangeRight_;
-    written = written && ini.WriteInteger(section, "U" + p + "PP", power->Value()) &&
-              ini.WriteString(section, "U" + p + "RL", left->text()) &&
-              ini.WriteString(section, "U" + p + "RR", right->text());
+    written = written && ini.WriteInteger(section, "U" + p + "PP", fields.power->Value()) &&
+              ini.WriteString(section, "U" + p + "RL", fields.left->text()) &&
+              ini.WriteString(section, "U" + p + "RR", fields.right->text());
     for (int row = 0; row < grid->Rows() && written; ++row)
       written = ini.WriteString(section, prefix + QString::number(grid->Key(row)), grid->Value(row));
   };

@@ -130,16 +130,16 @@ class TChannelEditor : public QWidget {
   QGroupBox* userSensorGroup_ = nullptr;      // "Пользовательский датчик", for sensor 16 only
   QComboBox* userSensorType_ = nullptr;       // "ТС" (0), "ТП" (1)
   TSpinEdit* userSensorR0_ = nullptr;         // R0 of a ТС, 0.001..9999
-  QGroupBox* userDirectPolinomGroup_ = nullptr;
-  TSpinEdit* userDirectPolinomialPower_ = nullptr;  // 1..11
-  QLabel* userDirectRangeLabel_ = nullptr;          // "Label19" / "Label63"
-  TSpinEdit* userDirectRangeLeft_ = nullptr;
-  TSpinEdit* userDirectRangeRight_ = nullptr;
-  TCoefficientGrid* userDirectPolinomialCoefficients_ = nullptr;
-  QGroupBox* userInversePolinomGroup_ = nullptr;  // for ТП only
-  TSpinEdit* userInversePolinomialPower_ = nullptr;
-  QLabel* userInverseRangeLabel_ = nullptr;
-  TSpinEdit* userInverseRangeLeft_ = nullptr;
-  TSpinEdit* userInverseRangeRight_ = nullptr;
-  TCoefficientGrid* userInversePolinomialCoefficients_ = nullptr;
+  // A conversion polynomial's fields: the direct one ("UserDirect...",
+  // Ом or mV to °C) and the inverse one ("UserInverse...", for ТП only).
+  struct TPolynomialFields {
+    QGroupBox* group = nullptr;
+    TSpinEdit* power = nullptr;     // 1..11
+    QLabel* rangeLabel = nullptr;   // "Label19" / "Label63"
+    TSpinEdit* left = nullptr;
+    TSpinEdit* right = nullptr;
+    TCoefficientGrid* coefficients = nullptr;
+  };
+  TPolynomialFields direct_;
+  TPolynomialFields inverse_;
 };

@@ -129,16 +129,14 @@ TChannelEditor::TChannelValues TChannelEditor::ValuesToWrite() const {
                    .arg(r0->text(), kNothingWritten));
       sensor.r0 = value;
     }
-    CollectPolynomial(c, userDirectPolinomialPower_, userDirectRangeLeft_, userDirectRangeRight_,
-                      userDirectPolinomialCoefficients_, true, sensor.direct);
-    CollectPolynomial(c, userInversePolinomialPower_, userInverseRangeLeft_, userInverseRangeRight_,
-                      userInversePolinomialCoefficients_, false, sensor.inverse);
+    CollectPolynomial(c, direct_.power, direct_.left, direct_.right, direct_.coefficients, true, sensor.direct);
+    CollectPolynomial(c, inverse_.power, inverse_.left, inverse_.right, inverse_.coefficients, false, sensor.inverse);
     if (!c.Failed() && type == Sensors::kUserTypeRtd) {
-      for (TSpinEdit* field : {userDirectRangeLeft_, userDirectRangeRight_}) {
+      for (TSpinEdit* field : {direct_.left, direct_.right}) {
         double value = 0;
         ParseNumber(field->text(), value);
         if (!TCollector::Single(value / sensor.r0))
-          c.TooLarge(field == userDirectRangeLeft_ ? QStringLiteral("начало диапазона прямого преобразования")
+          c.TooLarge(field == direct_.left ? QStringLiteral("начало диапазона прямого преобразования")
                                                    : QStringLiteral("конец диапазона прямого преобразования"),
                      field->text());
       }
