@@ -5,7 +5,7 @@
 // step the measuring worker hands to the user-interface thread for every
 // answer (table row, chart point, five statistics). The first and the last
 // 1,000 rows go through a worker and the hand-over, as in a run, with a
-// short pause after each row in which the window repaints; the rows between
+// pause after each row in which the window repaints; the rows between
 // are fed on the user-interface thread directly, the event loop running
 // every 1,000 rows. Printed: time per
 // sample (median, 99th percentile) at the start and at the end, the peak
@@ -35,7 +35,11 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kCyclePauseMs = 5;
+// The pause between the cycles fed through the hand-over: longer than one
+// cycle shown on the page (at most 10 ms), so the window's repaint is not
+// inside the next hand-over, and far shorter than a cycle of a real run
+// (64 ms a row at 9600 baud).
+constexpr int kCyclePauseMs = 12;
 
 double Microseconds(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
@@ -85,8 +89,8 @@ class TFeedingWorker : public TWorker {
         });
         times_->handed.push_back(Microseconds(Clock::now() - start));
       }
-      // A run pauses between cycles, and the window repaints meanwhile; a
-      // short pause keeps the repaint out of the next hand-over, as there.
+      // A run pauses between cycles, and the window repaints meanwhile; the
+      // pause keeps the repaint out of the next hand-over, as there.
       std::this_thread::sleep_for(std::chrono::milliseconds(kCyclePauseMs));
     }
   }
