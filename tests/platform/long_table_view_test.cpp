@@ -224,6 +224,20 @@ class LongTableViewTest : public QObject {
     QCOMPARE(t.view.model()->rowCount(), 6);
     QCOMPARE(t.view.verticalScrollBar()->maximum(), 15);
   }
+
+  // A page frees its model before its view: the view draws on, empty.
+  void TheSourceMayGoFirst() {
+    TLongTableView view;
+    auto* source = new TCountedRows(100);
+    view.setModel(source);
+    view.resize(200, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    delete source;
+    view.repaint();
+    QVERIFY(!view.model()->index(0, 0).data().isValid());
+    QCOMPARE(view.Source(), nullptr);
+  }
 };
 
 }  // namespace

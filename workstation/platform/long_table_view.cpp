@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <algorithm>
@@ -12,7 +13,9 @@ class TRowWindow : public QAbstractTableModel {
  public:
   using QAbstractTableModel::QAbstractTableModel;
 
-  QAbstractItemModel* source = nullptr;
+  // Dropped by Qt when the source goes first (a page frees its model
+  // before its view).
+  QPointer<QAbstractItemModel> source;
 
   int Offset() const { return offset_; }
   int SourceRows() const { return source ? source->rowCount() : 0; }
@@ -167,8 +170,6 @@ void TLongTableView::SetCurrentRow(int row) {
   if (row < 0 || row >= window_->SourceRows()) return;
   current_ = row;
   EnsureShown(row);
-  // EnsureShown places the selection only when the window moved.
-  PlaceCurrent();
 }
 
 void TLongTableView::PlaceCurrent() {
