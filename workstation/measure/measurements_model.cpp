@@ -38,7 +38,8 @@ std::optional<qint64> ParseUnits(const QString& text) {
 
 }  // namespace
 
-TMeasurementsModel::TMeasurementsModel(QObject* parent) : QAbstractTableModel(parent) {}
+TMeasurementsModel::TMeasurementsModel(QObject* parent)
+    : TGridModel(kColumns, Qt::AlignRight | Qt::AlignVCenter, parent) {}
 
 TMeasurementsModel::~TMeasurementsModel() = default;
 
@@ -67,34 +68,19 @@ TMeasurementsModel::TCode TMeasurementsModel::Encode(int column, const QString& 
   return static_cast<TCode>(*units);
 }
 
-void TMeasurementsModel::Resize(int rows) {
+void TMeasurementsModel::KeepRows(int rows) {
   // Texts of rows that go are dropped with them.
-  if (rows < rows_ && !texts_.isEmpty())
+  if (rows < DataRows() && !texts_.isEmpty())
     for (auto it = texts_.begin(); it != texts_.end();) it = it.key() >= Key(0, rows + 1) ? texts_.erase(it) : std::next(it);
   const std::size_t blocks = (static_cast<std::size_t>(rows) + kBlockRows - 1) / kBlockRows;
   if (blocks < blocks_.size()) blocks_.resize(blocks);
   while (blocks_.size() < blocks) blocks_.push_back(std::make_unique<TBlock>());
-  const int old = rows_;
-  rows_ = rows;
-  for (int row = old + 1; row <= rows; ++row)
+  for (int row = DataRows() + 1; row <= rows; ++row)
     for (int c = 0; c < kColumns; ++c) At(c, row) = kEmpty;
 }
 
-void TMeasurementsModel::SetRowCount(int count) {
-  const int rows = std::clamp(count - 1, 0, kMaxDataRows);
-  if (rows > rows_) {
-    beginInsertRows(QModelIndex(), rows_, rows - 1);
-    Resize(rows);
-    endInsertRows();
-  } else if (rows < rows_) {
-    beginRemoveRows(QModelIndex(), rows, rows_ - 1);
-    Resize(rows);
-    endRemoveRows();
-  }
-}
-
 QString TMeasurementsModel::Cell(int column, int row) const {
-  if (column < 0 || column >= kColumns || row < 1 || row >= RowCount()) return {};
+  if (!Holds(column, row)) return {};
   const TCode code = At(column, row);
   switch (code) {
     case kEmpty: return {};
@@ -124,17 +110,13 @@ bool TMeasurementsModel::Store(int column, int row, const QString& text) {
   return true;
 }
 
-void TMeasurementsModel::Changed(int row, int firstColumn, int lastColumn) {
-  emit dataChanged(index(row - 1, firstColumn), index(row - 1, lastColumn), {Qt::DisplayRole});
-}
-
 void TMeasurementsModel::SetCell(int column, int row, const QString& text) {
-  if (column < 0 || column >= kColumns || row < 1 || row >= RowCount()) return;
+  if (!Holds(column, row)) return;
   if (Store(column, row, text)) Changed(row, column, column);
 }
 
 void TMeasurementsModel::SetReading(int column, int row, std::optional<qint64> units) {
-  if (column < 1 || column >= kColumns || row < 1 || row >= RowCount()) return;
+  if (column < 1 || !Holds(column, row)) return;
   const bool fits = !units || (*units >= kLeastNumber && *units <= INT32_MAX);
   const bool changed = fits ? StoreCode(column, row, units ? static_cast<TCode>(*units) : kGap)
                             : Store(column, row, ReadingText(*units));
@@ -142,57 +124,24 @@ void TMeasurementsModel::SetReading(int column, int row, std::optional<qint64> u
 }
 
 void TMeasurementsModel::SetRowNumber(int row) {
-  if (row < 1 || row >= RowCount()) return;
+  if (!Holds(0, row)) return;
   if (StoreCode(0, row, row)) Changed(row, 0, 0);
 }
 
 void TMeasurementsModel::SetRow(int row, const QStringList& cells) {
-  if (row < 1 || row >= RowCount()) return;
+  if (!Holds(0, row)) return;
   for (int c = 0; c < kColumns; ++c) Store(c, row, c < cells.size() ? cells[c] : QString());
   Changed(row, 0, kColumns - 1);
 }
 
 void TMeasurementsModel::Assign(std::vector<QString> cells) {
   const int rows = static_cast<int>(std::min(cells.size() / kColumns, static_cast<std::size_t>(kMaxDataRows)));
-  beginResetModel();
-  blocks_.clear();
-  texts_.clear();
-  rows_ = 0;
-  Resize(rows);
-  for (int row = 1; row <= rows; ++row)
-    for (int c = 0; c < kColumns; ++c) {
-      QString& text = cells[static_cast<std::size_t>(row - 1) * kColumns + static_cast<std::size_t>(c)];
-      Store(c, row, text);
-      text = QString();
-    }
-  endResetModel();
-}
-
-QString TMeasurementsModel::Header(int column) const {
-  if (column < 0 || column >= kColumns) return {};
-  return headers_[static_cast<std::size_t>(column)];
-}
-
-void TMeasurementsModel::SetHeader(int column, const QString& text) {
-  if (column < 0 || column >= kColumns) return;
-  headers_[static_cast<std::size_t>(column)] = text;
-  emit headerDataChanged(Qt::Horizontal, column, column);
-}
-
-int TMeasurementsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
-
-int TMeasurementsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumns; }
-
-QVariant TMeasurementsModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= rows_ || index.column() >= kColumns) return {};
-  if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return Cell(index.column(), index.row() + 1);
-  if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
-  return {};
-}
-
-QVariant TMeasurementsModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation == Qt::Horizontal && section >= 0 && section < kColumns && role == Qt::DisplayRole)
-    return headers_[static_cast<std::size_t>(section)];
-  if (orientation == Qt::Vertical && role == Qt::DisplayRole) return section + 1;
-  return QAbstractTableModel::headerData(section, orientation, role);
+  Replace(rows, [&] {
+    for (int row = 1; row <= rows; ++row)
+      for (int c = 0; c < kColumns; ++c) {
+        QString& text = cells[static_cast<std::size_t>(row - 1) * kColumns + static_cast<std::size_t>(c)];
+        Store(c, row, text);
+        text = QString();  // the file's texts go as they are taken
+      }
+  });
 }

@@ -1,8 +1,6 @@
 // The table `Measurements` as a model: three columns (row number, channel 1,
 // channel 2), numbers lined up on the right where their digits compare, in
-// the terms of a string grid (row 0 is the header row, data rows from 1, so
-// RowCount() is the data rows plus one; Qt's model rows are the data rows
-// from 0).
+// the terms of a string grid (TGridModel).
 //
 // A run of a week holds millions of rows, so the cells are kept as numbers
 // and their texts made when they are read: the row number as a whole
@@ -12,7 +10,6 @@
 // added at the same cost however long the table.
 #pragma once
 
-#include <QAbstractTableModel>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -22,23 +19,19 @@
 #include <optional>
 #include <vector>
 
-class TMeasurementsModel : public QAbstractTableModel {
+#include "platform/string_grid_model.h"
+
+class TMeasurementsModel : public TGridModel {
   Q_OBJECT
 
  public:
   static constexpr int kColumns = 3;
-  // The most data rows a table holds (over 100 days of one row a second).
-  static constexpr int kMaxDataRows = 10'000'000;
 
   explicit TMeasurementsModel(QObject* parent = nullptr);
   ~TMeasurementsModel() override;
 
-  int Columns() const { return kColumns; }
-  // Header row included; at least 1. Rows that come are empty.
-  int RowCount() const { return rows_ + 1; }
-  void SetRowCount(int count);
-  // Data rows from 1; cells outside the table read empty and are not set.
-  QString Cell(int column, int row) const;
+  QString Cell(int column, int row) const override;
+  // Cells outside the table are not set.
   void SetCell(int column, int row, const QString& text);
   // Sets a whole data row (missing cells empty) with one change notice.
   void SetRow(int row, const QStringList& cells);
@@ -52,13 +45,8 @@ class TMeasurementsModel : public QAbstractTableModel {
   // The row number cell of `row`: its number.
   void SetRowNumber(int row);
 
-  QString Header(int column) const;
-  void SetHeader(int column, const QString& text);
-
-  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-  QVariant data(const QModelIndex& index, int role) const override;
-  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+ protected:
+  void KeepRows(int rows) override;
 
  private:
   // A cell: a number, or one of the codes below.
@@ -80,11 +68,7 @@ class TMeasurementsModel : public QAbstractTableModel {
   // Stores `text` in a cell; true when the cell changed.
   bool Store(int column, int row, const QString& text);
   bool StoreCode(int column, int row, TCode code);
-  void Resize(int rows);
-  void Changed(int row, int firstColumn, int lastColumn);
 
-  int rows_ = 0;
   std::vector<std::unique_ptr<TBlock>> blocks_;
   QHash<qint64, QString> texts_;
-  std::array<QString, kColumns> headers_;
 };
