@@ -151,6 +151,17 @@ class HistoryWindowTest : public QObject {
     QVERIFY2(lines[1].contains("2024-03-11T08:00:00") && lines[1].contains("10.0000"), lines[1].constData());
     QVERIFY2(lines[4].contains("2024-03-11T08:10:00") && lines[4].contains("40.0000"), lines[4].constData());
     for (int i = 1; i <= 4; ++i) QVERIFY(lines[i].contains("OVEN-1"));
+    QCOMPARE(f.dialogs.FileDialogs()[0].options.fileName, QStringLiteral("История архива 11.03.2024–11.03.2024.csv"));
+
+    // A file that cannot be written is named, with the reason.
+    const QString nowhere = f.program().path() + "/no such folder/shown.csv";
+    f.dialogs.QueueFileName(nowhere);
+    w->ExportCsv->click();
+    QCOMPARE(f.dialogs.Messages().size(), 1);
+    QCOMPARE(f.dialogs.Messages()[0].title, QStringLiteral("ОШИБКА"));
+    QVERIFY2(f.dialogs.Messages()[0].text.startsWith(QStringLiteral("Не удалось сохранить записи в файл\r") +
+                                                     QDir::toNativeSeparators(nowhere) + "\r"),
+             qPrintable(f.dialogs.Messages()[0].text));
   }
 
   void HistoryThatCannotBeOpened() {

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -331,6 +332,20 @@ class MeasureJournalTest : public QObject, public TMeasurementControls {
     w->ExportRunWorkbook->click();
     QVERIFY(QFileInfo(xlsx).size() > 0);
     QVERIFY(f.Boxes().isEmpty());
+    const TFileDialogOptions asked = f.dialogs.FileDialogs().last().options;
+    QCOMPARE(asked.title, QStringLiteral("Сохранение измерения"));
+    QVERIFY2(asked.fileName.startsWith(QStringLiteral("Измерение ")) && asked.fileName.endsWith(".xlsx"),
+             qPrintable(asked.fileName));
+    // A file that cannot be written is named, with the reason.
+    const QString nowhere = f.program().filePath("no such folder/run.csv");
+    f.dialogs.QueueFileName(nowhere);
+    w->ExportRunCsv->click();
+    QCOMPARE(f.dialogs.Messages().size(), 1);
+    QCOMPARE(f.dialogs.Messages()[0].title, QStringLiteral("ОШИБКА"));
+    QVERIFY2(f.dialogs.Messages()[0].text.startsWith(QStringLiteral("Не удалось сохранить измерение в файл\r") +
+                                                     QDir::toNativeSeparators(nowhere) + "\r"),
+             qPrintable(f.dialogs.Messages()[0].text));
+    QVERIFY(!QFileInfo::exists(nowhere));
     w->close();
   }
 

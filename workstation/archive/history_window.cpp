@@ -366,21 +366,28 @@ void THistoryWindow::ExportRunCsvClick() { ExportRun(false); }
 void THistoryWindow::ExportRun(bool workbook) {
   History::TRun run;
   if (!journal_ || !journal_->IsOpen() || ChosenRun() == 0 || !journal_->RunOf(ChosenRun(), &run)) return;
+  const QString path =
+      ExportPath(workbook, QStringLiteral("Сохранение измерения"),
+                 QStringLiteral("Измерение ") + run.started.toLocalTime().toString(QStringLiteral("dd.MM.yyyy hh-mm-ss")));
+  if (path.isEmpty()) return;
+  if (!(workbook ? journal_->ExportWorkbook(run.id, path) : journal_->ExportCsv(run.id, path)))
+    ExportFailed(QStringLiteral("измерение"), path, journal_->ErrorText());
+}
+
+QString THistoryWindow::ExportPath(bool workbook, const QString& title, const QString& name) {
   TFileDialogOptions options;
-  options.title = QStringLiteral("Сохранение измерения");
+  options.title = title;
   options.filter = workbook ? QStringLiteral("Таблица Excel (*.xlsx)|*.xlsx") : QStringLiteral("Файл CSV (*.csv)|*.csv");
   options.defaultExt = workbook ? QStringLiteral(".xlsx") : QStringLiteral(".csv");
   options.initialDir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  options.fileName = QStringLiteral("Измерение %1%2")
-                         .arg(run.started.toLocalTime().toString(QStringLiteral("dd.MM.yyyy hh-mm-ss")), options.defaultExt);
-  const QString path = TDialogs::Current().SaveFileName(this, options);
-  if (path.isEmpty()) return;
-  const bool ok = workbook ? journal_->ExportWorkbook(run.id, path) : journal_->ExportCsv(run.id, path);
-  if (!ok)
-    TDialogs::Current().MessageBox(this,
-                                   QStringLiteral("Не удалось сохранить измерение в файл\r%1\r%2")
-                                       .arg(QDir::toNativeSeparators(path), journal_->ErrorText()),
-                                   kErrorTitle, TMsgIcon::Error, TMsgButtons::Ok);
+  options.fileName = name + options.defaultExt;
+  return TDialogs::Current().SaveFileName(this, options);
+}
+
+void THistoryWindow::ExportFailed(const QString& what, const QString& path, const QString& why) {
+  TDialogs::Current().MessageBox(
+      this, QStringLiteral("Не удалось сохранить %1 в файл\r%2\r%3").arg(what, QDir::toNativeSeparators(path), why),
+      kErrorTitle, TMsgIcon::Error, TMsgButtons::Ok);
 }
 
 void THistoryWindow::FillChoices() {
@@ -506,20 +513,11 @@ void THistoryWindow::ExportCsvClick() { Export(false); }
 void THistoryWindow::Export(bool workbook) {
   if (!store_ || !store_->IsOpen()) return;
   const History::TFilter filter = Model->Filter();
-  TFileDialogOptions options;
-  options.title = QStringLiteral("Сохранение истории архива");
-  options.filter = workbook ? QStringLiteral("Таблица Excel (*.xlsx)|*.xlsx") : QStringLiteral("Файл CSV (*.csv)|*.csv");
-  options.defaultExt = workbook ? QStringLiteral(".xlsx") : QStringLiteral(".csv");
-  options.initialDir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  options.fileName = QStringLiteral("История архива %1–%2%3")
-                         .arg(filter.from.date().toString(QStringLiteral("dd.MM.yyyy")),
-                              filter.to.date().addDays(-1).toString(QStringLiteral("dd.MM.yyyy")), options.defaultExt);
-  const QString path = TDialogs::Current().SaveFileName(this, options);
+  const QString path = ExportPath(workbook, QStringLiteral("Сохранение истории архива"),
+                                  QStringLiteral("История архива %1–%2")
+                                      .arg(filter.from.date().toString(QStringLiteral("dd.MM.yyyy")),
+                                           filter.to.date().addDays(-1).toString(QStringLiteral("dd.MM.yyyy"))));
   if (path.isEmpty()) return;
-  const bool ok = workbook ? store_->ExportWorkbook(filter, path) : store_->ExportCsv(filter, path);
-  if (!ok)
-    TDialogs::Current().MessageBox(this,
-                                   QStringLiteral("Не удалось сохранить записи в файл\r%1\r%2")
-                                       .arg(QDir::toNativeSeparators(path), store_->ErrorText()),
-                                   kErrorTitle, TMsgIcon::Error, TMsgButtons::Ok);
+  if (!(workbook ? store_->ExportWorkbook(filter, path) : store_->ExportCsv(filter, path)))
+    ExportFailed(QStringLiteral("записи"), path, store_->ErrorText());
 }

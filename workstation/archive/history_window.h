@@ -106,6 +106,11 @@ class THistoryWindow : public QWidget {
   void FillRuns();
   void Export(bool workbook);
   void ExportRun(bool workbook);
+  // The file an export goes to, asked of the operator (.xlsx or .csv, in the
+  // documents folder, `name` proposed); empty when cancelled.
+  QString ExportPath(bool workbook, const QString& title, const QString& name);
+  // "Не удалось сохранить `what` в файл" with the file and the reason.
+  void ExportFailed(const QString& what, const QString& path, const QString& why);
 
   TSetup setup_;
   std::unique_ptr<History::THistoryStore> store_;
