@@ -33,8 +33,6 @@ constexpr int kMargin = 4;
 constexpr int kGap = 8;
 constexpr int kSpacing = 6;
 
-QString GraphTitle(int channel) { return QStringLiteral("График измерения (канал %1)").arg(channel); }
-
 }  // namespace
 
 TMeasurementPage::TMeasurementPage(TStation& station, QWidget* parent) : QWidget(parent), station_(station) {
@@ -140,7 +138,7 @@ QGroupBox* TMeasurementPage::BuildStatistics(int channel) {
 void TMeasurementPage::BuildChart(int channel) {
   auto* chart = new TChartView(this);
   chart->setObjectName(QStringLiteral("MeasurementGraph%1").arg(channel));
-  chart->SetTitle(GraphTitle(channel));
+  chart->SetTitle(PlainGraphTitle(channel));
   chart->SetSeriesTitle(QStringLiteral("Изм. зн."));
   Channel(channel).chart = chart;
 
@@ -220,6 +218,10 @@ void TMeasurementPage::ClosingStep() {
   StartMeasurement->show();
   StopMeasurement->hide();
   for (const TChannelView& view : channels_) view.use->setEnabled(true);
+}
+
+QString TMeasurementPage::PlainGraphTitle(int channel) {
+  return QStringLiteral("График измерения (канал %1)").arg(channel);
 }
 
 void TMeasurementPage::SetGraphTitle(int channel, const QString& title) { Channel(channel).chart->SetTitle(title); }

@@ -92,6 +92,8 @@ class TMeasurementPage : public QWidget {
   int StartPause() const { return startPauseMs_; }
   int Period() const { return periodMs_; }
 
+  // A chart's title before its channel's sensor is known.
+  static QString PlainGraphTitle(int channel);
   // The text of a channel without a value.
   static inline const QString kGapText = QStringLiteral("---.---");
 

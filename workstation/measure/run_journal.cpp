@@ -133,7 +133,7 @@ bool TRunJournal::WaitIdle(int timeoutMs) {
 }
 
 QString RunGraphTitle(int channel, const History::TRunChannel& set) {
-  if (!set.measured) return QStringLiteral("График измерения (канал %1)").arg(channel);
+  if (!set.measured) return TMeasurementPage::PlainGraphTitle(channel);
   return set.sensor + QStringLiteral(" (канал %1), ").arg(channel) + set.unit;
 }
 
