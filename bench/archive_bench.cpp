@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The archive page's figures, offscreen, against the virtual instrument:
 //  - a whole reading through TArchiveReceiving with the line paced at 9600
 //    baud, against the time its bytes need on the wire, and the same

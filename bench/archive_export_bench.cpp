@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // archive_export_bench: the transfer of a full archive table (1024 records
 // and the header, 1025 x 11 cells) into a spreadsheet file.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program against the virtual instrument, for the bench programs: a
 // private ports folder with the instrument on COM1, a private program folder
 // for the settings file, scripted boxes, and the main window shown

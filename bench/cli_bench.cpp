@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vks4250 archive as an operator runs it, a child process against the
 // virtual instrument: the whole archive with the line paced at 9600 baud,
 // against the time its bytes need on the wire, and without pacing. A

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exchange throughput over a pseudo-terminal against the virtual instrument:
 // round trips through EX_Exchange without pacing, and the whole archive
 // (1024 block reads) with the line paced at 9600 baud, compared with the time

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // history_bench: the history of archive records at the sizes a laboratory
 // reaches, on the local SQLite file (or on the PostgreSQL server that
 // VKS_BENCH_PG names as a libpq connection string).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vks4250 log against the virtual instrument, a child process as a service
 // runs it, with its figures: the measurement journal's cost per row (in
 // this process, the local file), the logger's rows per second without

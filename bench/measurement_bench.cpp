@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // measurement_bench: the cost of one sample on the measurement page as the
 // run grows, and the repaint of a chart that holds all of them.
 //

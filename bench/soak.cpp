@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A long run of the program against the unpaced virtual instrument, to show
 // that nothing leaks: a measurement of both channels for a million cycles
 // (the table and the charts grow by their rows, nothing else), then a

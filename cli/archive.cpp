@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vks4250 archive: the instrument's archive from record N to 1024, read as
 // the workstation reads it (the block length 32 into service byte 264, then
 // each record's 32-byte block), as CSV (archive_csv.h) or as the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line: a command, then its options, each "--name value",
 // "--name=value" or, for a switch, "--name" alone. Each command names the
 // options it takes; anything else is a usage error, reported in the tool's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands of vks4250. Each takes the words that follow its name, does
 // its work and returns the exit code (arguments.h); its help is Russian text
 // for "vks4250 <command> --help".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vks4250 history: the history of archive records kept by the workstation
 // and by "vks4250 archive" (workstation/history/): the downloads, the
 // records of a period, object or instrument as CSV or as the archive

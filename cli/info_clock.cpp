@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vks4250 info, vks4250 clock: what the instrument says of itself, and its
 // clock, read back as the workstation reads it (the block length 7, then
 // registers 0..6 as a block and the year byte) or set from the computer's

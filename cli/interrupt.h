@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ctrl+C (SIGINT) and SIGTERM do not end the program at once: they ask the
 // running command to stop at its next safe point (after the record or the
 // row under way, the port of a search), so that the port is closed and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The port of one command: a port object of the exchange library, opened
 // with the program's fixed settings (9600 baud, 1000 ms; Line::Open) and
 // closed when the command ends, whatever ends it. The exchanges judge the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vks4250 log: a measurement run that goes on until it is stopped (Ctrl+C,
 // SIGTERM; a service's stop), every row written to the measurement journal
 // of the history and, when asked, to one CSV file a day. The run's requests

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vks4250: the ВКС-4250 from the command line. Every command opens the port
 // it is given, does its one job and closes the port; only "clock
 // --set-system" changes what the instrument stores.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vks4250 measure: live readings of one or both channels (command 1), a CSV
 // row a cycle: the computer's time, then each measured channel's value
 // rounded to 4 decimal places as the workstation shows it, an empty cell

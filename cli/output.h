@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the tool writes: lines on the terminal's streams (UTF-8), CSV lines,
 // and the output of a command, which goes to standard output or to a file.
 // A file is written under a temporary name beside it and renamed into place

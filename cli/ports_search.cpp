@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vks4250 ports, vks4250 search: the ports of the machine, and the ports on
 // which a ВКС-4250 answers, found as the workstation finds them: the
 // identify request to address 1 on each port of the range in turn, the port

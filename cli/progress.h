@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The progress line of a long reading on standard error, redrawn in place
 // when standard error is a terminal (nothing at all otherwise):
 //   [##########··········]  512/1024 зап.  9.4 зап./с  осталось 00:54

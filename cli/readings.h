@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reads of a measurement run, shared by vks4250 measure and vks4250
 // log (and the clock by info and clock): the channels asked for, each
 // measured channel's sensor code and class read before the first cycle as

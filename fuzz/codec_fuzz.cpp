@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes given to the answer analysis, the answer check, the request
 // builder or the replace-all routine must give a result code: no crash, no
 // hang, no access out of bounds.

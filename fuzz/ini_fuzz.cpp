@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a settings file, a project, a results file or a preset, read
 // as the program reads them: every read gives a value or its default, no
 // crash, no hang. A key the program writes then reads back as written, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any answer of the instrument given to the program's parsers of its data:
 // an archive record and its cells, the clock registers, a piece of the user
 // sensor block and the block as a whole, an object name, the whole-number

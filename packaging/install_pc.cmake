@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes linkwire.pc for the prefix of this installation (a package installs
 # to /usr whatever the build was configured with); run by `cmake --install`.
 set(PC_PREFIX "${CMAKE_INSTALL_PREFIX}")

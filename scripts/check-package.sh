@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the Debian packages as a distribution, an operator and a programmer
 # meet them:
 #  - builds them (scripts/package.sh) and prints the seconds it took;

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by fuzz-smoke.sh and fuzz-long.sh: builds the fuzzers with clang
 # (libFuzzer, ASan and UBSan; the libraries without windows only) and
 # defines run_fuzzer NAME [libFuzzer options...], which fuzzes from the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs each fuzzer for N minutes, keeping what it learns in fuzz/corpus/<name>
 # (commit the corpus when it has grown). A crash found stops the script with
 # the input that caused it: make it a test.

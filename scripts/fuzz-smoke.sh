@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the fuzzers with clang and runs each for a short while: the parcel
 # codec, the INI reader, the parsers of the instrument's answers. A crash
 # stops the script with the fuzzer's report (and the input that caused it).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian 12 packages the project builds and tests with.
 # Idempotent and quiet when everything is already present.
 set -euo pipefail

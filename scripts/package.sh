@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian packages the way Debian builds them (debian/, debhelper
 # with CMake and Ninja, dpkg-buildpackage) and gathers them in one folder:
 #   liblinkwire1, liblinkwire-dev, vks4250, vks4250-sim and their -dbgsym,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets everything up, starts the virtual ВКС-4250 on COM1 of a private ports
 # directory and opens the workstation, which finds it there.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Pictures of every page and form under Xvfb, with the workstation connected
 # to the virtual instrument: docs/screenshots/*.png (800x600 and 1280x900).
 set -euo pipefail

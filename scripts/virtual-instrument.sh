@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the scripts that need the virtual ВКС-4250: builds the given
 # targets, starts the instrument on COM1 of a private ports folder, exports
 # LINKWIRE_PORTS_DIR and stops everything when the script exits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the instrument does with one command: the data of its answer, from
 // its memories, calibration factors and live readings. No parcels, faults
 // or locking here (see virtual_instrument.cpp).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The inside of VirtualInstrument, shared by its two source files:
 // virtual_instrument.cpp (answers, faults, memories) and serving_line.cpp
 // (pseudo-terminal, serving thread, published links).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The instrument's memories as byte images, its real-time clock and its
 // factory contents. No locking here: the owner (VirtualInstrument) guards
 // every call with its mutex.

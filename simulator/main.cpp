@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vks4250-sim: a virtual VKS-4250 published under a COM name, for demos
 // and manual work with the workstation. Runs until SIGINT or SIGTERM.
 #include <pthread.h>

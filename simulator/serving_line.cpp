@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The virtual instrument's line: a pseudo-terminal whose slave the port
 // object opens, the thread that serves its master, and the links that
 // publish the slave under a COM name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vks4250-session: a short exchange session with an instrument through the
 // exchange library, printing every request sent and every answer received.
 // Usage: vks4250-session [COM name]   (default COM1; LINKWIRE_PORTS_DIR

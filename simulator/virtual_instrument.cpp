@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The answers of the virtual instrument: request parcels, faults, and the
 // accessors of its memories. The line and the thread are serving_line.cpp.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The virtual VKS-4250: an instrument at one address behind a
 // pseudo-terminal, served on its own thread. Tests drive it in-process;
 // the executable vks4250-sim publishes it for demos and manual work.

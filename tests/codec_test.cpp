@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parcel codec, checksums, result codes and the type table.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exported surface: handles, output texts, settings, names, lists, and
 // the boundary that no exception crosses.
 #include <gtest/gtest.h>

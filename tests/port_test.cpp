@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The port object over a pseudo-terminal against the virtual instrument.
 #include <chrono>
 #include <fstream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The port search and the instrument search.
 #include <atomic>
 #include <mutex>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A virtual instrument published as a COM name in a private ports directory,
 // and a port object from the library's exports.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The virtual instrument's own answers: mostly through Answer() with parcels
 // built and analysed by the exchange library, and a few exchanges over a
 // real pseudo-terminal with the port object.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A caller's string list for the exports that fill one.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program VKS4250ARM: the workstation of the VKS-4250 thermometer-recorder.
 #include <QApplication>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Headers nearly every translation unit of the program and its window tests
 // includes, compiled once (precompiled header) to keep builds short.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * linkwire — exchange library of the VKS-4250 thermometer-recorder.
  *

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ascii_u.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Type table, text parcel codec, checksums and result texts of the
 // exchange library. Everything here is stateless and reentrant; the type
 // table is built once, before first use, and never changes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The serial port object TLinkwire and the port and instrument searches.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows-1251, the code page of every text that crosses the library's
 // boundary. The library's own texts are written here in UTF-8 and converted
 // once, when the type table and the result texts are built.

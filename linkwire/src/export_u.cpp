@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 35 exports: thin wrappers that convert arguments and call into the
 // codec (ascii_u) and the port object (com_u). Every handle is tested first;
 // output texts follow one rule (CopyOut); every body runs inside Guarded, so

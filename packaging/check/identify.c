@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A program of another maker built against the installed header and
  * linkwire.pc: it opens COM1 and asks the instrument at address 1 who it
  * is. Prints the answer and exits 0 when it is a VKS-4250 ("53"). */

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vks4250 archive against the virtual instrument's factory archive: every
 // field of every record as the instrument holds it, the start record, a
 // stop by Ctrl+C, failures of the line and of the instrument in the middle,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vks4250 ports, search, info and clock against virtual instruments, and
 // the usage errors and help of every command.
 #include <algorithm>

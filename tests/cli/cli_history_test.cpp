@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vks4250 archive stores what it reads in the history, and vks4250 history
 // gives it back: the downloads with their counts, the records as the
 // archive's own CSV and workbook, the import of a workbook and of a backup

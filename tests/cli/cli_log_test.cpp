@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vks4250 log against the virtual instrument, run as a child process that
 // the tests signal: the line cut and restored (a gap row, the set-up and
 // clock read again, logging resumed), an error answer (a flagged row,

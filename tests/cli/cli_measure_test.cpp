@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vks4250 measure against the virtual instrument: the set-up reads and the
 // header, the rows and their gaps, the failures that end a run, and a stop
 // by Ctrl+C.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tool run as a child process against the virtual instrument on COM5 of
 // a private ports folder (SimFixture), with its exit code and both streams;
 // and a small CSV reader for what it writes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The history store on each database it runs on: a SQLite file in a
 // folder of the test's own, and a PostgreSQL server when VKS_TEST_PG holds
 // a libpq connection string (each test in a schema of its own, dropped

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The history's file and server under faults: a foreign, empty, damaged or
 // newer file is refused and left byte for byte; a locked file ends a store
 // after the busy time with a reason; a server that is down is reported at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The history store on SQLite and, when a server is named, on PostgreSQL:
 // what a download stores and counts, selections a page at a time, the
 // chart's envelope and the statistics against the records themselves,

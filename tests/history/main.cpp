@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Qt's database drivers are plugins, loaded for an application object.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The measurement journal on each database: a history of the first schema
 // brought up with its records kept, rows committed at the second's boundary
 // and at a flush as a second connection sees them, rows whose commit

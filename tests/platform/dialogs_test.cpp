@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialogs seam: the scripted stand-in that window tests rely on, and the
 // real Qt boxes and file dialogs (Russian buttons, line breaks, answers,
 // filters), driven offscreen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files survive crashes and full disks: a process killed at any moment
 // while it saves leaves the old file or the new one, never a torn one, and
 // a save that runs out of room says so and leaves the old file whole. Both

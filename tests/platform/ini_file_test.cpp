@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The INI reader/writer against files as Windows tools leave them: CRLF,
 // Windows-1251, comments, odd spacing, unknown keys.
 #include <QDir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The long table view: a window of a source of millions of rows that
 // scrolls, follows the current row, takes the keys and the source's changes
 // as a plain table would, while the view itself holds only the rows shown.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop "open" seam: what each kind of text becomes, and that a test
 // sees the request instead of a browser starting.
 #include <QTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The spin edit: its range, "." in typing and display under a Russian
 // locale, its text kept exactly as set or left, its label as buddy.
 #include <QAccessible>

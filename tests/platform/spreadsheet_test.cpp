@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The spreadsheet seam's real workbook, read back from the .xlsx file: how
 // the operations merge into each cell's one format, that every cell is
 // text, the names that never overwrite, and the failures that leave no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The worker base: hand-overs to the user-interface thread, the stop request,
 // the release with its slot, waits that keep serving hand-overs, and who
 // owns a worker: every worker made is freed, also one that ends after the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small reader of the .xlsx files the program writes, for tests: the zip
 // container (stored or deflated parts, through zlib), the shared strings,
 // the cell formats and the first sheet's columns, rows and cells. It reads

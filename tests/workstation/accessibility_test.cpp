@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as a screen reader or a test robot sees it: the
 // accessibility tree of every page, walked from the window's interface.
 // Names of controls, buttons told apart on each page, the calibration tab

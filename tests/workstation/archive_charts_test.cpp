@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Charts of the archive table and the page's layout: the two warnings, rows
 // left out per channel, the readings of records written out by hand, the
 // zoom undone, the buttons and the table given back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Clearing the archive against the virtual instrument: with and without the
 // read-back and the restoration, a stop in each phase, a line cut while
 // clearing, restoration writes refused, and the copy kept in a file.

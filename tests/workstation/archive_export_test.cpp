@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The archive table into a spreadsheet: the workbook read back from its
 // file (title, header, every cell as text, widths, alignment, bold, row
 // height, borders), where it lands and what is said when it cannot be

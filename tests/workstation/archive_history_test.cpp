@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the archive page puts into the history of archive records, against
 // the virtual instrument: a whole reading and a stopped one (filed under the
 // number the configuration page read), the records a clearing reads back,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the archive into the table against the virtual instrument: a
 // whole reading with records written out by hand among the instrument's
 // own, a stop and its resumption either way (also a resumption stopped

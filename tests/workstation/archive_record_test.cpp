@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An archive record from its 64 digits to the eleven cells of the table:
 // records written out by hand, the channel states, the formats of date, time
 // and values, and records the tables do not foresee.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Archive records written out by hand, byte by byte from the record layout
 // (instrument/archive_record.h), with the cells the table must show for them
 // typed out as texts. The CRC of each was computed apart from the program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A worker that holds a slot until it is released, doing nothing else: the
 // program sees a worker run (the port busy) without any exchange.
 #pragma once

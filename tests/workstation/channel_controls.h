@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The controls of the channel pages by their object names: one editor
 // serves both channels, and each of its controls carries the channel digit
 // in its name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a channel page holds, as text, so that a test can compare a page
 // before and after an operation.
 #pragma once

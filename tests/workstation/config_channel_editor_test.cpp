@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The channel pages' rules without an instrument: which parts show for a
 // sensor and a type, the coefficient rows a degree gets, channel 2's key
 // filter, the defaults of one page, the settings file keys and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and writing the configuration of the front channel page against
 // the virtual instrument: the exact requests in order, what the page shows
 // afterwards, user sensors of both types written and read back, the

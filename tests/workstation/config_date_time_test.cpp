@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The group "Дата и время": the clock block's bytes, reading the
 // instrument's clock into the pickers, writing the pickers' or the
 // computer's date and time, and the settings file's texts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Channel presets: saving the front channel page under a name, loading a
 // preset into the page in front, deleting one, the list and its current item
 // across the shell's shutdown write and a restart, names the settings file

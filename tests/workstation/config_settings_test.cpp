@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The group "Настройки прибора": reading and writing the instrument's
 // settings against the virtual instrument, the checks before a write, the
 // defaults and the settings file.

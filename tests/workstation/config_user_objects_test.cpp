@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The group "Пользовательские объекты": the names' bytes, reading and
 // writing the ten names against the virtual instrument, the checks before
 // a write, the defaults and the settings file.

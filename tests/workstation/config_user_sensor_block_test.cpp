@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user sensor block image: its layout, the R0 scaling, the limits of
 // the degrees and the hex pieces it travels in.
 #include <QTest>

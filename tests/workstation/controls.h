@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A control of a window or page found by its object name, as the
 // accessibility tree and the operator's automation find it: the pages keep
 // their widgets to themselves. A control that is missing, or of another

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fault matrix: every device operation under every fault a serial line
 // produces. Each cell arms its fault at a chosen request of the operation
 // (or before it, for the faults of the port itself), runs the operation and

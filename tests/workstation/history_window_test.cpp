@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window "История архива": opened from the menu, it shows what a
 // reading of the virtual instrument stored, narrows it by object with Enter,
 // charts it; statistics and the CSV export of a small set written out here;

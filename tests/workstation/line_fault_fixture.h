@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window fixture for faults of the serial line: the virtual instrument
 // also published as a port beyond the machine's own devices, so that taking
 // its link away leaves the name pointing nowhere (COM1 would fall back to a

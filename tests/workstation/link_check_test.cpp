@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link check with and without a sender, and the frame's initial state.
 #include <QLabel>
 #include <QPushButton>

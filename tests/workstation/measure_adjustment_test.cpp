@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The adjustment page against the virtual instrument: the readings, the
 // adjustment at T1 and T2 in single precision, the defaults, the class
 // check, the refusals of a line that cannot be computed and failures on the

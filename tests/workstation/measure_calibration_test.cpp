@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calibration page against the virtual instrument: the class check of a
 // tab, the factor read on entering a field, the reading, the change and
 // empty-field rules, the writing, and failures on the way.

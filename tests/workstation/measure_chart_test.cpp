@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's chart and its toolbar, on the measurement page: the shift and
 // scale operations, default scale, printing, the axis labels and the page's
 // resize rule.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The measurement run in the measurement journal: its rows as the page shows
 // them, a journal that cannot be opened, and a run whose program died
 // offered at the next start.

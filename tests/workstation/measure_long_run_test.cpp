@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What keeps a long run cheap shows the operator the same as before: the
 // measurement table kept as numbers gives the texts a table of texts gave,
 // and a chart of many points drawn from its envelope draws the lowest and

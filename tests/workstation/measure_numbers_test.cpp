@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The numbers of a measurement run: answers rounded to 4 decimal places
 // (an exact half to even, on the decimal digits as written), their texts,
 // and the statistics of a channel.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measurement results files: what is written, what a file gives back, the
 // dialogs' set-up and the two failures.
 #include <QAction>

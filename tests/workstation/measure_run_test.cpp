@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The measurement run against the virtual instrument: set-up exchanges,
 // titles and headers, rows and their owners, gaps, statistics, stopping, and
 // every failure ending through the closing step.

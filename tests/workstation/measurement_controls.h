@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The measurement page's controls as its tests reach them, by object name;
 // a test class derives from this and says which page it means.
 #pragma once

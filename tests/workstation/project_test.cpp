@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Project files: the five commands through every case of their questions,
 // dialogs and failures; what a project holds and how it loads; the
 // shutdown's questions; the last project at start-up.

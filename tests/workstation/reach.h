@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whether the operator can reach every control of a page with the mouse: the
 // point at the centre of each field, list, button and table row, once its
 // scroll area (if any) has brought it into view, must be that control, not a

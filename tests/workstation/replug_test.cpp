@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A USB adapter pulled out in the middle of an operation and plugged in
 // again: its device node goes and the port's reads fail; the operation ends
 // through its port error, the link check that follows says "Нет связи!", and

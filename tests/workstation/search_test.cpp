@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The instrument search over a range of ports.
 #include <QFile>
 #include <QProgressBar>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which settings file the program reads and writes: the one beside the
 // program whenever there is one (installed program or not), written back
 // there when its folder can be written, else into a copy in the user's

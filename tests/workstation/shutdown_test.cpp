@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Closing the program while a worker runs: every kind of worker is asked to
 // stop and runs its own ending, the settings are written, the instrument
 // gets its closing value, nothing stays locked, and all of it within three

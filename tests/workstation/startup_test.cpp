@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up, shutdown, the settings file and the preferences dialog.
 #include <QCheckBox>
 #include <QFile>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's texts for answers and result codes, the packed decimals and
 // the number format.
 #include <QTest>

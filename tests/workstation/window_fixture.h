@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The workstation's main window against a virtual instrument published as
 // COM1 in a private ports directory, with scripted message boxes and a
 // private program folder for the settings file.

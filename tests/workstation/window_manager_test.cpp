@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as the window system shows it: on a virtual X display with
 // a small window manager (tests/workstation/with-window-manager.sh), the
 // titles the windows carry (_NET_WM_NAME), and the frame's place and size

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window at its smallest (800 x 600): every control of the configuration
 // page can be reached with the mouse whatever the channel's sensor; and the
 // keyboard's Enter starts a measurement.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a window test on a virtual X display with a small window manager, so
 # that the test sees what an operator's desktop shows: frames, titles, the
 # manager's placing of windows. The test itself waits until the manager has

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame every device worker shares, with a worker that reads the device
 // number.
 #include "controls.h"

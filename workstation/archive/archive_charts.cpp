@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Charts of the archive (TMakingGraph): the readings of the rows selected in
 // the table, channel 1 on the left chart and channel 2 on the right, X the
 // row's number. The rows must belong to one object measured with the same

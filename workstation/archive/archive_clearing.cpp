@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Clearing the archive in the instrument (TArchiveClearing): a blank record
 // is written over each of the 1024 records. With the preference "read
 // before clearing" the archive is first read back into memory (phase 0) and

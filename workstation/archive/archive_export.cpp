@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The archive table into a spreadsheet: the worker TExceling copies the
 // whole table (header row included) in one hand-over, lays it out on a new
 // sheet (instrument/archive_workbook.h) and hands the workbook to the

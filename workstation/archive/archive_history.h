@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // THistoryKeeper: what the archive page read goes into the history of
 // archive records (history/history_store.h), one download a reading and one
 // for the records a clearing read back first.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page "   Архив   ": the instrument's archive of 1024 records read into
 // the table `ArchiveTable` (archive_reading.cpp), cleared in the instrument
 // with a backup (archive_clearing.cpp), charted by channel from a selection

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the archive into the table (TArchiveReceiving): the whole archive,
 // or the rest of it from where the last reading stopped. Record n goes into
 // row n; the rows follow the instrument's numbering, so a resumed reading

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // THistoryModel: the records of a selection of the history, as the archive
 // table shows them (its eleven columns), for a QTableView. The count comes
 // from the history at once; the rows come a page at a time when the view

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // THistoryWindow "История архива": the history of archive records
 // (history/history_store.h) in a window of its own, beside the six pages.
 //

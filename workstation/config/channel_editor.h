@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor of one measuring channel's configuration: the page TabSheet1
 // (channel 1) or TabSheet2 (channel 2) of the channel pages. It shows the
 // sensor, its number, the precision and the averaging, and for the sensor

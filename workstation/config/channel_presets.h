@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The group "Настройки канала": channel presets, named copies of one
 // channel's configuration as the channel page shows it, kept in the settings
 // file so that a known sensor set-up goes into either channel with one

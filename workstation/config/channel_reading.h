@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading one channel's configuration from the instrument into its page:
 // sensor, number, precision, averaging, and for the user sensor the whole
 // user sensor block in six pieces, each announced by its length.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing one channel's configuration from its page to the instrument:
 // sensor code, number, precision, averaging, the class the sensor implies,
 // and for the user sensor the whole user sensor block in six pieces.

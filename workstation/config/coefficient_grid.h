@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The coefficient list of a conversion polynomial: rows of a key (the
 // coefficient's number 0, 1, ... degree, not editable) and a value (the
 // coefficient as text with "." as the decimal separator, edited in place).

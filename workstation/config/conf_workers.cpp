@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and writing the instrument settings: TConfReceiving puts each
 // value into its control before it asks for the next; TConfSending opens
 // the write with 197 at the write enable, sends the five values and closes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page "   Конфигурирование   ": the instrument's settings, its clock,
 // the user objects and the two channel pages with their buttons. Each group
 // is a class of its own (one feature a file); the page lays them out and

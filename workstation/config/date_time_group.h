@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The group "Дата и время": the instrument's clock read into two pickers,
 // the pickers' date and time written to it, or the computer's. The workers
 // TDateTimeReceiving, TDateTimeSending and TSystemDateTimeSending live in

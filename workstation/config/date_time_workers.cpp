@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The instrument's clock: read back into the pickers, written from them or
 // from the computer's clock. The block write leaves the clock standing
 // (0x80 in the control register); the write of 0 to the control register

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and writing the user object names. Every name write is opened by
 // 197 at the write enable, since memory 3 takes writes only after it.
 #include "instrument/answer_data.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The group "Настройки прибора": the instrument's device number, archiving
 // period, contrast, auto power-off and indication mode, read from and
 // written to the instrument by TConfReceiving and TConfSending

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The group "Пользовательские объекты": the ten object names of the
 // instrument in an editable list, read and written by TObjectsReceiving and
 // TObjectsSending (object_workers.cpp); the names' bytes in object_names.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Message boxes of the exchange, from any thread: the box is shown modally
 // on the user-interface thread, owned by the program's window, and the
 // caller waits until it is closed.

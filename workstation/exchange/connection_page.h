@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page "   Настройка связи   ": the port of every operation (`COM`),
 // the link check, and the group "Поиск приборов" that tries a range of
 // ports for a ВКС-4250 (TSearchingThread, search.h).

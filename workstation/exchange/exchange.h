@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's exchange routines on the shared port object. They only
 // return the library's result code; TExchangeSession keeps it as
 // ExchangeResult, so that the next operation knows how the last one ended.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TExchangeSession: the frame of every device operation, the same for the
 // workers, the link check, the search and the calibration and adjustment
 // handlers that exchange on the user-interface thread. Made at the start of

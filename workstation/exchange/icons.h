@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pictures of the program, drawn as SVG so that they stay sharp at any
 // size: the image list `ToolBarImages` (19 pictures, shared by the toolbar,
 // the main menu and the chart toolbars) and the splash and About pictures.

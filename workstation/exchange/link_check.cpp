@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link check: does a ВКС-4250 answer on the chosen port? Its outcome is
 // the link state (shown in status panel 0) and ExchangeResult; the sender
 // decides which boxes appear (none without a sender). A session of its own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exchange controls: the controls that start or take part in a device
 // operation, disabled while one runs so that a second cannot start. Each
 // page gives its own in its order, each with the rule that decides whether

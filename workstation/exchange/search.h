@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TSearchingThread: tries every port of a range for a ВКС-4250 at address
 // 1 and lists the ports where one answers. A session of the search's kind:
 // it opens and closes each port of the range, rechecks no link and leaves

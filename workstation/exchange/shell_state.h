@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // State shared by the whole program for one run: the shell's folders and
 // project, the library's port object, where the archive reading stopped,
 // and the five worker slots. Workers and the user-interface thread both

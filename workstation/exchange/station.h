@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TStation: what the pages and workers need of the program's window, and
 // all they may use of it. The main window implements it; pages and workers
 // hold a TStation, never the window itself, so that the feature folders

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TExchangeWorker: the device workers that run one sequence of exchanges in
 // the frame of TExchangeSession (lock, status, link recheck, port, the first
 // failure's box, close, unlock, slot cleared). A worker states its steps on

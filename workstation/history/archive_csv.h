@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The archive as CSV: one row a record, one column a field of the record,
 // values without their unit (the unit has its own column).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Inside the history store: its connection and the SQL both dialects share.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files saved before the history existed join it: the backup files written
 // before a clearing (archive-backup-*.txt: one record a line, 64
 // hexadecimal digits) and the archive workbooks this program writes (.xlsx:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the history gives back: downloads, selections of records a page at
 // a time, a chart's envelope, statistics, and a selection written out.
 #include <QSaveFile>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening the history (a new file made whole, a foreign or damaged one
 // refused untouched, the schema brought up to date) and storing downloads.
 #include "history_store.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The history of archive records: every record the instrument ever gave,
 // in a local SQLite file or on a laboratory's PostgreSQL server, with the
 // downloads that brought them and the instruments seen.

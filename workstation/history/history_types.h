@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the history of archive records holds and gives back, without the
 // database: a download's particulars and counts, a record as stored, the
 // selection of a query, a chart's per-pixel envelope and a channel's

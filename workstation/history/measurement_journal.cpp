@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The measurement journal: runs and their rows in the history, committed at
 // least once a second; runs whose program died closed as interrupted.
 #include "measurement_journal.h"

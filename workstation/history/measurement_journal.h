@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The measurement journal: every row of a measurement run goes into the
 // history as it is measured, so that a crash, a power cut or a pulled
 // adapter loses at most the last second of it. The window's measurement and

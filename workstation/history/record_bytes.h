@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 32 bytes of an archive record as the history keeps them: taken from
 // what a reading gives (bytes or hexadecimal digits), checked against their
 // CRC, and rebuilt from the eleven cells of the archive table, as an archive

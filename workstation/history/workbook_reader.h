@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cells of an archive workbook as this program writes it (the tool's
 // --xlsx, the workstation's transfer): the zip container read with zlib,
 // the shared strings and the first sheet's cells as text. Small and strict:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The instrument corrects a channel's temperature with a straight line: it
 // reports A + B * r for an unadjusted reading r, the line passing through
 // two stored points (r1, S1) and (r2, S2), each an unadjusted reading and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checks of the instrument's answers beyond its own error answers: a value
 // of a byte or word parameter must be a whole decimal number, a block must
 // be hexadecimal, two digits a byte. An answer that fails them is a device

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The instrument's archive: up to Param::kArchiveRecords (1024) records of
 // Param::kArchiveRecordSize (32) bytes in memory 1 (parameters.h),
 // record n (1..1024) at address (n - 1) * 32, grouped in 32 pages of 32.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The archive table on a spreadsheet's sheet, as the workstation transfers
 // it and the command-line tool writes it. Rows and columns counted from 1,
 // R the table's rows, the header included:

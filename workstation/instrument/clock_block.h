@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The instrument's clock registers in memory 2, addresses 0..16, as the
 // program writes them (one 17-byte block) and reads them back (bytes 0..6
 // as a block, byte 16 alone). Packed decimal registers; the day register

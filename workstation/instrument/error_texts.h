@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's own words for instrument answers and exchange result codes,
 // and the composition of its error boxes, so that every worker and handler
 // reports a failure the same way.

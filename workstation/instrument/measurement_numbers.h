@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The numbers of a measurement run. Every value the page shows is a reading
 // rounded to 4 decimal places, so it is kept exactly as a whole number of
 // ten-thousandths ("units"): sums, averages, minimum, maximum and spread are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // NumberFormat: numbers the program sends, shows or parses always use "."
 // as the decimal separator, whatever the system's locale.
 #pragma once

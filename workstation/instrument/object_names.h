@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user object names as the instrument keeps them: name n (1..10) in 16
 // bytes of memory 3 at address 16 * n + 16, one Windows-1251 byte a
 // character, "я" stored as 0x40 (the instrument's own place for it), zero

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every instrument parameter the program reads (command 10) or writes
 // (command 11), in one place. Data strings are "address;memory;type" for a
 // read and "address;memory;type;value" for a write, all decimal.

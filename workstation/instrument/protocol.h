@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The instrument's line as the program uses it, on the exchange library's
 // exports alone: the port opened with fixed settings, one request and its
 // answer with the generic instrument type (0) at address 1, the identify

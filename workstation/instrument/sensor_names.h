@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The names the measurement and archive pages give to what the instrument
 // stores for a channel: its sensor code (0..19) and its sensor class (0..3).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sensors a channel of the instrument can measure with. The instrument
 // stores a sensor as its position in this list (the sensor code) and, beside
 // it, the sensor class that the code implies.

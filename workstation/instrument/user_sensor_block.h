@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user sensor block: 120 bytes at addresses 256..375 of a channel's
 // memory that define the sensor "пользовательский". Floating values are IEEE
 // 754 single precision, least significant byte first.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page "   Подстройка   ": the temperature reading of each channel is
 // adjusted at two points, T1 and T2 (adjustment_line.h). Adjusting at a
 // point replaces it with the channel's current reading and the true value

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page "   Градуировка   ": for each channel the voltage (mV) or
 // resistance (Ohm) measurement is calibrated against a reference. The new
 // factor is the factor stored in the instrument scaled by the ratio of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page "   Измерение   ": one or both channels measured over and over
 // until the operator stops (TMeasuringThread), a numbered row per cycle in
 // the table `Measurements`, a point per value on the channel's chart, five

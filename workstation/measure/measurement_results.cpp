@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measurement results files (".vkm"): the table `Measurements` row by row
 // and the texts of the eight average, minimum, maximum and spread fields, in
 // the INI layout. The charts are rebuilt from the table when a file is read.

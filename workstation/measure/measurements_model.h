@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table `Measurements` as a model: three columns (row number, channel 1,
 // channel 2), numbers lined up on the right where their digits compare, in
 // the terms of a string grid (TGridModel).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TMeasuringThread: the measurement run, the one device worker that runs
 // until it is told to stop. An exchange worker (lock, status texts, link
 // recheck, port, one failure box, port closed, unlock) with the page's own

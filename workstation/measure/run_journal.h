@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The measurement run's rows in the measurement journal
 // (history/measurement_journal.h), and an interrupted run brought back onto
 // the measurement page.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A tab control whose tabs may have none selected, as the calibration page
 // needs after start-up (a QTabBar always has a current tab once it has
 // tabs). One page lies under all tabs, framed as a tab page; the tabs are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What screen readers and test robots see of the platform's number fields
 // and of the date and time pickers, through Qt's accessibility tree (and over
 // AT-SPI on Linux):

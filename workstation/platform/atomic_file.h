@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing a whole file so that a crash, a full disk or a pulled plug never
 // leaves it torn: the bytes go to a temporary file beside it, are flushed to
 // the disk, the temporary file is renamed over the old one, and the folder

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ticks and labels of a chart axis: labels never closer than the axis's
 // increment (the bottom axis counts rows, so its labels stay on whole
 // numbers), a fixed number of minor ticks where asked, and the program's

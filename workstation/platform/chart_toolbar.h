@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The small toolbar every chart carries at its top left corner: shift the
 // visible area, widen or narrow either axis, return to automatic scaling,
 // and print; the measurement charts add a button that saves the results.

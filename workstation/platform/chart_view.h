@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TChartView: the program's line chart with one series, drawn by
 // QCustomPlot. All charts of the program share its look: a title in a
 // fixed-pitch font, a white plot area with black dotted grids, no legend,

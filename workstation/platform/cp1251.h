@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows-1251 is the code page of the settings, project and results files
 // and of every text that crosses the exchange library's boundary; in memory
 // the program keeps QString. The conversion table is the exchange library's

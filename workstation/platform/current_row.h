@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The current row of a big table, followed as rows are added. Placing a
 // row right after rows were inserted costs a pass over all the rows in a
 // plain table view, which Qt recomputes; done at once for every row, that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every message box and file dialog of the program goes through this one
 // seam, so window tests can install a scripted stand-in (scripted_dialogs.h)
 // that records what would have been shown and answers from a script.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file, the project files and the measurement results files are
 // INI files that other tools and older copies of the program also read and
 // write, so this reader/writer keeps the Windows profile semantics the

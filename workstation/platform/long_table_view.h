@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A table view for tables of millions of rows. Qt's table view keeps a
 // record for every row and recounts the place of each one after rows are
 // added, so a table that grows row by row gets slower the longer it is,

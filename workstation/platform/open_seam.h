@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening a document (the help file, a saved file) or a web or mail address
 // with the desktop goes through this seam, so window tests can see what
 // would have been opened instead of starting a browser. The real one hands

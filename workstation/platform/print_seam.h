@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Printing goes through this seam, so window tests can print into a PDF
 // file, or pretend that the computer has no printer, instead of reaching a
 // real one. The real seam prints on the system's default printer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialogs seam's stand-in for tests: it shows nothing, records every
 // message box (title, text as the program gave it, icon, buttons, answer)
 // and every file dialog (open or save, its options, answer), and answers

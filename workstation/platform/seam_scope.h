@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A seam is an interface whose installed stand-in, when there is one,
 // answers in place of the real implementation: TDialogs, TOpenSeam,
 // TPrintSeam. Each has static Install(TSeam*) (null puts the real one back)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The number fields of the configuration, calibration and adjustment pages:
 // an edit field with step buttons, in integer or floating-point mode, with an
 // optional caption label that is the field's buddy. Unlike QSpinBox, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The workstation's spreadsheet: a workbook (spreadsheet_interface.h)
 // written as an .xlsx file into a folder of the user's documents and opened
 // with the desktop's default application through the opening seam

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A workbook of one sheet, built through the few operations below in the
 // order that suits the caller and "shown" at the end: the workstation hands
 // it to the desktop's spreadsheet program (spreadsheet.h), the command-line

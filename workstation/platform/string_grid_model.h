@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tables as models in the terms of a string grid: row 0 is the header row
 // and data rows are numbered from 1, so RowCount() is the data rows plus
 // one; Qt's model rows are the data rows from 0.

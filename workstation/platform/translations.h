@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Qt's own texts (file dialog labels, context menus of edit fields, the
 // standard buttons of dialogs that set no texts of their own) in Russian,
 // from the qtbase_ru catalogue that the system's Qt translations package

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one base of every worker that talks to the instrument off the
 // user-interface thread. It gives:
 //  - a stop request: Terminate() sets a flag that a looping Execute() tests

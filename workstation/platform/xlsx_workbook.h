@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The workbook as an .xlsx file (libxlsxwriter), without windows: the
 // operations of TSpreadsheet are recorded in a small sheet model, merged
 // into each cell's one format when the file is written, and every cell is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TAboutBox: version, ownership and the links of the program's makers.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the program sets on its application object before it makes the first
 // window; the window tests that look at what the window system shows set the
 // same.

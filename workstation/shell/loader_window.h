@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TLoaderWindow: the splash window that reports the start-up steps.
 #pragma once
 

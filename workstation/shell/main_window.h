@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TMainWindow: the frame of the program. It builds the toolbar, the main
 // menu, the six tab pages and the status bar, wires the pages, and runs the
 // shell's own handlers: start-up and shutdown (startup.cpp), the settings

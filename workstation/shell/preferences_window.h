@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TPreferencesWindow: the switches of the program. The dialog lives for the
 // whole run; other parts read its check boxes directly. Besides the four of
 // the archive and the project it holds the history of archive records:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The five project commands of the menu and the toolbar: New, Open, Save,
 // Save as and Close, with their questions and dialogs, and the life of
 // ProjectFileName and ProjectModified through them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Project files (".vkp"): the port, the instrument settings, the date and
 // time fields, the user object names, channel 1's configuration (and which
 // channel page is in front) and the measured channels. ResetProject,

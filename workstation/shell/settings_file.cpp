@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file "VKS4250ARM.ini": read once at start-up, written once at
 // shutdown (the channel presets are saved in it as they change).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Preferences, help and About.
 #include <QFileInfo>
 #include <QLineEdit>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up (FormShow) and shutdown (FormCloseQuery) of the program.
 #include <QApplication>
 #include <QComboBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vks4250-screenshots: opens the workstation against whatever instrument the
 // COM names reach (the virtual one in scripts/screenshots.sh), runs the
 // start-up, and saves a picture of every page and form into a folder.

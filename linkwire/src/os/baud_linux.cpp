@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Baud rates. Standard rates go through termios; a rate without a standard
 // termios speed (9650, say) is set exactly with termios2 and BOTHER where the
 // driver takes it, and otherwise to the nearest standard speed. This file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Registered window messages. A message id is derived from its name, so the
 // same name gives the same id in every process. Posting reaches receivers
 // registered in this process: a receiver's id stands for a window handle,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How COM names map to devices on Linux.
 //
 // 1. When LINKWIRE_PORTS_DIR names a directory holding an entry named exactly

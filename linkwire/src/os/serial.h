@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Serial services of the operating system, as the port object needs them.
 // Every function answers with a library result code or a plain outcome;
 // none of them shows anything or throws.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Serial services on Linux: termios, flock and poll.
 #include <fcntl.h>
 #include <poll.h>
