@@ -30,7 +30,7 @@ QLabel* Text(QWidget* parent, const QString& text, const QRect& geometry, const 
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog) {
   setObjectName("AboutBox");
   setWindowTitle(QStringLiteral("АРМ ВКС-4250"));  // borderless: only where the desktop names windows
-  setFixedSize(450, 550);
+  setFixedSize(450, 586);
   setStyleSheet(QStringLiteral("TAboutBox { background: white; }"));
   setAutoFillBackground(true);
   QPalette palette = this->palette();
@@ -86,9 +86,17 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent, Qt::FramelessWindowHint 
     });
   }
 
+  QLabel* licence = Text(this,
+                         QStringLiteral("Распространяется на условиях GNU GPL версии 3 или более поздней; "
+                                        "библиотека linkwire — на условиях MIT."),
+                         QRect(20, 503, 410, 32), QFont(QStringLiteral("Arial"), 8), "black",
+                         Qt::AlignLeft | Qt::AlignTop);
+  licence->setObjectName("Licence");
+  licence->setWordWrap(true);
+
   OkBtn = new QPushButton(QStringLiteral("OK"), this);
   OkBtn->setObjectName("OkBtn");
-  OkBtn->setGeometry((450 - 146) / 2, 503, 146, 41);
+  OkBtn->setGeometry((450 - 146) / 2, 539, 146, 41);
   OkBtn->setFlat(true);
   OkBtn->setCursor(Qt::PointingHandCursor);
   OkBtn->setFont(QFont(QStringLiteral("Arial Black"), 20, QFont::Bold));

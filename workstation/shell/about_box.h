@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// TAboutBox: version, ownership and the links of the program's makers.
+// TAboutBox: version, ownership, the licence and the links of the program's makers.
 #pragma once
 
 #include <QDialog>
