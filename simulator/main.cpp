@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // vks4250-sim: a virtual VKS-4250 published under a COM name, for demos
-// and manual work with the workstation. Runs until SIGINT or SIGTERM.
+// and manual work with the workstation. Runs until SIGINT, SIGTERM or SIGHUP.
 #include <pthread.h>
 #include <signal.h>
 
@@ -29,7 +29,7 @@ constexpr const char* kUsage =
     "  --help           this text\n"
     "\n"
     "Point the workstation at the same directory with LINKWIRE_PORTS_DIR.\n"
-    "Stop with Ctrl+C; the link is removed on exit.\n";
+    "Stop with Ctrl+C (or SIGTERM, SIGHUP); the link is removed on exit.\n";
 
 bool ParseNumber(const char* text, long min, long max, long& value) {
   char* end = nullptr;
@@ -130,12 +130,15 @@ int main(int argc, char** argv) {
   }
   if (portsDir.empty()) return UsageError("no ports directory: give --ports-dir or set LINKWIRE_PORTS_DIR");
 
-  // The signals are taken by sigwait below; every thread started from here
-  // on inherits the blocked mask.
+  // The signals are taken by sigwait below, never by a handler: every
+  // thread started from here on inherits the blocked mask, and the stop
+  // runs on this thread as an ordinary return. A closed terminal (SIGHUP)
+  // stops it the same way.
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   vks4250::VirtualInstrument instrument;
@@ -160,6 +163,6 @@ int main(int argc, char** argv) {
 
   int received = 0;
   sigwait(&signals, &received);
-  instrument.Stop();
-  return 0;  // the instrument's destructor removes the link
+  instrument.Stop();  // the link now leads nowhere
+  return 0;           // and the instrument's destructor removes it
 }

@@ -22,6 +22,7 @@ using std::chrono::steady_clock;
 
 constexpr int kPollMs = 50;                // how long a stop request may wait
 constexpr std::size_t kLongestParcel = 1024;  // a longer request is garbage
+constexpr char kUnplugged[] = ".unplugged";  // added to an unplugged link's target
 
 std::chrono::nanoseconds WireTime(std::size_t bytes, unsigned baud) {
   // 10 bits a byte: start, 8 data bits, stop.
@@ -106,10 +107,14 @@ bool VirtualInstrument::Impl::OpenLine(std::string* error) {
 void VirtualInstrument::Impl::Unplug() {
   std::lock_guard lock(linksMu);
   for (auto& link : links) {
+    // Unplugged already (a line shut twice: a stop, then the destructor):
+    // the recorded target must stay the one the link holds, or the
+    // destructor would take the link for someone else's and leave it.
+    if (link.target.ends_with(kUnplugged)) continue;
     if (LinkTarget(link.path) != link.target) continue;  // published anew by someone else
     // A name under the closed terminal's that no terminal ever has.
-    const std::string nowhere = link.target + ".unplugged";
-    if (link.target.ends_with(".unplugged") || PointLink(link.path, nowhere, nullptr)) link.target = nowhere;
+    const std::string nowhere = link.target + kUnplugged;
+    if (PointLink(link.path, nowhere, nullptr)) link.target = nowhere;
   }
 }
 

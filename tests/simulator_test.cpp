@@ -834,4 +834,52 @@ TEST(Publishing, LinksLiveAsLongAsTheInstrument) {
   std::filesystem::remove_all(dir);
 }
 
+// A stopped or closed line points the link nowhere first; the instrument
+// still takes it with it, however many times its line was shut. A link that
+// someone else has pointed elsewhere since stays.
+TEST(Publishing, LinksGoWithTheInstrumentHoweverItsLineEnded) {
+  const struct {
+    const char* how;
+    std::function<void(VirtualInstrument&)> end;
+  } cases[] = {
+      {"stopped", [](VirtualInstrument& vi) { vi.Stop(); }},
+      {"stopped twice", [](VirtualInstrument& vi) { vi.Stop(); vi.Stop(); }},
+      {"closed, then stopped", [](VirtualInstrument& vi) { vi.CloseLine(); vi.Stop(); }},
+      {"closed, reopened, closed", [](VirtualInstrument& vi) {
+         vi.CloseLine();
+         EXPECT_TRUE(vi.Reopen());
+         vi.CloseLine();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    char pattern[] = "/tmp/vks-sim-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    {
+      VirtualInstrument vi;
+      ASSERT_TRUE(vi.Start());
+      ASSERT_TRUE(vi.Publish(dir, "COM2"));
+      c.end(vi);
+      EXPECT_EQ(std::filesystem::read_symlink(dir + "/COM2").string(), vi.SlavePath() + ".unplugged");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+    std::filesystem::remove_all(dir);
+  }
+
+  char pattern[] = "/tmp/vks-sim-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  {
+    VirtualInstrument vi;
+    ASSERT_TRUE(vi.Start());
+    ASSERT_TRUE(vi.Publish(dir, "COM2"));
+    vi.Stop();
+    std::filesystem::remove(dir + "/COM2");
+    std::filesystem::create_symlink("/dev/null", dir + "/COM2");
+  }
+  EXPECT_EQ(std::filesystem::read_symlink(dir + "/COM2"), "/dev/null");
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
