@@ -6,7 +6,8 @@
 // takes effect before the next record; a failure ends the reading with its
 // message. Either way the records read so far are written out completely,
 // and stored in the history (unless --no-history): a failure of the
-// history is noted on standard error and changes nothing else.
+// history is said on standard error and, when nothing else failed, ends the
+// command with an exit code of its own (kNotStored); the output is the same.
 #include <QDate>
 #include <QList>
 #include <memory>
@@ -84,18 +85,18 @@ class TXlsxSink : public TArchiveSink {
   QList<QStringList> rows_;
 };
 
-// Stores what was read as one download; a failure is one line on standard
-// error.
-void StoreInHistory(const QString& database, const History::TDownload& download, const QList<QByteArray>& records,
+// Stores what was read as one download; false after a failure, said in one
+// line on standard error.
+bool StoreInHistory(const QString& database, const History::TDownload& download, const QList<QByteArray>& records,
                     const QList<int>& positions) {
-  if (records.isEmpty()) return;
+  if (records.isEmpty()) return true;
   History::THistoryStore store;
   QString error;
   History::TStoreCounts counts;
-  if (!OpenHistory(database, &store, &error) || !store.StoreDownload(download, records, &counts, positions)) {
-    if (error.isEmpty()) error = store.ErrorText();
-    PrintError(QStringLiteral("Записи не сохранены в истории: %1").arg(error));
-  }
+  if (OpenHistory(database, &store, &error) && store.StoreDownload(download, records, &counts, positions)) return true;
+  if (error.isEmpty()) error = store.ErrorText();
+  PrintError(QStringLiteral("Записи не сохранены в истории: %1").arg(error));
+  return false;
 }
 
 }  // namespace
@@ -127,11 +128,14 @@ QString ArchiveHelp() {
       "\n"
       "Считанные записи сохраняются в истории архива (vks4250 history); для\n"
       "этого перед чтением архива читается номер прибора. Ошибка истории не\n"
-      "прерывает чтение: о ней сообщается одной строкой в потоке ошибок.\n"
+      "прерывает чтение и не меняет вывод: о ней сообщается одной строкой в\n"
+      "потоке ошибок, и команда завершается с кодом %1 (с кодом 1, если не\n"
+      "удалось и чтение или запись файла).\n"
       "\n"
       "Столбцы CSV: record, page, place, object, timestamp, затем для каналов 1\n"
       "и 2 chN_state (ok, off, error), chN_value, chN_unit, chN_sensor_code,\n"
-      "chN_sensor, chN_sensor_number.");
+      "chN_sensor, chN_sensor_number.")
+      .arg(kNotStored);
 }
 
 int RunArchive(const QStringList& words) {
@@ -210,7 +214,7 @@ int RunArchive(const QStringList& words) {
     }
   }
   line.Close();
-  if (keep) StoreInHistory(args.Value("database"), download, raw, positions);
+  const bool stored = !keep || StoreInHistory(args.Value("database"), download, raw, positions);
 
   if (const int code = line.EndWithFile(last < from, [&](QString* why) { return sink->Finish(why); }); code != kDone)
     return code;
@@ -218,5 +222,5 @@ int RunArchive(const QStringList& words) {
     PrintError(last >= from ? QStringLiteral("Чтение архива остановлено: прочитаны записи %1..%2").arg(from).arg(last)
                             : QStringLiteral("Чтение архива остановлено: ни одна запись не прочитана"));
   }
-  return kDone;
+  return stored ? kDone : kNotStored;
 }

@@ -11,9 +11,10 @@
 #include <initializer_list>
 
 enum TExitCode : int {
-  kDone = 0,     // the command did what it was asked (also after a stop by Ctrl+C)
-  kFailed = 1,   // the instrument, the line or an output file failed
-  kBadUsage = 2  // unknown command or option, a missing or bad value
+  kDone = 0,      // the command did what it was asked (also after a stop by Ctrl+C)
+  kFailed = 1,    // the instrument, the line or an output file failed
+  kBadUsage = 2,  // unknown command or option, a missing or bad value
+  kNotStored = 3  // archive: the output is complete, the records are not in the history
 };
 
 struct TOption {

@@ -2,12 +2,14 @@
 // vks4250 archive against the virtual instrument's factory archive: every
 // field of every record as the instrument holds it, the start record, a
 // stop by Ctrl+C, failures of the line and of the instrument in the middle,
-// the file written whole, and the progress line on a terminal only; the
+// the file written whole, the exit code of records the history could not
+// take, and the progress line on a terminal only; the
 // workbook of --xlsx read back from its file.
 #include <pty.h>
 #include <stdlib.h>
 
 #include <QDate>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -217,6 +219,44 @@ TEST_F(ArchiveTool, FailureBeforeAnyRecordLeavesAnOldFileAlone) {
   EXPECT_EQ(run.err, "Ошибка прибора ($8): Запись запрещена\n");
   EXPECT_EQ(ReadFile(file), "an older file\n");
   EXPECT_TRUE(RecordsRead().empty());
+}
+
+// The history's folder is a regular file, so no history can be made there:
+// the records are written out as ever, and the exit code tells a script
+// that they are not in the history.
+TEST_F(ArchiveTool, RecordsNotStoredInTheHistoryEndWithCode3) {
+  { std::ofstream(dataDir + "/VKS4250ARM") << "not a folder\n"; }
+  const std::string file = Path("archive.csv");
+  const std::string note = "Записи не сохранены в истории: ";
+
+  ToolRun run = Tool({"archive", "--port", "COM5", "--from", "1020", "--csv", file});
+  EXPECT_EQ(run.code, 3);
+  EXPECT_EQ(run.err.rfind(note, 0), 0u) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  ExpectRecords(ReadFile(file), 1020, 1024);
+
+  // To standard output, stopped by Ctrl+C: the same.
+  InterruptAtRecord(1022);
+  run = Tool({"archive", "--port", "COM5", "--from", "1020"});
+  EXPECT_EQ(run.code, 3);
+  EXPECT_EQ(run.err.rfind(note, 0), 0u) << run.err;
+  EXPECT_NE(run.err.find("Чтение архива остановлено"), std::string::npos) << run.err;
+  ExpectRecords(run.out, 1020, RecordsRead().back());
+  sim.SetObserver(nullptr);
+
+  // Without the history nothing is stored and nothing failed.
+  run = Tool({"archive", "--port", "COM5", "--from", "1020", "--no-history"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.err, "");
+  ExpectRecords(run.out, 1020, 1024);
+
+  // A failure of the line weighs more: code 1, both said.
+  sim.AddOverride(10, "32672;1;4", "$5");
+  run = Tool({"archive", "--port", "COM5", "--from", "1020"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err.rfind(note, 0), 0u) << run.err;
+  EXPECT_NE(run.err.find("Ошибка прибора ($5): Адрес больше допустимого"), std::string::npos) << run.err;
+  ExpectRecords(run.out, 1020, 1021);
 }
 
 TEST_F(ArchiveTool, RecordsTheTablesDoNotForeseeStillGiveTheirFields) {

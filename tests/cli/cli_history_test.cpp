@@ -3,7 +3,8 @@
 // gives it back: the downloads with their counts, the records as the
 // archive's own CSV and workbook, the import of a workbook and of a backup
 // file once; --no-history keeps the line's requests as they were; a
-// history that cannot be used costs a note, never the reading.
+// history that cannot be used costs a note and exit code 3, never the
+// reading.
 #include <algorithm>
 
 #include "platform/xlsx_reader.h"
@@ -132,14 +133,14 @@ TEST_F(HistoryTool, WorkbooksAndBackupsAreImportedOnce) {
   EXPECT_EQ(rows[1][5], backup);
 }
 
-TEST_F(HistoryTool, AHistoryThatCannotBeUsedCostsANoteNotTheReading) {
+TEST_F(HistoryTool, AHistoryThatCannotBeUsedCostsANoteAndCode3NotTheReading) {
   std::filesystem::create_directories(dataDir + "/VKS4250ARM");
   {
     std::ofstream foreign(HistoryFile());
     foreign << "not a history\n";
   }
   const ToolRun run = Tool({"archive", "--port", "COM5", "--from", "1022"});
-  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.code, 3);
   EXPECT_EQ(ParseCsv(run.out).size(), 4u);
   EXPECT_EQ(run.err, "Записи не сохранены в истории: Файл " + HistoryFile() +
                          " не является файлом истории АРМ ВКС-4250; файл оставлен без изменений\n");
