@@ -13,8 +13,8 @@
 #include <QTableView>
 #include <QTableWidget>
 
-#include "archive/history_model.h"
-#include "archive/history_window.h"
+#include "review/history_model.h"
+#include "review/history_window.h"
 #include "history/archive_csv.h"
 #include "history/record_bytes.h"
 #include "platform/chart_view.h"

@@ -21,7 +21,7 @@
 
 #include "controls.h"
 #include "history/measurement_journal.h"
-#include "archive/history_window.h"
+#include "review/history_window.h"
 #include "measure/measurement_page.h"
 #include "measure/measurements_model.h"
 #include "measure/run_journal.h"

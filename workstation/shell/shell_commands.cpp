@@ -6,12 +6,12 @@
 #include "about_box.h"
 #include "archive/archive_history.h"
 #include "archive/archive_page.h"
-#include "archive/history_window.h"
 #include "config/configuration_page.h"
 #include "main_window.h"
 #include "platform/open_seam.h"
 #include "platform/worker.h"
 #include "preferences_window.h"
+#include "review/history_window.h"
 #include "exchange/shell_state.h"
 
 TStation::TClearingPreferences TMainWindow::ClearingPreferences() const {

@@ -35,7 +35,7 @@
 #include "platform/translations.h"
 #include "platform/worker.h"
 #include "archive/archive_history.h"
-#include "archive/history_window.h"
+#include "review/history_window.h"
 #include <QDateEdit>
 #include "shell/about_box.h"
 #include "shell/loader_window.h"
