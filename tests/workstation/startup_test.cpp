@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "controls.h"
+#include "history/history_store.h"
 #include "platform/ini_file.h"
 #include "platform/open_seam.h"
 #include "window_fixture.h"
@@ -219,6 +220,31 @@ class StartupTest : public QObject {
     QVERIFY(p.RecoverArchive->isEnabled());
     QVERIFY(p.RecoverArchive->isChecked());
     QVERIFY(!p.OpenLastProject->isChecked());
+  }
+
+  // The history's place takes a PostgreSQL service's name, never a
+  // connection text with a password: OK refuses it as vks4250 --database
+  // does, and the dialog stays open until a name is given.
+  void PreferencesRefuseAPasswordForTheHistory() {
+    TPreferencesWindow& p = *f.preferences;
+    const QString connection = QStringLiteral("host=lab.local user=desk password=secret");
+    History::TLocation location;
+    QString refusal;
+    QVERIFY(!History::LocationOf(connection, &location, &refusal));
+    bool openAfterRefusal = false;
+    QTimer::singleShot(0, [&] {
+      p.HistoryDatabase->setText(connection);
+      p.OkBtn->click();
+      openAfterRefusal = p.isVisible() && p.HistoryDatabase->selectedText() == connection;
+      p.HistoryDatabase->setText(QStringLiteral("lab"));
+      p.OkBtn->click();
+      if (p.isVisible()) p.reject();
+    });
+    p.Run();
+    QVERIFY(openAfterRefusal);
+    QCOMPARE(f.Boxes(), QStringList{QStringLiteral("ПРЕДУПРЕЖДЕНИЕ|") + refusal});
+    QCOMPARE(p.result(), int(QDialog::Accepted));
+    QCOMPARE(p.HistoryDatabase->text(), QStringLiteral("lab"));
   }
 };
 

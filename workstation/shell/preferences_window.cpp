@@ -10,6 +10,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "history/history_store.h"
+#include "instrument/error_texts.h"
+#include "platform/dialogs.h"
+
 TPreferencesWindow::TPreferencesWindow(QWidget* parent) : QDialog(parent) {
   setObjectName("PreferencesWindow");
   setWindowTitle(QStringLiteral("Настройки программы"));
@@ -81,6 +85,18 @@ TPreferencesWindow::TPreferencesWindow(QWidget* parent) : QDialog(parent) {
 }
 
 void TPreferencesWindow::ReadArchiveClick() { RecoverArchive->setEnabled(ReadArchive->isChecked()); }
+
+void TPreferencesWindow::accept() {
+  History::TLocation location;
+  QString error;
+  if (!History::LocationOf(HistoryDatabase->text(), &location, &error)) {
+    MessageBox(this, error, kWarningTitle, TMsgIcon::Warning);
+    HistoryDatabase->setFocus();
+    HistoryDatabase->selectAll();
+    return;
+  }
+  QDialog::accept();
+}
 
 void TPreferencesWindow::Run() {
   const bool ticks[4] = {ReadArchive->isChecked(), RecoverArchive->isChecked(),

@@ -22,6 +22,10 @@ class TPreferencesWindow : public QDialog {
   void ReadArchiveClick();
   // Shows the dialog; Cancel puts the ticks and the history's place back.
   void Run();
+  // OK: a history's place that names no PostgreSQL service (a connection
+  // text, a password) is refused as vks4250 --database refuses it
+  // (History::LocationOf), and the dialog stays open on it.
+  void accept() override;
 
   QCheckBox* ReadArchive = nullptr;
   QCheckBox* RecoverArchive = nullptr;
