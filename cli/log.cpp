@@ -24,7 +24,8 @@
 
 #include "arguments.h"
 #include "commands.h"
-#include "history/measurement_journal.h"
+#include "daily_csv.h"
+#include "history/journal_writer.h"
 #include "instrument/measurement_numbers.h"
 #include "instrument/sensor_names.h"
 #include "interrupt.h"
@@ -37,6 +38,10 @@ namespace {
 constexpr int kLongestIntervalMs = 3'600'000;
 constexpr int kFirstRetryMs = 1000;
 constexpr int kRetryGrowth = 60;  // the longest pause, in first pauses
+// The longest a run's start waits for the history (its statements' own
+// deadline and a connection's time-out), and a stop for what waits.
+constexpr int kBeginWaitMs = 15'000;
+constexpr int kStopMs = 1500;
 
 // "0", "5", "0.5", "0.25": whole milliseconds, 0..kLongestIntervalMs.
 bool ParseSeconds(const QString& text, int* ms) {
@@ -59,37 +64,6 @@ int FirstRetryMs() {
 
 QString SecondsText(int ms) { return QString::number(ms / 1000.0, 'g', 4); }
 
-// One CSV file a day in a folder: DIR/COMn-ГГГГ-ММ-ДД.csv, the header when
-// the file is new, every row appended and handed to the system at once.
-class TDailyCsv {
- public:
-  TDailyCsv(QString folder, QString port) : folder_(std::move(folder)), port_(std::move(port)) {}
-  bool Enabled() const { return !folder_.isEmpty(); }
-  bool Write(const History::TRun& run, const History::TRunRow& row, QString* error) {
-    const QDate day = row.taken.toLocalTime().date();
-    if (!file_.isOpen() || day != day_) {
-      file_.close();
-      day_ = day;
-      file_.setFileName(QDir(folder_).filePath(QStringLiteral("%1-%2.csv").arg(port_, day.toString(Qt::ISODate))));
-      if (!file_.open(QIODevice::WriteOnly | QIODevice::Append))
-        return *error = QStringLiteral("Не удалось открыть файл %1: %2").arg(file_.fileName(), file_.errorString()), false;
-      if (file_.size() == 0 && file_.write(CsvLine(History::RunCsvHeader(run))) < 0) return Failed(error);
-    }
-    if (file_.write(CsvLine(History::RunCsvRow(run, row))) < 0 || !file_.flush()) return Failed(error);
-    return true;
-  }
-
- private:
-  bool Failed(QString* error) {
-    *error = QStringLiteral("Не удалось записать файл %1: %2").arg(file_.fileName(), file_.errorString());
-    file_.close();
-    return false;
-  }
-  QString folder_, port_;
-  QDate day_;
-  QFile file_;
-};
-
 // Says a failure once for each stretch of failures of its kind.
 class TOnce {
  public:
@@ -100,6 +74,7 @@ class TOnce {
   }
   void Say(const QString& text) { Say(text, text); }
   void Clear() { said_.clear(); }
+  bool Said() const { return !said_.isEmpty(); }
 
  private:
   QString said_;
@@ -190,42 +165,69 @@ int RunLog(const QStringList& words) {
   Interrupt::Install();
   History::TLocation location;
   if (!HistoryLocation(args.Value("database"), &location, &error)) return PrintError(error), kFailed;
-  History::TMeasurementJournal journal;
-  if (!journal.Open(location)) return PrintError(journal.ErrorText()), kFailed;
-  // Runs whose program died are closed as interrupted before this one.
-  QList<History::TRun> marked;
-  if (!journal.MarkInterrupted(&marked, History::TRunWriter::Logger)) return PrintError(journal.ErrorText()), kFailed;
-  for (const History::TRun& r : marked)
-    PrintError(QStringLiteral("Запись измерения №%1 (%2, начата %3) прервана: программа, которая её вела, "
-                              "завершилась, не закончив её; строк %4")
-                   .arg(r.id)
-                   .arg(r.port, r.started.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")))
-                   .arg(r.rows));
+  {
+    // Runs whose program died are closed as interrupted before this one,
+    // after the rows an earlier logger could not write are written.
+    History::TMeasurementJournal journal;
+    if (!journal.Open(location)) return PrintError(journal.ErrorText()), kFailed;
+    QList<History::TRun> marked;
+    if (!journal.MarkInterrupted(&marked, History::TRunWriter::Logger)) return PrintError(journal.ErrorText()), kFailed;
+    for (const History::TRun& r : marked)
+      PrintError(QStringLiteral("Запись измерения №%1 (%2, начата %3) прервана: программа, которая её вела, "
+                                "завершилась, не закончив её; строк %4")
+                     .arg(r.id)
+                     .arg(r.port, r.started.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")))
+                     .arg(r.rows));
+  }
 
   TLine line;
   std::vector<TChannelSetUp> setUp;
   TClockReading clock;
   if (!Connect(line, port, channels, &setUp, &clock)) return line.Report();
 
+  // The history is written from a thread of its own: measuring goes on at
+  // its pace whatever the store does, rows wait for it in memory (and are in
+  // the CSV at once).
+  History::TJournalWriter writer;
   History::TRun run;
-  run.port = port;
-  run.writer = History::TRunWriter::Logger;
-  for (const TChannelSetUp& s : setUp) {
-    History::TRunChannel& ch = run.channels[static_cast<std::size_t>(s.channel - 1)];
-    ch = {true, s.sensorCode, SensorNames::Name(s.sensorCode), s.sensorClass, UnitNames::Name(s.sensorClass)};
-  }
-  if (Showable(clock)) run.instrumentClock = QDateTime(clock.date, clock.time, Qt::UTC);
-  if (!journal.Begin(&run)) return PrintError(journal.ErrorText()), kFailed;
-  PrintError(QStringLiteral("Запись измерения №%1 на %2 начата: %3; %4")
-                 .arg(run.id)
-                 .arg(port, SetUpText(setUp), ClockText(clock)));
+  // A run a sensor set-up: a changed one ends the run and begins the next,
+  // so that no value is filed under another sensor's unit.
+  const auto begin = [&](const QString& how) {
+    run = History::TRun();
+    run.port = port;
+    run.writer = History::TRunWriter::Logger;
+    for (const TChannelSetUp& s : setUp) {
+      History::TRunChannel& ch = run.channels[static_cast<std::size_t>(s.channel - 1)];
+      ch = {true, s.sensorCode, SensorNames::Name(s.sensorCode), s.sensorClass, UnitNames::Name(s.sensorClass)};
+    }
+    if (Showable(clock)) run.instrumentClock = QDateTime(clock.date, clock.time, Qt::UTC);
+    writer.Begin(location, run);
+    QString why;
+    if (!writer.WaitBegun(&run, &why, kBeginWaitMs)) return PrintError(why), false;
+    PrintError(QStringLiteral("Запись измерения №%1 на %2 %3: %4; %5")
+                   .arg(run.id)
+                   .arg(port, how, SetUpText(setUp), ClockText(clock)));
+    return true;
+  };
+  if (!begin(QStringLiteral("начата"))) return kFailed;
 
-  TOnce journalFailure, csvFailure, deviceFailure;
+  TOnce journalFailure, journalDrops, csvFailure, deviceFailure;
+  qint64 appended = 0;  // rows of this run
   const auto keep = [&](const History::TRunRow& row) {
-    if (journal.Append(row))
-      journalFailure.Clear();
-    else
-      journalFailure.Say(QStringLiteral("Не удалось записать строки в историю: %1; строки ждут в памяти").arg(journal.ErrorText()));
+    writer.Append(row);
+    ++appended;
+    // What the writer met shows here, a row later at most.
+    const History::TWriterState state = writer.State();
+    if (!state.failure.isEmpty())
+      journalFailure.Say(QStringLiteral("waiting"), QStringLiteral("Не удалось записать строки в историю: %1; строки ждут "
+                                                                   "в памяти, измерение продолжается")
+                                                        .arg(state.failure));
+    else if (journalFailure.Said())
+      PrintError(QStringLiteral("Строки, ждавшие записи, записаны в историю")), journalFailure.Clear();
+    if (state.dropped > 0)
+      journalDrops.Say(QStringLiteral("Строк, ждущих записи в историю, больше %1: самые старые не попадут в историю%2")
+                           .arg(History::kJournalMostKept)
+                           .arg(csv.Enabled() ? QStringLiteral(" (они есть в CSV)") : QString()));
     QString why;
     if (!csv.Enabled()) return;
     if (csv.Write(run, row, &why))
@@ -259,7 +261,6 @@ int RunLog(const QStringList& words) {
       gap.flags = History::TRunRow::LineGap;
       gap.note = line.Message();
       keep(gap);
-      journal.Flush();
       const int first = FirstRetryMs();
       int wait = first;
       PrintError(QStringLiteral("Нет связи с прибором на %1: %2").arg(port, line.Message()));
@@ -272,9 +273,16 @@ int RunLog(const QStringList& words) {
         std::vector<TChannelSetUp> now;
         if (Connect(line, port, channels, &now, &clock)) {
           resumed = QStringLiteral("связь восстановлена; %1").arg(ClockText(clock));
-          if (now != setUp) resumed += QStringLiteral("; датчики: %1").arg(SetUpText(now));
-          setUp = now;
           PrintError(QStringLiteral("Связь с прибором на %1 восстановлена, запись продолжается: %2").arg(port, resumed));
+          if (now != setUp) {
+            setUp = now;
+            writer.End(History::TRunEnd::Stopped);
+            PrintError(QStringLiteral("Запись измерения №%1 закончена: датчики каналов сменились; строк %2")
+                           .arg(run.id)
+                           .arg(appended));
+            appended = 0;
+            if (!begin(QStringLiteral("начата после смены датчиков"))) return kFailed;
+          }
           break;
         }
         wait = std::min(wait * 2, first * kRetryGrowth);
@@ -291,23 +299,30 @@ int RunLog(const QStringList& words) {
       if (!row.note.isEmpty()) notes << row.note;
       row.note = (notes + errors).join(QStringLiteral("; "));
       deviceFailure.Say(errors.join(QStringLiteral("; ")), QStringLiteral("Строка %1: %2; запись продолжается")
-                            .arg(journal.RowsAppended() + 1)
+                            .arg(appended + 1)
                             .arg(errors.join(QStringLiteral("; "))));
     } else {
       deviceFailure.Clear();
     }
     keep(row);
-    // Rows never wait past their second through a long pause.
-    if (journal.DueInMs() <= pause) journal.Flush();
     if (!Interrupt::Pause(pause)) stopped = true;
   }
   line.Close();
 
-  const qint64 rows = journal.RowsAppended();
-  if (!journal.End(History::TRunEnd::Stopped)) {
-    PrintError(QStringLiteral("Не удалось закончить запись измерения №%1 в истории: %2").arg(run.id).arg(journal.ErrorText()));
+  // A stop is honoured within kStopMs whatever the history does: what it
+  // has not taken by then is kept for the next start.
+  writer.End(History::TRunEnd::Stopped);
+  QString lost, saved;
+  const bool kept = writer.Stop(kStopMs, &lost, &saved);
+  if (!saved.isEmpty())
+    PrintError(QStringLiteral("История не приняла последние строки записи измерения №%1: они сохранены в файле %2 и "
+                              "будут записаны в историю при следующем запуске")
+                   .arg(run.id)
+                   .arg(saved));
+  if (!kept) {
+    PrintError(QStringLiteral("Не удалось закончить запись измерения №%1 в истории: %2").arg(run.id).arg(lost));
     return kFailed;
   }
-  PrintError(QStringLiteral("Запись измерения №%1 остановлена: строк %2").arg(run.id).arg(rows));
+  PrintError(QStringLiteral("Запись измерения №%1 остановлена: строк %2").arg(run.id).arg(appended));
   return kDone;
 }

@@ -98,7 +98,7 @@ int RunMeasure(const QStringList& words) {
         stopped = true;
         break;
       }
-      QStringList row = {QDateTime::currentDateTime().toString(Qt::ISODateWithMs)};
+      QStringList row = {LocalTimeText(QDateTime::currentDateTime())};
       bool read = true;
       for (const int ch : channels) {
         std::optional<qint64> units;

@@ -15,6 +15,7 @@ packages=(
   dpkg-dev file desktop-file-utils
   debhelper lintian appstream systemd
   libqt6sql6-sqlite libqt6sql6-psql postgresql postgresql-common
+  libpq-dev libsqlite3-dev
 )
 
 missing=()

@@ -9,6 +9,8 @@
 // exit), never for a time.
 #include <QCoreApplication>
 #include <QDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <chrono>
 #include <thread>
 
@@ -172,6 +174,64 @@ TEST_F(Log, TheLineCutAndRestoredLeavesAGapAndLoggingResumes) {
   EXPECT_EQ(csv[0], (std::vector<std::string>{"time", "ch1 (°C)", "ch2 (°C)", "status", "note"}));
   EXPECT_EQ(csv[1][1], "21.5");
   EXPECT_EQ(csv[gapAt + 1][3], "gap");
+}
+
+TEST_F(Log, ASensorChangedWhileTheLineWasDownEndsTheRunAndBeginsAnother) {
+  const pid_t logger = Start("err");
+  ASSERT_TRUE(CommittedAtLeast("err", 3)) << Err("err");
+  sim.CloseLineAtRequest(1);
+  ASSERT_TRUE(WaitFor([&] { return ErrHas("err", "следующая попытка"); })) << Err("err");
+  ASSERT_TRUE(sim.SetChannel(1, {17, 0, 1, 2, 1}));  // a resistance now
+  std::string error;
+  ASSERT_TRUE(sim.Reopen(&error)) << error;
+  ASSERT_TRUE(WaitFor([&] { return ErrHas("err", "начата после смены датчиков"); })) << Err("err");
+  ASSERT_TRUE(WaitFor([&] { return Runs().size() == 2 && Runs().back().rows >= 3; }));
+  EXPECT_EQ(Signal(logger, SIGTERM), 0) << Err("err");
+
+  const auto runs = Runs();
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].end, History::TRunEnd::Stopped);
+  EXPECT_EQ(runs[0].channels[0].unit, QStringLiteral("°C"));
+  EXPECT_EQ(runs[0].channels[0].sensorCode, 6);
+  EXPECT_EQ(Rows(runs[0].id).back().flags, History::TRunRow::LineGap) << "the first run ends with the gap";
+  EXPECT_EQ(runs[1].end, History::TRunEnd::Stopped);
+  EXPECT_EQ(runs[1].channels[0].sensorCode, 17);
+  EXPECT_EQ(runs[1].channels[0].sensorClass, 1);
+  EXPECT_NE(runs[1].channels[0].unit, runs[0].channels[0].unit);
+  EXPECT_EQ(runs[1].channels[1].unit, runs[0].channels[1].unit);
+  const auto rows = Rows(runs[1].id);
+  ASSERT_GE(rows.size(), 3u);
+  EXPECT_TRUE(rows[0].note.startsWith(QStringLiteral("связь восстановлена"))) << rows[0].note.toStdString();
+  EXPECT_NE(Err("err").find("закончена: датчики каналов сменились"), std::string::npos) << Err("err");
+}
+
+TEST_F(Log, MeasuringGoesOnWhileAnotherProgramHoldsTheHistoryAndNoRowIsLost) {
+  const pid_t logger = Start("err", {"--csv-dir", csvDir});
+  ASSERT_TRUE(CommittedAtLeast("err", 3)) << Err("err");
+  const auto csvRows = [&] { return ParseCsv(ReadFile(CsvFile())).size() - 1; };
+  {
+    QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+    holder.setDatabaseName(QString::fromStdString(HistoryFile()));
+    ASSERT_TRUE(holder.open());
+    ASSERT_TRUE(QSqlQuery(holder).exec(QStringLiteral("BEGIN IMMEDIATE")));
+    ASSERT_TRUE(WaitFor([&] { return ErrHas("err", "строки ждут в памяти, измерение продолжается"); })) << Err("err");
+    // Rows keep coming at the run's pace while the history takes none.
+    const std::size_t before = csvRows();
+    ASSERT_TRUE(WaitFor([&] { return csvRows() >= before + 20; }));
+    EXPECT_EQ(Signal(logger, SIGTERM), 0) << Err("err");
+    EXPECT_NE(Err("err").find("будут записаны в историю при следующем запуске"), std::string::npos) << Err("err");
+    QSqlQuery(holder).exec(QStringLiteral("ROLLBACK"));
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+
+  // The next start writes them: the history has every row of the CSV.
+  ASSERT_TRUE(journal.Open(History::FileLocation(QString::fromStdString(HistoryFile()))));
+  ASSERT_TRUE(journal.MarkInterrupted());
+  const auto runs = Runs();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].end, History::TRunEnd::Stopped);
+  EXPECT_EQ(static_cast<std::size_t>(runs[0].rows), csvRows());
+  EXPECT_EQ(Rows(runs[0].id).size(), csvRows());
 }
 
 TEST_F(Log, AnErrorAnswerIsAFlaggedRowAndSigtermClosesTheRun) {

@@ -9,7 +9,8 @@
 
 namespace {
 
-const std::regex kTime(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3})");
+// The local time with its offset from UTC ("Z" when there is none).
+const std::regex kTime(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(Z|[+-]\d\d:\d\d))");
 
 class Measure : public ToolFixture {
  protected:

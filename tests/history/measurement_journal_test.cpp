@@ -10,65 +10,23 @@
 
 #include <QFile>
 
-#include "history/measurement_journal.h"
-#include "history_fixture.h"
+#include "journal_fixture.h"
 
 using namespace testing_history;
 
 namespace {
-
-class JournalTest : public StoreTest {
- protected:
-  // A statement on a connection of its own, as another program sees the history.
-  QVariant Scalar(const QString& sql) {
-    QVariant value;
-    {
-      QSqlDatabase db = QSqlDatabase::addDatabase(GetParam() == "postgresql" ? QStringLiteral("QPSQL")
-                                                                             : QStringLiteral("QSQLITE"),
-                                                  QStringLiteral("side"));
-      if (GetParam() == "postgresql")
-        db.setConnectOptions(location.conninfo);
-      else
-        db.setDatabaseName(location.file);
-      EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
-      QSqlQuery query(db);
-      if (query.exec(sql) && query.next())
-        value = query.value(0);
-      else if (query.lastError().isValid())
-        ADD_FAILURE() << sql.toStdString() << ": " << query.lastError().text().toStdString();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("side"));
-    return value;
-  }
-  qint64 CommittedRows() { return Scalar(QStringLiteral("SELECT COUNT(*) FROM history_run_rows")).toLongLong(); }
-
-  static History::TRun LoggerRun() {
-    History::TRun run;
-    run.port = QStringLiteral("COM3");
-    run.writer = History::TRunWriter::Logger;
-    run.channels[0] = {true, 6, QStringLiteral("Pt100 IEC(385)"), 2, QStringLiteral("°C")};
-    run.channels[1] = {true, 18, QStringLiteral("Тип K"), 0, QStringLiteral("мВ")};
-    run.instrumentClock = At(2026, 12, 13, 6, 0, 0);
-    return run;
-  }
-  static History::TRunRow Row(qint64 ms, std::optional<double> v1, std::optional<double> v2, int flags = 0,
-                              const QString& note = {}) {
-    History::TRunRow row;
-    row.taken = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
-    row.values = {v1, v2};
-    row.flags = flags;
-    row.note = note;
-    return row;
-  }
-};
 
 TEST_P(JournalTest, AHistoryOfTheFirstSchemaIsBroughtUpWithItsRecords) {
   const QList<QByteArray> records = {Record(At(2024, 3, 1, 8), QStringLiteral("Печь"), 20.5f, 21.5f),
                                      Record(At(2024, 3, 1, 9), QStringLiteral("Печь"), 22.5f, 23.5f)};
   ASSERT_EQ(Store(records).added, 2);
   store.Close();
-  // The first schema: the same tables without the runs.
-  for (const char* sql : {"DROP TABLE history_run_rows", "DROP TABLE history_runs", "UPDATE history_schema SET version = 1"})
+  // The first schema: the same tables without the runs, and hours without
+  // the channels' counts, sums and times.
+  for (const char* sql : {"DROP TABLE history_run_rows", "DROP TABLE history_runs", "ALTER TABLE history_hours DROP COLUMN times",
+                          "ALTER TABLE history_hours DROP COLUMN ch1_count", "ALTER TABLE history_hours DROP COLUMN ch1_sum",
+                          "ALTER TABLE history_hours DROP COLUMN ch2_count", "ALTER TABLE history_hours DROP COLUMN ch2_sum",
+                          "UPDATE history_schema SET version = 1"})
     Scalar(QString::fromLatin1(sql));
   ASSERT_EQ(Scalar(QStringLiteral("SELECT version FROM history_schema")).toInt(), 1);
 
@@ -85,6 +43,12 @@ TEST_P(JournalTest, AHistoryOfTheFirstSchemaIsBroughtUpWithItsRecords) {
   qint64 count = 0;
   ASSERT_TRUE(store.Count({}, &count));
   EXPECT_EQ(count, 2);
+  // The hours' summaries made again with what version 3 keeps in them.
+  std::array<History::TChannelStatistics, 2> stats;
+  ASSERT_TRUE(store.Statistics({At(2024, 3, 1), At(2024, 3, 2), {}, 0, 0}, 60, &stats));
+  EXPECT_EQ(stats[0].count, 2);
+  EXPECT_EQ(stats[0].mean, 21.5);
+  EXPECT_EQ(stats[1].gapCount, 1);
   QList<History::TDownloadRow> downloads;
   ASSERT_TRUE(store.Downloads(&downloads));
   EXPECT_EQ(downloads.size(), 1);

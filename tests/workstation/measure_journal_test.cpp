@@ -18,6 +18,9 @@
 #include <QRegularExpression>
 #include <QLineEdit>
 #include <atomic>
+#include <cstdlib>
+
+#include <sqlite3.h>
 
 #include "controls.h"
 #include "history/measurement_journal.h"
@@ -56,7 +59,7 @@ class MeasureJournalTest : public QObject, public TMeasurementControls {
     UseBox(2)->setChecked(second);
     Control<QPushButton>(Page(), "StartMeasurement")->click();
     QVERIFY(TWorker::WaitForWorkers(30000));
-    QVERIFY(TRunJournal::Instance().WaitIdle(20000));
+    QVERIFY(Page()->Journal().WaitIdle(20000));
   }
 
   // The page's rows and the statistics of both channels.
@@ -107,7 +110,7 @@ class MeasureJournalTest : public QObject, public TMeasurementControls {
   }
   void cleanup() {
     f.simulator().SetObserver(nullptr);
-    QVERIFY(TRunJournal::Instance().WaitIdle(20000));
+    QVERIFY(Page()->Journal().WaitIdle(20000));
     f.TearDown();
   }
 
@@ -189,6 +192,64 @@ class MeasureJournalTest : public QObject, public TMeasurementControls {
     QVERIFY2(boxes.last().startsWith(
                  "ПРЕДУПРЕЖДЕНИЕ|Результаты измерения не полностью сохранены в журнале измерений истории."),
              qPrintable(boxes.last()));
+  }
+
+  void AWindowClosedWhileTheHistoryIsHeldKeepsTheRowsForTheNextStart() {
+    // Another program takes the history's write lock once the run is in
+    // the history, and holds it past the window's close.
+    const QByteArray file = Location().file.toLocal8Bit();
+    sqlite3* holder = nullptr;
+    std::atomic<int> heldAt{0};
+    seen_ = 0;
+    f.simulator().SetLiveValue(1, 19.5);
+    f.simulator().SetObserver([&](const vks4250::LoggedRequest& r, const std::string&) {
+      if (r.command != 1) return;
+      const int n = ++seen_;
+      if (heldAt == 0) {
+        // Never made here: the history is the program's to make.
+        if (holder == nullptr &&
+            sqlite3_open_v2(file.constData(), &holder, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+          sqlite3_close(holder);
+          holder = nullptr;
+          return;
+        }
+        sqlite3_busy_timeout(holder, 10000);
+        if (sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return;
+        int runs = 0;
+        sqlite3_exec(
+            holder, "SELECT count(*) FROM history_runs",
+            [](void* out, int, char** values, char**) { return *static_cast<int*>(out) = std::atoi(values[0]), 0; },
+            &runs, nullptr);
+        if (runs == 1)
+          heldAt = n;
+        else
+          sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+      } else if (n == heldAt + 5) {
+        f.OnWindowThread([] { Shell().MeasuringThread.Terminate(); });
+      }
+    });
+    UseBox(1)->setChecked(true);
+    UseBox(2)->setChecked(false);
+    Control<QPushButton>(Page(), "StartMeasurement")->click();
+    QVERIFY(TWorker::WaitForWorkers(30000));
+    f.simulator().SetObserver(nullptr);
+    QVERIFY(heldAt > 0);
+    const QStringList shown = PageRows();
+
+    // The window closes at once, the history still held; then the holder
+    // lets go and the program starts again.
+    QCOMPARE(StartAgain(TMsgAnswer::No), QStringList());
+    QCOMPARE(QDir(History::UnwrittenFolder()).entryList(QDir::Files).size(), 1);
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    QCOMPARE(StartAgain(TMsgAnswer::No), QStringList());
+    QVERIFY(QDir(History::UnwrittenFolder()).entryList(QDir::Files).isEmpty());
+    History::TMeasurementJournal journal;
+    QVERIFY(journal.Open(Location()));
+    const QList<History::TRun> runs = AllRuns(journal);
+    QCOMPARE(runs.size(), 1);
+    QCOMPARE(runs[0].end, History::TRunEnd::Stopped);
+    QCOMPARE(JournalRows(journal, runs[0]), shown);
   }
 
   // A window's run written by a child process that is killed once its

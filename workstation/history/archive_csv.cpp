@@ -33,6 +33,11 @@ QByteArray CsvLine(const QStringList& fields) {
   return cells.join(QLatin1Char(',')).toUtf8() + '\n';
 }
 
+QString LocalTimeText(const QDateTime& moment) {
+  const QDateTime local = moment.toLocalTime();
+  return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
+
 QStringList ArchiveCsvHeader() {
   QStringList header = {QStringLiteral("record"), QStringLiteral("page"), QStringLiteral("place"),
                         QStringLiteral("object"), QStringLiteral("timestamp")};

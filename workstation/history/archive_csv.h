@@ -19,6 +19,8 @@
 // record keeps them.
 #pragma once
 
+#include <QDateTime>
+
 #include <QByteArray>
 #include <QStringList>
 
@@ -31,3 +33,9 @@ QStringList ArchiveCsvRow(int n, const Archive::TRecord& record);
 // when it holds a comma, a quote or a line break (quotes doubled), the line
 // ended by "\n".
 QByteArray CsvLine(const QStringList& fields);
+
+// A moment of the computer's clock as the files write it: the local time,
+// ISO 8601 with milliseconds and the offset from UTC
+// ("2026-11-01T01:59:59.633-04:00"), so that the hour an autumn clock change
+// repeats is told apart.
+QString LocalTimeText(const QDateTime& moment);

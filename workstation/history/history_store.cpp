@@ -4,6 +4,9 @@
 #include "history_store.h"
 
 #include <fcntl.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -252,6 +255,25 @@ QString FailureText(const QSqlError& error, bool server, const QString& name) {
   const QString detail = error.databaseText().section(QLatin1Char('\n'), 0, 0).trimmed();
   const QString code = error.nativeErrorCode();
   if (server) {
+    // A refused or missing password shows in libpq's text only: a failed
+    // connection brings no SQLSTATE to Qt. The text holds a line for each
+    // address tried (localhost: ::1, then 127.0.0.1); the server writes its
+    // part in its own language.
+    const QString all = error.databaseText();
+    const auto lineWith = [&all](std::initializer_list<const char*> phrases) {
+      for (const QString& line : all.split(QLatin1Char('\n')))
+        for (const char* phrase : phrases)
+          if (line.contains(QString::fromUtf8(phrase))) return line.trimmed();
+      return QString();
+    };
+    const QString refused = lineWith({"password authentication failed", "не прошёл проверку подлинности (по паролю)"});
+    if (!refused.isEmpty() || code == QLatin1String("28P01"))
+      return QStringLiteral("Сервер истории (%1) не принял пароль пользователя: %2")
+          .arg(name, refused.isEmpty() ? detail : refused);
+    if (!lineWith({"no password supplied"}).isEmpty())
+      return QStringLiteral("Сервер истории (%1) требует пароль: задайте его в файле паролей PostgreSQL (~/.pgpass или "
+                            "файл, названный PGPASSFILE; права 0600)")
+          .arg(name);
     if (error.type() == QSqlError::ConnectionError || code.startsWith(QLatin1String("08")) ||
         code.startsWith(QLatin1String("57P")))
       return QStringLiteral("Сервер истории (%1) недоступен: %2").arg(name, detail);
@@ -260,7 +282,14 @@ QString FailureText(const QSqlError& error, bool server, const QString& name) {
     if (code == QLatin1String("55P03") || code == QLatin1String("57014") || code == QLatin1String("40P01"))
       return QStringLiteral("База истории (%1) занята другой программой: время ожидания истекло").arg(name);
     if (code == QLatin1String("25006")) return QStringLiteral("База истории (%1) открыта только для чтения").arg(name);
-    if (code == QLatin1String("42501")) return QStringLiteral("Нет прав на запись в базу истории (%1)").arg(name);
+    if (code == QLatin1String("42501")) {
+      // Tables made or changed: the schema's or a table's owner's right.
+      if (!lineWith({"for schema", "к схеме", "must be owner", "нужно быть владельцем"}).isEmpty())
+        return QStringLiteral("Нет прав создать или обновить историю в базе (%1): это делает владелец базы, открыв "
+                              "историю первым после установки или обновления программы")
+            .arg(name);
+      return QStringLiteral("Нет прав на работу с базой истории (%1): %2").arg(name, detail);
+    }
     return QStringLiteral("Ошибка базы истории (%1): %2").arg(name, detail);
   }
   switch (code.toInt() & 0xFF) {
@@ -298,6 +327,32 @@ bool THistoryStore::Fail(const QString& text) {
 }
 
 bool THistoryStore::IsOpen() const { return impl_ && impl_->Db().isOpen(); }
+
+std::function<void()> THistoryStore::Canceller() const {
+  if (!IsOpen()) return {};
+  const QVariant handle = impl_->Db().driver()->handle();
+  if (!handle.isValid() || handle.data() == nullptr) return {};
+  if (impl_->server) {
+    PGconn* connection = *static_cast<PGconn* const*>(handle.data());
+    const int socket = connection != nullptr ? PQsocket(connection) : -1;
+    if (socket < 0) return {};
+    // libpq waits in poll() without end: a shut socket wakes it with the
+    // connection's end.
+    return [socket] { ::shutdown(socket, SHUT_RDWR); };
+  }
+  sqlite3* file = *static_cast<sqlite3* const*>(handle.data());
+  if (file == nullptr) return {};
+  return [file] { sqlite3_interrupt(file); };
+}
+
+bool THistoryStore::ConnectionLost() const {
+  if (!impl_ || !impl_->server) return false;
+  if (!impl_->Db().isOpen()) return true;
+  const QVariant handle = impl_->Db().driver()->handle();
+  if (!handle.isValid() || handle.data() == nullptr) return true;
+  PGconn* connection = *static_cast<PGconn* const*>(handle.data());
+  return connection == nullptr || PQstatus(connection) == CONNECTION_BAD;
+}
 
 void THistoryStore::Close() {
   if (!impl_) return;

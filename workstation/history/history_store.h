@@ -69,6 +69,15 @@ class THistoryStore {
   const TLocation& Location() const { return location_; }
   // The reason of the last failure, a Russian sentence.
   const QString& ErrorText() const { return error_; }
+  // Cuts short what the store is doing now, called from another thread
+  // while the store stays open on its own: a server's connection is shut
+  // (the statement under way fails at once; the connection is made anew
+  // later), a file's statement is interrupted. Empty while closed; valid
+  // until the store is closed or opened again.
+  std::function<void()> Canceller() const;
+  // The server's connection is gone (cut, or closed by the server): the
+  // next statement would fail without trying.
+  bool ConnectionLost() const;
 
   // Stores the records of one download: each 32 bytes as read, or their 64
   // hexadecimal digits; `positions` (optional, same length) their numbers in

@@ -140,7 +140,7 @@ QStringList RunCsvHeader(const TRun& run) {
 }
 
 QStringList RunCsvRow(const TRun& run, const TRunRow& row) {
-  QStringList fields{row.taken.toLocalTime().toString(Qt::ISODateWithMs)};
+  QStringList fields{LocalTimeText(row.taken)};
   for (std::size_t c = 0; c < 2; ++c) {
     if (!run.channels[c].measured) continue;
     fields << (row.values[c] ? ReadingText(std::llround(*row.values[c] * 10000.0)) : QString());
@@ -152,7 +152,8 @@ QStringList RunCsvRow(const TRun& run, const TRunRow& row) {
   return fields;
 }
 
-TMeasurementJournal::TMeasurementJournal(std::function<qint64()> clock) : clock_(std::move(clock)) {
+TMeasurementJournal::TMeasurementJournal(std::function<qint64()> clock, int mostKept)
+    : clock_(std::move(clock)), mostKept_(std::max(1, mostKept)) {
   if (!clock_)
     clock_ = [] {
       return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -226,8 +227,15 @@ bool TMeasurementJournal::Begin(TRun* run) {
 bool TMeasurementJournal::Append(const TRunRow& row) {
   if (runId_ == 0) return Fail(QStringLiteral("Запись измерения не начата"));
   if (waiting_.empty()) oldestWaiting_ = Now();
+  // Memory is bounded: the oldest row waiting goes (its seq stays missing).
+  if (static_cast<int>(waiting_.size()) >= mostKept_) {
+    const std::size_t drop = std::max<std::size_t>(1, waiting_.size() / 16);
+    waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(drop));
+    dropped_ += static_cast<qint64>(drop);
+  }
   waiting_.push_back(row);
   waiting_.back().seq = ++seq_;
+  if (hold_) return true;
   if ((static_cast<int>(waiting_.size()) >= kJournalMostWaiting && !failing_) || DueInMs() == 0) return Flush();
   return true;
 }
@@ -237,18 +245,25 @@ qint64 TMeasurementJournal::DueInMs() const {
   return std::max<qint64>(0, kJournalCommitMs - (Now() - oldestWaiting_));
 }
 
+bool TMeasurementJournal::Reconnect() {
+  // A server's connection that failed or is gone is made anew (a restarted
+  // server, a line that came back, a connection cut past its deadline).
+  if (!reconnect_ && !store_.ConnectionLost()) return true;
+  const TLocation where = store_.Location();
+  if (!store_.Open(where)) {
+    // The next attempt comes a second later.
+    reconnect_ = true;
+    oldestWaiting_ = Now();
+    failing_ = true;
+    return Fail(store_.ErrorText());
+  }
+  reconnect_ = false;
+  return true;
+}
+
 bool TMeasurementJournal::Flush() {
   if (waiting_.empty()) return true;
-  // A server's connection that failed is made anew (a restarted server, a
-  // line that came back).
-  if (reconnect_) {
-    const TLocation where = store_.Location();
-    if (!store_.Open(where)) {
-      oldestWaiting_ = Now();
-      return Fail(store_.ErrorText());
-    }
-    reconnect_ = false;
-  }
+  if (!Reconnect()) return false;
   if (!IsOpen()) return Fail(QStringLiteral("История не открыта"));
   const bool server = store_.impl_->server;
   QSqlDatabase db = store_.impl_->Db();
@@ -296,14 +311,18 @@ bool TMeasurementJournal::Flush() {
 
 bool TMeasurementJournal::End(TRunEnd how) {
   if (runId_ == 0) return true;
-  if (!Flush()) return false;
+  if (!endedAt_.isValid()) endedAt_ = QDateTime::currentDateTimeUtc();
+  if (!Flush() || !Reconnect()) return false;
   QSqlQuery query(store_.impl_->Db());
-  if (!History::Run(query, QStringLiteral("UPDATE history_runs SET ended = ?, ending = ? WHERE id = ?"),
-                    {QDateTime::currentDateTimeUtc().toMSecsSinceEpoch(),
-                     RunEndWord(how == TRunEnd::Open ? TRunEnd::Stopped : how), runId_}))
+  if (!History::Run(query, QStringLiteral("UPDATE history_runs SET ended = ?, ending = ?, row_count = ? WHERE id = ?"),
+                    {endedAt_.toMSecsSinceEpoch(), RunEndWord(how == TRunEnd::Open ? TRunEnd::Stopped : how), seq_,
+                     runId_})) {
+    reconnect_ = store_.impl_->server;
     return FailSql(query.lastError());
+  }
   runId_ = 0;
   seq_ = 0;
+  endedAt_ = QDateTime();
   return true;
 }
 
@@ -325,6 +344,7 @@ bool TMeasurementJournal::AbandonedRuns(QList<TRun>* runs) {
 
 bool TMeasurementJournal::MarkInterrupted(QList<TRun>* marked, std::optional<TRunWriter> writer) {
   if (marked) marked->clear();
+  if (!WriteUnwritten()) return false;
   QList<TRun> runs;
   if (!AbandonedRuns(&runs)) return false;
   QSqlQuery query(store_.impl_->Db());

@@ -98,6 +98,10 @@ struct TRunRow {
 // and at End(), and when this many are waiting.
 inline constexpr qint64 kJournalCommitMs = 1000;
 inline constexpr int kJournalMostWaiting = 8192;
+// While the history cannot be written, at most this many rows wait in
+// memory (about two days at a row a second); past it the oldest are let go
+// and counted (RowsDropped()): the logger's CSV still has them.
+inline constexpr int kJournalMostKept = 200'000;
 
 // This process as the owner of a run, and whether an owner still runs on
 // this host.
@@ -106,16 +110,20 @@ QString ThisOwner();
 bool OwnerAlive(const QString& host, qint64 pid, const QString& owner);
 
 // The CSV of a run's rows: time (the computer's local time, ISO 8601 with
-// milliseconds), each measured channel's value ("ch1 (°C)"; 4 decimals at
+// milliseconds and the offset from UTC), each measured channel's value ("ch1 (°C)"; 4 decimals at
 // most, empty for none), status ("", "error", "gap") and note.
 QStringList RunCsvHeader(const TRun& run);
 QStringList RunCsvRow(const TRun& run, const TRunRow& row);
+
+// The folder of rows that could not be written before their program ended:
+// beside the local history file (DefaultFile()).
+QString UnwrittenFolder();
 
 class TMeasurementJournal {
  public:
   // `clock`: milliseconds of a steady clock, for the commit's timing (tests
   // give their own); none: the system's steady clock.
-  explicit TMeasurementJournal(std::function<qint64()> clock = {});
+  explicit TMeasurementJournal(std::function<qint64()> clock = {}, int mostKept = kJournalMostKept);
   ~TMeasurementJournal();  // commits what waits; an open run stays open
   TMeasurementJournal(const TMeasurementJournal&) = delete;
   TMeasurementJournal& operator=(const TMeasurementJournal&) = delete;
@@ -141,11 +149,30 @@ class TMeasurementJournal {
   qint64 RunId() const { return runId_; }
   qint64 RowsAppended() const { return seq_; }
   int RowsWaiting() const { return static_cast<int>(waiting_.size()); }
+  // Commits only at Flush() and End(), never inside Append(): a writer that
+  // puts each commit under a deadline of its own.
+  void HoldCommits(bool hold) { hold_ = hold; }
+  // Makes a lost server connection anew (nothing to do for a file or a
+  // connection that stands); Flush() and End() do it too.
+  bool Reconnect();
+  // Rows let go because too many waited (kJournalMostKept).
+  qint64 RowsDropped() const { return dropped_; }
+  // See THistoryStore::Canceller(): a writer's watchdog cuts short a
+  // statement past its deadline.
+  std::function<void()> Canceller() const { return store_.Canceller(); }
+
+  // --- What could not be written before the program ends.
+  // The run's rows still waiting, and its end when `how` is not Open, go
+  // into a file beside the local history (UnwrittenFolder()), to be written
+  // by the next MarkInterrupted() on the same history; the run is then let
+  // go here. False when even that file could not be written.
+  bool SaveUnwritten(TRunEnd how, QString* file = nullptr);
 
   // --- Reading and closing runs.
   // Open runs of this host whose owner is gone.
   bool AbandonedRuns(QList<TRun>* runs);
-  // Closes each of those as interrupted, its end the time of its last
+  // Writes first what an earlier program could not (SaveUnwritten()); then
+  // closes each of those as interrupted, its end the time of its last
   // committed row; `marked` (optional) gets them as closed. The one call of
   // the window's start and of vks4250 log; each closes only the runs of its
   // own kind (`writer`; none: every run), so that the window still finds its
@@ -168,12 +195,17 @@ class TMeasurementJournal {
   bool Fail(const QString& text);
   bool FailSql(const QSqlError& error);
   qint64 Now() const;
+  bool WriteUnwritten();
 
   THistoryStore store_;
   std::function<qint64()> clock_;
   QString error_;
   qint64 runId_ = 0;
   qint64 seq_ = 0;
+  int mostKept_;
+  bool hold_ = false;
+  QDateTime endedAt_;  // when End() was first asked for
+  qint64 dropped_ = 0;
   std::vector<TRunRow> waiting_;
   qint64 oldestWaiting_ = 0;  // clock_ at the first row waiting, or at the last failed commit
   bool failing_ = false;      // the last commit failed

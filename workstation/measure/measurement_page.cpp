@@ -15,6 +15,7 @@
 
 #include "measurements_model.h"
 #include "measuring_thread.h"
+#include "run_journal.h"
 #include "platform/chart_toolbar.h"
 #include "platform/chart_view.h"
 #include "platform/current_row.h"
@@ -36,7 +37,8 @@ constexpr int kSpacing = 6;
 
 }  // namespace
 
-TMeasurementPage::TMeasurementPage(TStation& station, QWidget* parent) : QWidget(parent), station_(station) {
+TMeasurementPage::TMeasurementPage(TStation& station, QWidget* parent)
+    : QWidget(parent), station_(station), journal_(std::make_unique<TRunJournal>()) {
   setObjectName("Measurement");
 
   ParametersGroup = new QGroupBox(QStringLiteral("Параметры"), this);
@@ -302,6 +304,8 @@ void TMeasurementPage::MeasurementResize() {
     Channel(channel).chart->setGeometry(chartLeft, top, chartWidth, rowHeight);
   }
 }
+
+TMeasurementPage::~TMeasurementPage() = default;
 
 void TMeasurementPage::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <memory>
 #include <optional>
 
 #include "exchange/lock_controls.h"
@@ -30,12 +31,19 @@ class TChartView;
 class TIniFile;
 class TStation;
 class TMeasurementsModel;
+class TRunJournal;
 
 class TMeasurementPage : public QWidget {
   Q_OBJECT
 
  public:
   explicit TMeasurementPage(TStation& station, QWidget* parent = nullptr);
+  // Rows the history has not taken within a few seconds are kept for the
+  // next start (run_journal.h).
+  ~TMeasurementPage() override;
+
+  // The page's runs go into the measurement journal through this writer.
+  TRunJournal& Journal() { return *journal_; }
 
   // The controls that start or take part in a device operation, in the
   // order of locking (exchange/lock_controls.h).
@@ -136,4 +144,5 @@ class TMeasurementPage : public QWidget {
   int startPauseMs_ = 2000;
   int periodMs_ = 950;
   TCurrentRow* currentRow_ = nullptr;  // the newest row, placed once a pass
+  std::unique_ptr<TRunJournal> journal_;
 };

@@ -37,7 +37,7 @@ void TMeasuringThread::OpeningStep() { page_->OpeningStep(); }
 void TMeasuringThread::FinishingStep() {
   // The run's own box (if any) has been shown: the journal's warning, when
   // there is one, comes after it.
-  if (journalBegun_) TRunJournal::Instance().End();
+  if (journalBegun_) page_->Journal().End();
 }
 
 void TMeasuringThread::ClosingStep() { page_->ClosingStep(); }
@@ -114,7 +114,7 @@ bool TMeasuringThread::Cycle(int& row) {
     // The row the page shows; one the failure left incomplete is flagged.
     if (!measured)
       row_.flags = Session().PortFailed() ? History::TRunRow::LineGap : History::TRunRow::ErrorAnswer;
-    TRunJournal::Instance().Append(row_);
+    page_->Journal().Append(row_);
   }
   if (!measured) return false;
   Pause(run_.Period);
@@ -123,7 +123,7 @@ bool TMeasuringThread::Cycle(int& row) {
 
 bool TMeasuringThread::Sequence() {
   if (!SetUp()) return false;
-  TRunJournal::Instance().Begin(location_, locationError_, journalRun_);
+  page_->Journal().Begin(location_, locationError_, journalRun_);
   journalBegun_ = true;
   Synchronize([this] { page_->BeginRun(); });
   Pause(run_.StartPause);

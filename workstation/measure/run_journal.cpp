@@ -13,107 +13,30 @@
 #include "measurement_page.h"
 #include "platform/dialogs.h"
 
-TRunJournal& TRunJournal::Instance() {
-  static TRunJournal journal;
-  return journal;
-}
+TRunJournal::TRunJournal()
+    : writer_([](const History::TRun&, const QString& failure) {
+        // The run's own boxes have been shown: its end comes after them. The
+        // box is posted, never waited for: the window may be closing, its
+        // thread waiting for this one.
+        QCoreApplication* application = QCoreApplication::instance();
+        if (failure.isEmpty() || application == nullptr) return;
+        QMetaObject::invokeMethod(
+            application,
+            [text = TRunJournal::FailureText(failure)] {
+              ShowBox(text, QStringLiteral("ПРЕДУПРЕЖДЕНИЕ"), TBoxIcon::Warning);
+            },
+            Qt::QueuedConnection);
+      }) {}
 
-TRunJournal::TRunJournal() { thread_ = std::thread([this] { Run(); }); }
-
-TRunJournal::~TRunJournal() {
-  {
-    std::lock_guard lock(mutex_);
-    ending_ = true;
-  }
-  wake_.notify_all();
-  thread_.join();
-}
+TRunJournal::~TRunJournal() { Stop(kCloseMs); }
 
 void TRunJournal::Begin(const History::TLocation& location, const QString& locationError, const History::TRun& run) {
-  ++pending_;
-  {
-    std::lock_guard lock(mutex_);
-    jobs_.push_back(TBegin{location, locationError, run});
-  }
-  wake_.notify_all();
+  writer_.Begin(location, run, locationError);
 }
 
-void TRunJournal::Append(const History::TRunRow& row) {
-  {
-    std::lock_guard lock(mutex_);
-    jobs_.push_back(row);
-  }
-  wake_.notify_all();
-}
+void TRunJournal::Append(const History::TRunRow& row) { writer_.Append(row); }
 
-void TRunJournal::End() {
-  {
-    std::lock_guard lock(mutex_);
-    jobs_.push_back(TEnd{});
-  }
-  wake_.notify_all();
-}
-
-void TRunJournal::Run() {
-  // The journal of the run being written, and the first reason its rows may
-  // not all reach the history.
-  std::unique_ptr<History::TMeasurementJournal> journal;
-  QString failure;
-  bool begun = false;
-  for (;;) {
-    std::deque<TJob> jobs;
-    bool stopping = false;
-    {
-      std::unique_lock lock(mutex_);
-      // Rows waiting are committed when due even while no new one comes.
-      const qint64 due = journal && journal->RowsWaiting() > 0 ? std::max<qint64>(journal->DueInMs(), 1) : -1;
-      const auto ready = [this] { return ending_ || !jobs_.empty(); };
-      if (due < 0)
-        wake_.wait(lock, ready);
-      else
-        wake_.wait_for(lock, std::chrono::milliseconds(due), ready);
-      stopping = ending_;
-      jobs.swap(jobs_);
-    }
-    for (TJob& job : jobs) {
-      if (auto* begin = std::get_if<TBegin>(&job)) {
-        journal = std::make_unique<History::TMeasurementJournal>();
-        failure.clear();
-        begun = false;
-        if (!begin->locationError.isEmpty())
-          failure = begin->locationError;
-        else if (!journal->Open(begin->location) || !journal->Begin(&begin->run))
-          failure = journal->ErrorText();
-        else
-          begun = true;
-      } else if (auto* row = std::get_if<History::TRunRow>(&job)) {
-        // A failed commit keeps the rows waiting for the next attempt; only
-        // what is still missing at the end is told.
-        if (begun && !journal->Append(*row) && failure.isEmpty()) failure = journal->ErrorText();
-      } else if (journal) {
-        if (begun) {
-          if (journal->End(History::TRunEnd::Stopped))
-            failure.clear();
-          else
-            failure = journal->ErrorText();
-        }
-        journal.reset();
-        // The run's own boxes have been shown: its end comes after them.
-        if (!failure.isEmpty()) ShowBox(FailureText(failure), QStringLiteral("ПРЕДУПРЕЖДЕНИЕ"), TBoxIcon::Warning);
-        --pending_;
-      }
-    }
-    if (journal && begun && journal->RowsWaiting() > 0 && journal->DueInMs() <= 0 && !journal->Flush() &&
-        failure.isEmpty())
-      failure = journal->ErrorText();
-    if (stopping) {
-      // The program ends during a run: what came is committed, the run stays
-      // open (its owner is gone at the next start).
-      if (journal && begun) journal->Flush();
-      return;
-    }
-  }
-}
+void TRunJournal::End() { writer_.End(History::TRunEnd::Stopped); }
 
 QString TRunJournal::FailureText(const QString& reason) {
   QString why = reason.trimmed();
@@ -126,10 +49,12 @@ QString TRunJournal::FailureText(const QString& reason) {
 
 bool TRunJournal::WaitIdle(int timeoutMs) {
   const QDeadlineTimer deadline(timeoutMs);
-  while (pending_.load() > 0) {
+  while (Pending() > 0) {
     if (deadline.hasExpired()) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   }
+  // The last run's warning, posted before it was counted out.
+  QCoreApplication::processEvents();
   return true;
 }
 

@@ -3,44 +3,43 @@
 // (history/measurement_journal.h), and an interrupted run brought back onto
 // the measurement page.
 //
-// TRunJournal writes on a thread of its own: the measuring worker hands it
-// the run and each row (a lock and a push, nothing more) and goes on with
-// its exchanges and pauses as before. The journal's commits (once a second
-// at most, at the end) and its open and close happen there, so a slow disk,
-// a locked file or a history server that does not answer never lengthens a
-// cycle. The thread opens the history for each run and closes it after the
-// run's end: a closed history holds no lock between runs.
+// TRunJournal is the page's writer of the measurement journal
+// (history/journal_writer.h): the measuring worker hands it the run and
+// each row (a lock and a push, nothing more) and goes on with its
+// exchanges and pauses as before. The commits (once a second at most, each
+// under a deadline), the history's open and close happen on the writer's
+// thread, so a slow disk, a locked file or a history server that does not
+// answer never lengthens a cycle. The history is opened for each run and
+// closed after the run's end: a closed history holds no lock between runs.
 //
-//   TRunJournal::Instance().Begin(location, locationError, run);  // worker
-//   TRunJournal::Instance().Append(row);                          // each row
-//   TRunJournal::Instance().End();  // after the run's own boxes
+//   page.Journal().Begin(location, locationError, run);  // worker
+//   page.Journal().Append(row);                          // each row
+//   page.Journal().End();  // after the run's own boxes
 //
 // A history that cannot be opened, or a run whose rows could not all be
 // committed by its end, is told once, after the run's boxes, in a warning
-// that says why; the run itself is never stopped by the journal.
+// that says why; the run itself is never stopped by the journal. The page
+// owns its journal: when the window closes, what the history has not taken
+// within a few seconds is kept beside the local history and written at the
+// next start.
 #pragma once
 
-#include <QList>
 #include <QString>
-#include <atomic>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
-#include <variant>
 
-#include "history/measurement_journal.h"
+#include "history/journal_writer.h"
 
 class TMeasurementPage;
 class TStation;
 
 class TRunJournal {
  public:
-  static TRunJournal& Instance();
   TRunJournal();
-  ~TRunJournal();  // writes what was handed over, then ends its thread
+  ~TRunJournal();  // Stop(kCloseMs)
   TRunJournal(const TRunJournal&) = delete;
   TRunJournal& operator=(const TRunJournal&) = delete;
+
+  // The longest the window's closing waits for the history.
+  static constexpr int kCloseMs = 3000;
 
   // A run begins (`locationError`: the settings name no usable history;
   // nothing is written then and the warning says so).
@@ -51,30 +50,18 @@ class TRunJournal {
 
   // Runs handed over whose end has not yet been written (and told, when it
   // failed). WaitIdle serves the event loop until none is left; false after
-  // `timeoutMs`. For tests and the shutdown.
-  int Pending() const { return pending_.load(); }
+  // `timeoutMs`. For tests.
+  int Pending() const { return writer_.Pending(); }
   bool WaitIdle(int timeoutMs);
+  // Ends the writer (the window closes): false with the reason when rows
+  // were lost.
+  bool Stop(int withinMs, QString* error = nullptr) { return writer_.Stop(withinMs, error); }
 
   // The warning's text for a run whose rows are not all in the history.
   static QString FailureText(const QString& reason);
 
  private:
-  struct TBegin {
-    History::TLocation location;
-    QString locationError;
-    History::TRun run;
-  };
-  struct TEnd {};
-  using TJob = std::variant<TBegin, History::TRunRow, TEnd>;
-
-  void Run();
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<TJob> jobs_;
-  bool ending_ = false;
-  std::atomic<int> pending_{0};
-  std::thread thread_;
+  History::TJournalWriter writer_;
 };
 
 // A channel's chart title and column header as the run shows them from its
