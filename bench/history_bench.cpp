@@ -8,11 +8,18 @@
 //   - with RECORDS (default 1,000,000) records over a year: the year's
 //     count with its chart envelope of 1600 pixel columns (target: 100 ms),
 //     the first screen of the table, its count and 50 rows (target: 50 ms),
-//     a screen deep in the table, the statistics of both channels;
+//     a screen deep in the table, by its place and as the page after a row
+//     (target: 20 ms), the statistics of both channels (target: 200 ms);
+//   - the local file's check for damage: what opening it for writing costs
+//     after another program changed it (PRAGMA quick_check), and the whole
+//     check of vks4250 history check;
 //   - the same backup file and workbook imported twice: the second adds
 //     nothing.
 //
 // Usage: history_bench [RECORDS]
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -114,7 +121,7 @@ int main(int argc, char** argv) {
               std::chrono::duration<double>(Clock::now() - fillStart).count(), static_cast<long long>(stored));
 
   const History::TFilter year{kYear, kYear.addYears(1), {}, 0, 0};
-  std::vector<double> charts, screens, deep, stats;
+  std::vector<double> charts, screens, deep, after, stats;
   for (int run = 0; run < 7; ++run) {
     charts.push_back(Time([&] {
       qint64 count = 0;
@@ -128,9 +135,12 @@ int main(int argc, char** argv) {
       Check(store.Count(year, &count), store);
       Check(store.Rows(year, 0, 50, &rows), store);
     }));
-    deep.push_back(Time([&] {
+    QList<History::THistoryRow> page;
+    deep.push_back(Time([&] { Check(store.Rows(year, total * 9 / 10, 50, &page), store); }));
+    if (page.isEmpty()) Check(false, store);
+    after.push_back(Time([&] {
       QList<History::THistoryRow> rows;
-      Check(store.Rows(year, total * 9 / 10, 50, &rows), store);
+      Check(store.RowsAfter(year, page.last(), 50, &rows), store);
     }));
     stats.push_back(Time([&] {
       std::array<History::TChannelStatistics, 2> channels;
@@ -139,8 +149,31 @@ int main(int argc, char** argv) {
   }
   Print("a year: count and chart envelope of 1600 columns", charts, "(target 100 ms)");
   Print("a year: first screen of the table (count, 50 rows)", screens, "(target 50 ms)");
-  Print("a year: 50 rows at 90 % of the table", deep);
-  Print("a year: statistics of both channels with gaps", stats);
+  Print("a year: 50 rows at 90 % of the table", deep, "(target 20 ms)");
+  Print("a year: the next 50 rows after a row there", after, "(target 20 ms)");
+  Print("a year: statistics of both channels with gaps", stats, "(target 200 ms)");
+
+  // The check for damage. Another program's change (here only the file's
+  // time) makes the next opening for writing check the file again.
+  if (location.kind == History::TLocation::TKind::File) {
+    store.Close();
+    std::vector<double> opens;
+    for (int run = 0; run < 3; ++run) {
+      ::utimensat(AT_FDCWD, QFile::encodeName(location.file).constData(), nullptr, 0);
+      opens.push_back(Time([&] { Check(store.Open(location), store); }));
+      store.Close();
+    }
+    Print("open for writing after a change: quick_check", opens);
+    Check(store.Open(location, History::TAccess::Read), store);
+    QStringList problems;
+    const double whole = Time([&] { Check(store.Check(&problems), store); });
+    Print("vks4250 history check (integrity_check, hours)", {whole});
+    if (!problems.isEmpty()) {
+      std::fprintf(stderr, "%s\n", qPrintable(problems.join(QLatin1Char('\n'))));
+      return 1;
+    }
+    Check(store.Open(location), store);
+  }
 
   // The same files imported twice.
   const QList<QByteArray> records = Download(0, step);

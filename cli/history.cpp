@@ -2,7 +2,9 @@
 // vks4250 history: the history of archive records kept by the workstation
 // and by "vks4250 archive" (workstation/history/): the downloads, the
 // records of a period, object or instrument as CSV or as the archive
-// workbook, and the import of backup files and archive workbooks.
+// workbook, the import of backup files and archive workbooks, and the
+// check of the whole history. All but the import only read it: a history
+// on a read-only share, or another user's, is read all the same.
 #include <QCoreApplication>
 #include <QDate>
 
@@ -15,6 +17,15 @@
 #include "output.h"
 
 namespace {
+
+// The history opened for reading: nothing in it is changed, nothing made.
+bool OpenForReading(const QString& database, History::THistoryStore* store, QString* error) {
+  History::TLocation location;
+  if (!HistoryLocation(database, &location, error)) return false;
+  if (store->Open(location, History::TAccess::Read)) return true;
+  *error = store->ErrorText();
+  return false;
+}
 
 // "2024-03-11", "2024-03-11T08:00:00" or "2024-03-11 08:00:00"; a day
 // alone as an upper bound takes the whole day.
@@ -57,7 +68,7 @@ int Records(const QStringList& words) {
   if (args.Has("csv") && args.Has("xlsx")) return UsageError(command, QStringLiteral("укажите что-то одно: --csv или --xlsx"));
 
   History::THistoryStore store;
-  if (!OpenHistory(args.Value("database"), &store, &error)) return PrintError(error), kFailed;
+  if (!OpenForReading(args.Value("database"), &store, &error)) return PrintError(error), kFailed;
   if (args.Has("xlsx")) {
     if (!store.ExportWorkbook(filter, args.Value("xlsx"))) return PrintError(store.ErrorText()), kFailed;
     return kDone;
@@ -81,7 +92,7 @@ int Downloads(const QStringList& words) {
   if (!args.Parse(words, {{"database", true}}, &error)) return UsageError(QStringLiteral("history"), error);
   History::THistoryStore store;
   QList<History::TDownloadRow> rows;
-  if (!OpenHistory(args.Value("database"), &store, &error)) return PrintError(error), kFailed;
+  if (!OpenForReading(args.Value("database"), &store, &error)) return PrintError(error), kFailed;
   if (!store.Downloads(&rows)) return PrintError(store.ErrorText()), kFailed;
   TOutput out;
   out.Open(QString(), &error);
@@ -139,6 +150,24 @@ int Import(const QStringList& words) {
   return code;
 }
 
+int Check(const QStringList& words) {
+  TArguments args;
+  QString error;
+  if (!args.Parse(words, {{"database", true}}, &error)) return UsageError(QStringLiteral("history check"), error);
+  History::THistoryStore store;
+  if (!OpenForReading(args.Value("database"), &store, &error)) return PrintError(error), kFailed;
+  QStringList problems;
+  if (!store.Check(&problems)) return PrintError(store.ErrorText()), kFailed;
+  const QString name = store.Location().name;
+  if (problems.isEmpty()) {
+    PrintOut(QStringLiteral("История %1 цела").arg(name));
+    return kDone;
+  }
+  PrintOut(QStringLiteral("История %1 повреждена:").arg(name));
+  for (const QString& problem : problems) PrintOut(QStringLiteral("  ") + problem);
+  return kFailed;
+}
+
 }  // namespace
 
 bool HistoryLocation(const QString& database, History::TLocation* location, QString* error) {
@@ -168,6 +197,7 @@ QString HistoryHelp() {
       "  vks4250 history records [--from ДАТА] [--to ДАТА] [--object ИМЯ]\n"
       "                  [--instrument N] [--csv ФАЙЛ | --xlsx ФАЙЛ] [--database СЛУЖБА]\n"
       "  vks4250 history import ФАЙЛ... [--database СЛУЖБА]\n"
+      "  vks4250 history check [--database СЛУЖБА]\n"
       "\n"
       "История архива: все записи, считанные из приборов АРМ и командой\n"
       "vks4250 archive. По умолчанию — файл\n"
@@ -185,7 +215,12 @@ QString HistoryHelp() {
       "    --instrument N  только записи прибора с номером N\n"
       "  import          файлы резервных копий (archive-backup-*.txt) и таблицы\n"
       "                  архива .xlsx этой программы; файл, уже взятый в\n"
-      "                  историю, ничего не добавляет");
+      "                  историю, ничего не добавляет\n"
+      "  check           проверка всей истории: каждой страницы файла и сводки\n"
+      "                  по часам; «История … цела» (код 0) или что не так (код 1)\n"
+      "\n"
+      "Всё, кроме import, историю только читает: историю в папке только для\n"
+      "чтения или чужой файл можно смотреть и выгружать.");
 }
 
 int RunHistory(const QStringList& words) {
@@ -193,6 +228,7 @@ int RunHistory(const QStringList& words) {
   if (sub == QLatin1String("records")) return Records(words.mid(1));
   if (sub == QLatin1String("import")) return Import(words.mid(1));
   if (sub == QLatin1String("downloads")) return Downloads(words.mid(1));
+  if (sub == QLatin1String("check")) return Check(words.mid(1));
   if (sub.isEmpty() || sub.startsWith(QLatin1String("--"))) return Downloads(words);
   return UsageError(QStringLiteral("history"), QStringLiteral("неизвестное действие «%1»").arg(sub));
 }

@@ -4,10 +4,12 @@
 // archive's own CSV and workbook, the import of a workbook and of a backup
 // file once; --no-history keeps the line's requests as they were; a
 // history that cannot be used costs a note and exit code 3, never the
-// reading.
+// reading; one on a read-only share is listed and printed; the check says
+// whether the history is whole, and a damaged one takes nothing in.
 #include <algorithm>
 
 #include "platform/xlsx_reader.h"
+#include "read_only_mount.h"
 #include "tool_fixture.h"
 
 namespace {
@@ -19,6 +21,20 @@ std::vector<std::vector<std::string>> SortedRows(const std::string& csv) {
   if (!rows.empty()) rows.erase(rows.begin());
   std::sort(rows.begin(), rows.end());
   return rows;
+}
+
+// A backup file of these records.
+std::string Backup(const std::string& path, const std::vector<std::vector<uint8_t>>& records) {
+  std::ofstream text(path);
+  for (const std::vector<uint8_t>& record : records) {
+    for (const uint8_t b : record) {
+      char hex[3];
+      std::snprintf(hex, sizeof hex, "%02X", b);
+      text << hex;
+    }
+    text << "\r\n";
+  }
+  return path;
 }
 
 // The table rows of a workbook from row 4 on, each row's eleven texts.
@@ -148,4 +164,48 @@ TEST_F(HistoryTool, AHistoryThatCannotBeUsedCostsANoteAndCode3NotTheReading) {
   const ToolRun list = Tool({"history"});
   EXPECT_EQ(list.code, 1);
   EXPECT_NE(list.err.find("не является файлом истории"), std::string::npos);
+}
+
+TEST_F(HistoryTool, AHistoryOnAReadOnlyShareIsListedAndPrintedButTakesNothingIn) {
+  ASSERT_EQ(Tool({"archive", "--port", "COM5", "--from", "1000"}).code, 0);
+  const std::string backup = Backup(Path("archive-backup-20260101-120000.txt"), {sim.ArchiveRecord(1), sim.ArchiveRecord(2)});
+  const std::string folder = dataDir + "/VKS4250ARM";
+  const TReadOnlyMount mount(folder, folder);
+  if (!mount.Mounted()) GTEST_SKIP() << "no read-only mount here: " << mount.Why();
+  const ToolRun list = Tool({"history"});
+  ASSERT_EQ(list.code, 0) << list.err;
+  EXPECT_EQ(ParseCsv(list.out).size(), 2u);
+  const ToolRun records = Tool({"history", "records", "--instrument", "317"});
+  ASSERT_EQ(records.code, 0) << records.err;
+  EXPECT_EQ(ParseCsv(records.out).size(), 26u);
+  EXPECT_EQ(Tool({"history", "check"}).code, 0);
+  const ToolRun import = Tool({"history", "import", backup});
+  EXPECT_EQ(import.code, 1);
+  EXPECT_EQ(import.err, "Файл истории " + HistoryFile() + " открыт только для чтения\n");
+}
+
+TEST_F(HistoryTool, TheCheckSaysWhetherTheHistoryIsWholeAndADamagedOneTakesNothingIn) {
+  ASSERT_EQ(Tool({"archive", "--port", "COM5", "--from", "1000"}).code, 0);
+  ToolRun check = Tool({"history", "check"});
+  EXPECT_EQ(check.code, 0) << check.err;
+  EXPECT_EQ(check.out, "История " + HistoryFile() + " цела\n");
+
+  // Two pages in the middle overwritten, the first page (header and
+  // schema) as it was: the file still opens.
+  {
+    std::fstream file(HistoryFile(), std::ios::in | std::ios::out | std::ios::binary);
+    file.seekg(0, std::ios::end);
+    const std::streamoff pages = file.tellg() / 4096;
+    ASSERT_GE(pages, 6);
+    file.seekp(pages / 2 * 4096);
+    for (int i = 0; i < 2 * 4096; ++i) file.put(static_cast<char>(0xA5 ^ (i * 7 & 0xFF)));
+  }
+  const std::string damaged = ReadFile(HistoryFile());
+  check = Tool({"history", "check"});
+  EXPECT_EQ(check.code, 1);
+  EXPECT_NE((check.out + check.err).find("поврежд"), std::string::npos) << check.out << check.err;
+  const ToolRun import = Tool({"history", "import", Backup(Path("archive-backup-20260101-120000.txt"), {sim.ArchiveRecord(1), sim.ArchiveRecord(2)})});
+  EXPECT_EQ(import.code, 1);
+  EXPECT_EQ(import.err, "Файл истории " + HistoryFile() + " повреждён; файл оставлен без изменений\n");
+  EXPECT_EQ(ReadFile(HistoryFile()), damaged);
 }

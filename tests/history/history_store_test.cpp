@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The history store on SQLite and, when a server is named, on PostgreSQL:
-// what a download stores and counts, selections a page at a time, the
-// chart's envelope and the statistics against the records themselves,
-// exports read back, and imports that add a file once.
+// what a download stores and counts, selections a page at a time (by place
+// and by key), the chart's envelope and the statistics against the records
+// themselves, for every kind of selection after a workbook's rows gave way
+// to the records read, exports read back, and imports that add a file once.
 #include <QFile>
 #include <QTextStream>
 #include <algorithm>
@@ -359,6 +360,125 @@ TEST_P(StoreTest, AFileThatIsNoArchiveAddsNothing) {
   QList<History::TDownloadRow> downloads;
   ASSERT_TRUE(store.Downloads(&downloads));
   EXPECT_TRUE(downloads.isEmpty());
+}
+
+TEST_P(StoreTest, EverySelectionAgreesWithItsRowsAfterAWorkbookGivesWayToTheRecordsRead) {
+  // Six hours of an oven, the first 1024 records (a full archive) first
+  // from a workbook (no instrument), then all read from instrument 317;
+  // beside it a chamber of instrument 318 at the same seconds, and a record
+  // without a valid time. Enough records that pages deep in a selection are
+  // found through the hours.
+  const QList<QByteArray> oven = Series(At(2024, 1, 1, 0, 0, 15), 2160, 10, "Печь");
+  {
+    History::THistoryStore other;
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(other.Open(History::FileLocation(elsewhere.filePath(QStringLiteral("h.sqlite")))));
+    History::TStoreCounts counts;
+    ASSERT_TRUE(other.StoreDownload({}, oven.mid(0, 1024), &counts));
+    ASSERT_TRUE(other.ExportWorkbook({}, folder.filePath(QStringLiteral("oven.xlsx"))));
+  }
+  History::TStoreCounts counts;
+  QString error;
+  ASSERT_TRUE(History::ImportFile(store, folder.filePath(QStringLiteral("oven.xlsx")), &counts, &error))
+      << error.toStdString();
+  ASSERT_EQ(counts.added, 1024);
+  QList<QByteArray> chamber = Series(At(2024, 1, 1, 0, 0, 15), 2160, 10, "Камера", 5);
+  QByteArray timeless = Record(At(2024, 1, 1), "Камера", 1, 2);
+  timeless[15] = 13;
+  const uint16_t crc = History::RecordCrc(timeless);
+  timeless[30] = static_cast<char>(crc & 0xFF);
+  timeless[31] = static_cast<char>(crc >> 8);
+  chamber << timeless;
+  Store(chamber, 318);
+  counts = Store(oven, 317);
+  ASSERT_EQ(counts.added + counts.known, 2160);
+
+  struct Case {
+    const char* name;
+    History::TFilter filter;
+    qint64 records;
+  };
+  const QDateTime start = At(2024, 1, 1), end = At(2024, 1, 1, 6, 0, 15);
+  const Case cases[] = {
+      {"everything", {}, 4321},
+      {"instrument 317", {{}, {}, {}, 317, 0}, 2160},
+      {"instrument 318", {{}, {}, {}, 318, 0}, 2161},
+      {"the oven", {{}, {}, QStringLiteral("Печь"), 0, 0}, 2160},
+      {"the oven of 318", {{}, {}, QStringLiteral("Печь"), 318, 0}, 0},
+      {"the period", {start, end, {}, 0, 0}, 4320},
+      {"parts of hours at both ends", {At(2024, 1, 1, 0, 40), At(2024, 1, 1, 4, 20, 15), {}, 0, 0}, 2 * 1321},
+      {"the period of 317", {start, end, {}, 317, 0}, 2160},
+      {"the period's parts, the chamber of 318",
+       {At(2024, 1, 1, 0, 40), At(2024, 1, 1, 4, 20, 15), QStringLiteral("Камера"), 318, 0}, 1321},
+      {"from only, the oven", {At(2024, 1, 1, 3), {}, QStringLiteral("Печь"), 0, 0}, 1081},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const History::TFilter& f = c.filter;
+    qint64 count = -1;
+    ASSERT_TRUE(store.Count(f, &count)) << store.ErrorText().toStdString();
+    EXPECT_EQ(count, c.records);
+    QList<History::THistoryRow> all;
+    ASSERT_TRUE(store.Rows(f, 0, 10000, &all));
+    ASSERT_EQ(all.size(), c.records);
+
+    // Pages by place, and each page after the one before by its last row,
+    // make the same rows in the same order.
+    QList<QByteArray> byPlace, byKey;
+    QList<History::THistoryRow> page;
+    for (qint64 offset = 0; offset < count + 50; offset += 97) {
+      ASSERT_TRUE(store.Rows(f, offset, 97, &page));
+      byPlace << Raw(page);
+    }
+    EXPECT_EQ(byPlace, Raw(all));
+    ASSERT_TRUE(store.Rows(f, 0, 97, &page));
+    byKey << Raw(page);
+    while (!page.isEmpty()) {
+      const History::THistoryRow last = page.last();
+      ASSERT_TRUE(store.RowsAfter(f, last, 97, &page));
+      byKey << Raw(page);
+    }
+    EXPECT_EQ(byKey, Raw(all));
+
+    // The envelope's columns hold the records of the period (the hours'
+    // table answers for columns of six hours), the statistics their values.
+    History::TFilter dated = f;
+    if (!dated.from.isValid()) dated.from = At(2023, 12, 31);
+    if (!dated.to.isValid()) dated.to = At(2024, 1, 3);
+    std::array<std::vector<double>, 2> values;
+    qint64 timed = 0;
+    for (const auto& row : all) {
+      if (!Archive::Timestamp(row.record).isValid()) continue;
+      ++timed;
+      for (int ch = 0; ch < 2; ++ch)
+        if (Archive::ReadingOf(row.record.channels[ch]) == Archive::TReading::Value)
+          values[ch].push_back(row.record.channels[ch].value);
+    }
+    for (const int buckets : {8, 400}) {
+      QList<History::TEnvelopeBucket> envelope;
+      ASSERT_TRUE(store.Envelope(dated, buckets, &envelope)) << store.ErrorText().toStdString();
+      qint64 inColumns = 0;
+      std::array<double, 2> least{1e9, 1e9}, most{-1e9, -1e9};
+      for (const auto& b : envelope) {
+        inColumns += b.records;
+        for (int ch = 0; ch < 2; ++ch)
+          if (b.has[ch]) least[ch] = std::min(least[ch], b.least[ch]), most[ch] = std::max(most[ch], b.most[ch]);
+      }
+      EXPECT_EQ(inColumns, timed) << buckets << " columns";
+      for (int ch = 0; ch < 2 && timed > 0; ++ch) {
+        EXPECT_EQ(least[ch], *std::min_element(values[ch].begin(), values[ch].end())) << buckets << " columns";
+        EXPECT_EQ(most[ch], *std::max_element(values[ch].begin(), values[ch].end())) << buckets << " columns";
+      }
+    }
+    std::array<History::TChannelStatistics, 2> stats;
+    ASSERT_TRUE(store.Statistics(dated, 30, &stats)) << store.ErrorText().toStdString();
+    for (int ch = 0; ch < 2; ++ch) {
+      EXPECT_EQ(stats[ch].count, static_cast<qint64>(values[ch].size())) << "channel " << ch + 1;
+      if (values[ch].empty()) continue;
+      EXPECT_EQ(stats[ch].least, *std::min_element(values[ch].begin(), values[ch].end()));
+      EXPECT_EQ(stats[ch].most, *std::max_element(values[ch].begin(), values[ch].end()));
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, StoreTest, ::testing::Values("sqlite", "postgresql"),

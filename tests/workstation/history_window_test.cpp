@@ -17,6 +17,7 @@
 #include "review/history_window.h"
 #include "history/archive_csv.h"
 #include "history/record_bytes.h"
+#include "../read_only_mount.h"
 #include "platform/chart_view.h"
 #include "window_fixture.h"
 
@@ -182,6 +183,22 @@ class HistoryWindowTest : public QObject {
     QVERIFY(f.Boxes().isEmpty());
   }
 
+  // A history on a read-only share (or another user's) is shown as any:
+  // the window only reads it.
+  void HistoryOnAReadOnlyShare() {
+    QVERIFY(Fill({Record(At(0), 10), Record(At(1), 20), Record(At(2), 30)}));
+    const std::string folder = QFileInfo(History::DefaultFile()).absolutePath().toStdString();
+    const TReadOnlyMount mount(folder, folder);
+    if (!mount.Mounted()) QSKIP(qPrintable(QStringLiteral("no read-only mount here: %1").arg(QString::fromStdString(mount.Why()))));
+    THistoryWindow* w = Open();
+    QVERIFY(w);
+    QVERIFY2(w->HistoryMessage->isHidden(), qPrintable(w->HistoryMessage->text()));
+    QVERIFY(w->ApplyFilter->isEnabled());
+    QCOMPARE(w->Model->rowCount(), 3);
+    QVERIFY(w->Model->index(2, 5).data().toString().startsWith(QStringLiteral("30.0000")));
+    w->close();
+  }
+
   // Every control a user reaches has a name a screen reader says; Tab goes
   // through the selection to the table in reading order.
   void NamesAndKeyboard() {
@@ -245,6 +262,10 @@ class HistoryWindowTest : public QObject {
     QCOMPARE(model.Fetches(), 2);
     QVERIFY(model.index(1, 0).data().isValid());
     QCOMPARE(model.Fetches(), 2);
+    // Scrolled on past the first page: the next one follows its last row.
+    for (int row = 198; row < 203; ++row)
+      QCOMPARE(model.index(row, 4).data().toString(), At(0).addSecs(row).time().toString("hh:mm:ss"));
+    QCOMPARE(model.Fetches(), 3);
   }
 };
 

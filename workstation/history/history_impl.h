@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <atomic>
+#include <memory>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
@@ -16,6 +18,17 @@ namespace History {
 struct THistoryStore::TImpl {
   QString connection;  // the Qt connection's name, one a store
   bool server = false; // PostgreSQL, else SQLite
+  // Set by a canceller from another thread: a file's wait for another
+  // program's lock gives up (THistoryStore::Canceller).
+  std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
+  bool readOnly = false;  // opened for reading, or a history that cannot be written
+  int version = kSchemaVersion;  // the schema of the history as it is
+  // The hours' summaries hold what the records of each hour hold (a history
+  // of an earlier schema read as it is may not: then the records are read).
+  bool hoursExact = true;
+  // They hold each channel's count and sum and the records' times too.
+  bool hoursFull = true;
+  QString checkedFile;  // the local file checked for damage while open for writing
   QSqlDatabase Db() const { return QSqlDatabase::database(connection, false); }
 };
 
@@ -33,5 +46,32 @@ THistoryRow RowOf(const QSqlQuery& query);
 
 // The WHERE clause of a selection ("" when it takes everything) and its values.
 QString WhereOf(const TFilter& filter, QVariantList* values, bool forceBounded = false);
+
+// --- The hours' summaries (history_hours.cpp).
+// history_hours keeps, for each hour of each object and instrument (0: not
+// known), what its records hold: how many, each channel's count, sum, least
+// and greatest value, and the records' times (`times`: two bytes a record in
+// time order, little-endian: the second in the hour, bit 12 set when
+// channel 1 has a value, bit 13 when channel 2 has). Counts, charts, pages
+// and statistics of long periods read these instead of the records.
+inline constexpr qint64 kHour = 3600;
+inline constexpr quint16 kTimeSecondMask = 0x0FFF;
+inline constexpr quint16 kTimeHasValue[2] = {0x1000, 0x2000};
+
+// The summaries of the hours [firstHour, lastHour) made again from the
+// records (all hours when `all`), in the caller's transaction.
+bool RebuildHours(QSqlDatabase& db, qint64 firstHour, qint64 lastHour, bool all, QSqlError* error);
+// Every hour's summary against its records: what disagrees, in Russian.
+bool CompareHours(QSqlDatabase& db, QStringList* problems, QSqlError* error);
+
+// --- Damage of a local file (history_check.cpp).
+// The file as it was when a check last found it whole in this process (its
+// device, inode, size and time of change); KeepChecked() takes its state now
+// as checked (after this process's own writes).
+bool CheckedBefore(const QString& path);
+void KeepChecked(const QString& path);
+// PRAGMA quick_check, or integrity_check when `full`: the problems found
+// (empty: whole). False when the check could not run.
+bool CheckPages(QSqlDatabase& db, bool full, QStringList* problems, QSqlError* error);
 
 }  // namespace History

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "archive_csv.h"
 #include "history_impl.h"
@@ -22,6 +23,99 @@ constexpr qint64 kWorkbookRows = 1048576 - 3;
 QString OrderOf(bool server) {
   return server ? QStringLiteral(" ORDER BY r.stamp NULLS FIRST, r.id") : QStringLiteral(" ORDER BY r.stamp, r.id");
 }
+
+// The whole hours [first, last) inside a selection's period (an open end
+// reaching as far as hours go).
+struct TSpan {
+  qint64 first = 0, last = 0;
+};
+TSpan SpanOf(const TFilter& filter) {
+  return {filter.from.isValid() ? (StampOf(filter.from) + kHour - 1) / kHour : std::numeric_limits<qint64>::min() / kHour,
+          filter.to.isValid() ? StampOf(filter.to) / kHour : std::numeric_limits<qint64>::max() / kHour};
+}
+// The selection's records before its first whole hour, and after its last.
+TFilter HeadOf(const TFilter& filter, const TSpan& span) {
+  TFilter head = filter;
+  head.to = TimeOfStamp(span.first * kHour);
+  return head;
+}
+TFilter TailOf(const TFilter& filter, const TSpan& span) {
+  TFilter tail = filter;
+  tail.from = TimeOfStamp(span.last * kHour);
+  return tail;
+}
+// The records without a time of a selection without a period.
+QString TimelessWhere(const TFilter& filter, QVariantList* values) {
+  TFilter any = filter;
+  any.from = any.to = QDateTime();
+  const QString where = WhereOf(any, values);
+  return (where.isEmpty() ? QStringLiteral(" WHERE ") : where + QStringLiteral(" AND ")) + QStringLiteral("r.stamp IS NULL");
+}
+// The hours' rows of the selection's whole hours.
+QString HoursWhere(const TFilter& filter, const TSpan& span, QVariantList* values) {
+  QString where = QStringLiteral(" WHERE h.hour >= ? AND h.hour < ?");
+  *values << span.first << span.last;
+  if (!filter.object.isEmpty()) {
+    where += QStringLiteral(" AND h.object = ?");
+    *values << filter.object;
+  }
+  if (filter.instrument > 0) {
+    where += QStringLiteral(" AND h.instrument_id = (SELECT i.id FROM history_instruments i WHERE i.number = ?)");
+    *values << filter.instrument;
+  }
+  return where;
+}
+// " WHERE <the selection> AND <more>".
+QString WhereAnd(const TFilter& filter, const QString& more, QVariantList* values) {
+  const QString where = WhereOf(filter, values);
+  return (where.isEmpty() ? QStringLiteral(" WHERE ") : where + QStringLiteral(" AND ")) + more;
+}
+
+// Whether the hours' table answers for the whole hours of a selection:
+// not for one download's records, nor for a period of less than two hours.
+bool UseHours(const THistoryStore::TImpl& impl, const TFilter& filter, const TSpan& span) {
+  return impl.hoursExact && filter.download == 0 && span.last - span.first >= 2;
+}
+
+// A selection's statistics gathered in time order: values by the lot (an
+// hour's summary) or one by one, times one by one.
+class TGather {
+ public:
+  TGather(int period, std::array<TChannelStatistics, 2>* channels) : period_(period), channels_(channels) {}
+
+  void Values(std::size_t c, qint64 count, double sum, double least, double most) {
+    if (count <= 0) return;
+    TChannelStatistics& s = (*channels_)[c];
+    s.least = s.count > 0 ? std::min(s.least, least) : least;
+    s.most = s.count > 0 ? std::max(s.most, most) : most;
+    s.count += count;
+    sums_[c] += sum;
+  }
+  // A record at `stamp`, with a value of each channel or not: against the
+  // latest earlier record with a value of that channel.
+  void Time(qint64 stamp, std::array<bool, 2> has) {
+    for (std::size_t c = 0; c < 2; ++c) {
+      if (!has[c]) continue;
+      if (last_[c] && stamp - *last_[c] > period_) {
+        TChannelStatistics& s = (*channels_)[c];
+        ++s.gapCount;
+        s.longestGap = std::max(s.longestGap, stamp - *last_[c]);
+        if (s.gaps.size() < kMaxGaps) s.gaps.append({TimeOfStamp(*last_[c]), TimeOfStamp(stamp)});
+      }
+      last_[c] = stamp;
+    }
+  }
+  void Finish() {
+    for (std::size_t c = 0; c < 2; ++c)
+      if ((*channels_)[c].count > 0) (*channels_)[c].mean = sums_[c] / static_cast<double>((*channels_)[c].count);
+  }
+
+ private:
+  int period_;
+  std::array<TChannelStatistics, 2>* channels_;
+  std::array<double, 2> sums_{};
+  std::array<std::optional<qint64>, 2> last_;
+};
 
 }  // namespace
 
@@ -130,62 +224,134 @@ bool THistoryStore::Count(const TFilter& filter, qint64* count) {
     QVariantList values;
     return add(QStringLiteral("SELECT COUNT(*) FROM history_records r") + WhereOf(part, &values), values);
   };
-  if (filter.download > 0) return records(filter);
+  const TSpan span = SpanOf(filter);
+  if (!UseHours(*impl_, filter, span)) return records(filter);
   // The whole hours inside the period from the hours' table, the parts of
   // an hour at its ends (and the records without a time when the period is
   // open) from the records.
-  constexpr qint64 kHour = 3600;
-  const qint64 firstHour = filter.from.isValid() ? (StampOf(filter.from) + kHour - 1) / kHour
-                                                 : std::numeric_limits<qint64>::min() / kHour;
-  const qint64 lastHour = filter.to.isValid() ? StampOf(filter.to) / kHour : std::numeric_limits<qint64>::max() / kHour;
-  if (lastHour - firstHour < 2) return records(filter);
-  TFilter before = filter, after = filter;
-  if (filter.from.isValid()) {
-    before.to = TimeOfStamp(firstHour * kHour);
-    if (!records(before)) return false;
-  }
-  if (filter.to.isValid()) {
-    after.from = TimeOfStamp(lastHour * kHour);
-    if (!records(after)) return false;
-  }
-  QVariantList values{firstHour, lastHour};
-  QString where = QStringLiteral(" WHERE h.hour >= ? AND h.hour < ?");
-  QString timeless = QStringLiteral(" WHERE r.stamp IS NULL");
-  QVariantList timelessValues;
-  if (!filter.object.isEmpty()) {
-    where += QStringLiteral(" AND h.object = ?");
-    timeless += QStringLiteral(" AND r.object = ?");
-    values << filter.object;
-    timelessValues << filter.object;
-  }
-  if (filter.instrument > 0) {
-    where += QStringLiteral(" AND h.instrument_id = (SELECT i.id FROM history_instruments i WHERE i.number = ?)");
-    timeless += QStringLiteral(" AND r.instrument_id = (SELECT i.id FROM history_instruments i WHERE i.number = ?)");
-    values << filter.instrument;
-    timelessValues << filter.instrument;
-  }
+  if (filter.from.isValid() && !records(HeadOf(filter, span))) return false;
+  if (filter.to.isValid() && !records(TailOf(filter, span))) return false;
+  QVariantList values;
   if (!filter.Bounded() &&
-      !add(QStringLiteral("SELECT COUNT(*) FROM history_records r") + timeless, timelessValues))
+      !add(QStringLiteral("SELECT COUNT(*) FROM history_records r") + TimelessWhere(filter, &values), values))
     return false;
-  return add(QStringLiteral("SELECT COALESCE(SUM(h.records), 0) FROM history_hours h") + where, values);
+  values.clear();
+  return add(QStringLiteral("SELECT COALESCE(SUM(h.records), 0) FROM history_hours h") + HoursWhere(filter, span, &values),
+             values);
 }
 
 bool THistoryStore::Rows(const TFilter& filter, qint64 offset, int count, QList<THistoryRow>* rows) {
   rows->clear();
   if (!IsOpen()) return Fail(QStringLiteral("История не открыта"));
+  if (count <= 0 || offset < 0) return true;
+  const auto fail = [&](const QSqlQuery& query) {
+    return Fail(FailureText(query.lastError(), impl_->server, location_.name));
+  };
+  // Deep in the selection, the place is found first: the hour that holds
+  // the row at `offset` (by the hours' running count), so that the rows
+  // skipped are those of one hour at most, not all those before it. Near
+  // its beginning, skipping the rows costs less than that.
+  constexpr qint64 kSeekFrom = 1024;
+  TFilter part = filter;
+  qint64 skip = offset;
+  const TSpan span = SpanOf(filter);
+  if (offset >= kSeekFrom && UseHours(*impl_, filter, span)) {
+    QSqlQuery query(impl_->Db());
+    const auto number = [&](const QString& sql, const QVariantList& values, qint64* n) {
+      if (!Run(query, sql, values) || !query.next()) return false;
+      *n = query.value(0).toLongLong();
+      return true;
+    };
+    QVariantList values;
+    qint64 before = 0;  // rows ahead of the whole hours: without a time, then the head
+    if (!filter.Bounded() &&
+        !number(QStringLiteral("SELECT COUNT(*) FROM history_records r") + TimelessWhere(filter, &values), values, &before))
+      return fail(query);
+    qint64 head = 0;
+    values.clear();
+    if (filter.from.isValid() &&
+        !number(QStringLiteral("SELECT COUNT(*) FROM history_records r") + WhereOf(HeadOf(filter, span), &values),
+                values, &head))
+      return fail(query);
+    before += head;
+    if (offset >= before) {
+      values.clear();
+      const QString where = HoursWhere(filter, span, &values);
+      values << offset - before;
+      if (!Run(query,
+               QStringLiteral("SELECT g.hour, g.running - g.records FROM (SELECT h.hour AS hour, SUM(h.records) AS "
+                              "records, SUM(SUM(h.records)) OVER (ORDER BY h.hour) AS running FROM history_hours h") +
+                   where + QStringLiteral(" GROUP BY h.hour) g WHERE g.running > ? ORDER BY g.hour LIMIT 1"),
+               values))
+        return fail(query);
+      if (query.next()) {
+        part.from = TimeOfStamp(query.value(0).toLongLong() * kHour);
+        skip = offset - before - query.value(1).toLongLong();
+      } else {
+        // Past the whole hours: in the tail, if the period has one.
+        if (!filter.to.isValid()) return true;
+        qint64 whole = 0;
+        values.clear();
+        if (!number(QStringLiteral("SELECT COALESCE(SUM(h.records), 0) FROM history_hours h") +
+                        HoursWhere(filter, span, &values),
+                    values, &whole))
+          return fail(query);
+        part.from = TimeOfStamp(span.last * kHour);
+        skip = offset - before - whole;
+      }
+    }
+  }
   QVariantList values;
-  const QString where = WhereOf(filter, &values);
-  values << count << offset;
+  const QString where = WhereOf(part, &values);
+  values << count << skip;
   QSqlQuery query(impl_->Db());
   query.setForwardOnly(true);
   if (!Run(query,
            QStringLiteral("SELECT ") + QLatin1String(kRecordColumns) + QStringLiteral(" FROM history_records r") + where +
                OrderOf(impl_->server) + QStringLiteral(" LIMIT ? OFFSET ?"),
            values))
-    return Fail(FailureText(query.lastError(), impl_->server, location_.name));
+    return fail(query);
   rows->reserve(count);
   while (query.next()) rows->append(RowOf(query));
   return true;
+}
+
+bool THistoryStore::RowsAfter(const TFilter& filter, const THistoryRow& after, int count, QList<THistoryRow>* rows) {
+  rows->clear();
+  if (!IsOpen()) return Fail(QStringLiteral("История не открыта"));
+  const auto take = [&](const TFilter& part, const QString& more, const QVariantList& keyValues, const QString& order,
+                        int most) {
+    QVariantList values;
+    const QString where = WhereAnd(part, more, &values);
+    values << keyValues << most;
+    QSqlQuery query(impl_->Db());
+    query.setForwardOnly(true);
+    if (!Run(query,
+             QStringLiteral("SELECT ") + QLatin1String(kRecordColumns) + QStringLiteral(" FROM history_records r") +
+                 where + order + QStringLiteral(" LIMIT ?"),
+             values))
+      return Fail(FailureText(query.lastError(), impl_->server, location_.name));
+    while (query.next()) rows->append(RowOf(query));
+    return true;
+  };
+  if (count <= 0) return true;
+  // The key: the row's time as stored and its id. The records with a time
+  // after it, or at its time with a greater id; after one without a time,
+  // those without a time with a greater id, then all with a time.
+  const QDateTime time = Archive::Timestamp(after.record);
+  if (time.isValid()) {
+    // The key is the lower bound: the selection's own beside it would make
+    // the database seek from there.
+    const qint64 stamp = time.toSecsSinceEpoch();
+    TFilter rest = filter;
+    rest.from = QDateTime();
+    return take(rest, QStringLiteral("r.stamp >= ? AND (r.stamp > ? OR r.id > ?)"), {stamp, stamp, after.id},
+                OrderOf(impl_->server), count);
+  }
+  if (!take(filter, QStringLiteral("r.stamp IS NULL AND r.id > ?"), {after.id}, QStringLiteral(" ORDER BY r.id"), count))
+    return false;
+  const int more = count - static_cast<int>(rows->size());
+  return more <= 0 || take(filter, QStringLiteral("r.stamp IS NOT NULL"), {}, OrderOf(impl_->server), more);
 }
 
 bool THistoryStore::ForEach(const TFilter& filter, const std::function<bool(const THistoryRow&)>& take) {
@@ -247,9 +413,9 @@ bool THistoryStore::Envelope(const TFilter& filter, int buckets, QList<TEnvelope
   };
   // A column of four hours and more: the whole hours inside the period from
   // the hours' table, the parts of an hour at its ends from the records.
-  constexpr qint64 kHour = 3600;
   const qint64 firstHour = (from + kHour - 1) / kHour, lastHour = (from + span) / kHour;
-  if (span / buckets < 4 * kHour || filter.download > 0 || lastHour <= firstHour) return records(from, from + span);
+  if (span / buckets < 4 * kHour || filter.download > 0 || lastHour <= firstHour || !impl_->hoursExact)
+    return records(from, from + span);
   QVariantList values{kHour, from, buckets, span, firstHour, lastHour};
   QString where = QStringLiteral(" WHERE h.hour >= ? AND h.hour < ?");
   if (!filter.object.isEmpty()) {
@@ -270,6 +436,89 @@ bool THistoryStore::Envelope(const TFilter& filter, int buckets, QList<TEnvelope
 bool THistoryStore::Statistics(const TFilter& filter, int periodSeconds, std::array<TChannelStatistics, 2>* channels) {
   *channels = {};
   if (!IsOpen()) return Fail(QStringLiteral("История не открыта"));
+  const TSpan span = SpanOf(filter);
+  if (impl_->hoursFull && UseHours(*impl_, filter, span)) {
+    // The whole hours from their summaries (each channel's count, sum,
+    // least and greatest value, and the times of the records), the parts of
+    // an hour at the period's ends from the records, in time order.
+    TGather gather(periodSeconds, channels);
+    QSqlQuery query(impl_->Db());
+    query.setForwardOnly(true);
+    const auto fail = [&] { return Fail(FailureText(query.lastError(), impl_->server, location_.name)); };
+    const auto records = [&](const TFilter& part) {
+      QVariantList values;
+      if (!Run(query,
+               QStringLiteral("SELECT r.stamp, r.ch1_value, r.ch2_value FROM history_records r") + WhereOf(part, &values) +
+                   OrderOf(impl_->server),
+               values))
+        return false;
+      while (query.next()) {
+        std::array<bool, 2> has{};
+        for (std::size_t c = 0; c < 2; ++c) {
+          const QVariant v = query.value(1 + static_cast<int>(c));
+          if ((has[c] = !v.isNull())) gather.Values(c, 1, v.toDouble(), v.toDouble(), v.toDouble());
+        }
+        gather.Time(query.value(0).toLongLong(), has);
+      }
+      return !query.lastError().isValid();
+    };
+    QVariantList values;
+    // The values of the records without a time (an open period takes them).
+    if (!filter.Bounded()) {
+      if (!Run(query,
+               QStringLiteral("SELECT COUNT(r.ch1_value), SUM(r.ch1_value), MIN(r.ch1_value), MAX(r.ch1_value), "
+                              "COUNT(r.ch2_value), SUM(r.ch2_value), MIN(r.ch2_value), MAX(r.ch2_value) "
+                              "FROM history_records r") +
+                   TimelessWhere(filter, &values),
+               values) ||
+          !query.next())
+        return fail();
+      for (std::size_t c = 0; c < 2; ++c) {
+        const int at = 4 * static_cast<int>(c);
+        gather.Values(c, query.value(at).toLongLong(), query.value(at + 1).toDouble(), query.value(at + 2).toDouble(),
+                      query.value(at + 3).toDouble());
+      }
+      query.finish();
+    }
+    if (filter.from.isValid() && !records(HeadOf(filter, span))) return fail();
+    values.clear();
+    if (!Run(query,
+             QStringLiteral("SELECT h.hour, h.ch1_count, h.ch1_sum, h.ch1_min, h.ch1_max, h.ch2_count, h.ch2_sum, "
+                            "h.ch2_min, h.ch2_max, h.times FROM history_hours h") +
+                 HoursWhere(filter, span, &values) + QStringLiteral(" ORDER BY h.hour"),
+             values))
+      return fail();
+    // The times of an hour's rows (objects, instruments) put together in
+    // time order.
+    std::vector<quint16> times;
+    qint64 hour = 0;
+    const auto hourDone = [&] {
+      std::sort(times.begin(), times.end(), [](quint16 a, quint16 b) { return (a & kTimeSecondMask) < (b & kTimeSecondMask); });
+      for (const quint16 t : times)
+        gather.Time(hour * kHour + (t & kTimeSecondMask), {(t & kTimeHasValue[0]) != 0, (t & kTimeHasValue[1]) != 0});
+      times.clear();
+    };
+    while (query.next()) {
+      const qint64 at = query.value(0).toLongLong();
+      if (at != hour) hourDone();
+      hour = at;
+      for (std::size_t c = 0; c < 2; ++c) {
+        const int k = 1 + 4 * static_cast<int>(c);
+        gather.Values(c, query.value(k).toLongLong(), query.value(k + 1).toDouble(), query.value(k + 2).toDouble(),
+                      query.value(k + 3).toDouble());
+      }
+      const QByteArray bytes = query.value(9).toByteArray();
+      for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+        times.push_back(static_cast<quint16>(static_cast<uchar>(bytes[i]) | static_cast<uchar>(bytes[i + 1]) << 8));
+    }
+    if (query.lastError().isValid()) return fail();
+    hourDone();
+    if (filter.to.isValid() && !records(TailOf(filter, span))) return fail();
+    gather.Finish();
+    return true;
+  }
+
+  // Else from the records alone.
   QVariantList values;
   const QString where = WhereOf(filter, &values);
   QSqlQuery query(impl_->Db());

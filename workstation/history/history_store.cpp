@@ -18,9 +18,11 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDriver>
+#include <QUrl>
 #include <array>
 #include <map>
 #include <optional>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -37,19 +39,14 @@ constexpr qint32 kApplicationId = 0x564B5334;
 const QString kApplication = QStringLiteral("VKS4250ARM");
 constexpr int kBusyMilliseconds = 3000;
 
-// One hour of one object and instrument, as a download adds to it.
-struct THour {
-  qint64 records = 0;
-  std::array<std::optional<double>, 2> least, most;
-};
-
 QString NewConnectionName() {
   static QAtomicInt counter;
   return QStringLiteral("vks-history-%1").arg(counter.fetchAndAddRelaxed(1) + 1);
 }
 
 // Version 1: instruments, downloads, records; version 2: measurement runs
-// and their rows. A later version adds its
+// and their rows; version 3: the hours' summaries of channels and times. A
+// later version adds its
 // statements as the next step; a history of any earlier version is brought
 // up step by step in one transaction.
 QStringList SchemaSteps(int version, bool server) {
@@ -121,6 +118,18 @@ QStringList SchemaSteps(int version, bool server) {
                             "note TEXT, PRIMARY KEY (run_id, seq))%2")
                  .arg(real, server ? QString() : QStringLiteral(" WITHOUT ROWID"));
   }
+  if (version == 3) {
+    // The hours' summaries hold each channel's count and sum and the
+    // records' times (history_impl.h); made again from the records, which
+    // also puts every hour under the instrument of its records now.
+    for (int ch = 1; ch <= 2; ++ch)
+      steps << QStringLiteral("ALTER TABLE history_hours ADD COLUMN ch%1_count BIGINT NOT NULL DEFAULT 0").arg(ch)
+            << QStringLiteral("ALTER TABLE history_hours ADD COLUMN ch%1_sum %2 NOT NULL DEFAULT 0").arg(ch).arg(real);
+    steps << QStringLiteral("ALTER TABLE history_hours ADD COLUMN times %1").arg(blob)
+          // The hours' counts without their times: a place deep in a year's
+          // table is found by reading this index alone.
+          << QStringLiteral("CREATE INDEX history_hours_records ON history_hours (hour, object, instrument_id, records)");
+  }
   return steps;
 }
 
@@ -146,7 +155,9 @@ bool HeaderIsOurs(const QString& path, QString* why) {
   return true;
 }
 
-QSqlDatabase Connect(const QString& connection, const TLocation& location, const QString& file) {
+// `more`: further options of a local file's connection.
+QSqlDatabase Connect(const QString& connection, const TLocation& location, const QString& file,
+                     const QString& more = {}) {
   QSqlDatabase db = QSqlDatabase::addDatabase(location.kind == TLocation::TKind::Server ? QStringLiteral("QPSQL")
                                                                                         : QStringLiteral("QSQLITE"),
                                               connection);
@@ -165,7 +176,8 @@ QSqlDatabase Connect(const QString& connection, const TLocation& location, const
     db.setConnectOptions(options.trimmed());
   } else {
     db.setDatabaseName(file);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyMilliseconds));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyMilliseconds) +
+                         (more.isEmpty() ? QString() : QLatin1Char(';') + more));
   }
   return db;
 }
@@ -176,6 +188,162 @@ bool ExecAll(QSqlDatabase& db, const QStringList& statements, QSqlError* error) 
     if (!query.exec(sql)) return *error = query.lastError(), false;
   }
   return true;
+}
+
+// A local file this program can write: the file itself, and its folder for
+// the two files of its write-ahead log (or those two there already).
+bool CanWrite(const QString& path) {
+  if (::access(QFile::encodeName(path).constData(), W_OK) != 0) return false;
+  if (::access(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), W_OK) == 0) return true;
+  return QFile::exists(path + QStringLiteral("-wal")) && QFile::exists(path + QStringLiteral("-shm"));
+}
+
+// How a local file that this program cannot write is read. SQLite reads
+// a file in WAL mode through its log and a shared-memory file beside it; a
+// reader that made those two would leave them as its own, and the file's
+// owner could not write the history any more. So:
+//  - Shared: read-only beside the program that writes it (both files there,
+//    or the file is this program's own to write);
+//  - Unchanging: no program has it open (no log, or an empty one, and no
+//    shared memory): read as it is, without locks and without the two files;
+//  - Torn: a log with commits in it but no shared memory, left by a program
+//    that died while writing: only a writer can take those commits in.
+enum class TReadWay { Shared, Unchanging, Torn };
+TReadWay ReadWayOf(const QString& path) {
+  const QFileInfo log(path + QStringLiteral("-wal"));
+  const bool shared = QFile::exists(path + QStringLiteral("-shm"));
+  if (::access(QFile::encodeName(path).constData(), W_OK) == 0 &&
+      ::access(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), W_OK) == 0)
+    return TReadWay::Shared;
+  if (log.exists() && shared) return TReadWay::Shared;
+  if (log.exists() && log.size() > 0) return TReadWay::Torn;
+  return TReadWay::Unchanging;
+}
+
+// Connects `impl` to the history and makes it ready for its access: the
+// schema read, and for writing a local file checked for damage and the
+// schema made or brought up to date. Empty when done, else the failure's
+// Russian sentence; `absent` when a server's database holds no history yet.
+// Every handle on the connection is gone when it returns, so that the
+// caller may remove it.
+QString Attach(THistoryStore::TImpl& impl, const TLocation& location, bool memory, bool* absent) {
+  const bool server = impl.server;
+  TLocation where = location;
+  if (memory) where.kind = TLocation::TKind::File;
+  QString name = memory ? QStringLiteral(":memory:") : location.file;
+  QString more;
+  if (impl.readOnly && !memory && !server) {
+    const TReadWay way = ReadWayOf(location.file);
+    if (way == TReadWay::Torn)
+      return QStringLiteral("Файл истории %1 не закрыт программой, которая его пишет, а эта программа не может писать "
+                            "рядом с ним: прочитать его нельзя, пока его не закроют")
+          .arg(location.file);
+    more = QStringLiteral("QSQLITE_OPEN_READONLY");
+    if (way == TReadWay::Unchanging) {
+      name = QStringLiteral("file:") + QString::fromLatin1(QUrl::toPercentEncoding(location.file, "/")) +
+             QStringLiteral("?immutable=1");
+      more += QStringLiteral(";QSQLITE_OPEN_URI");
+    }
+  }
+  QSqlDatabase db = Connect(impl.connection, where, name, more);
+  QSqlError error;
+  // A download is durable once stored: FULL syncs the log at each commit
+  // (one sync a download in WAL mode). 32 MiB of pages keep a download's
+  // index pages and a year's scan from going to the disk twice; a statement
+  // of many rows keeps its undo journal in memory, not in a temporary file.
+  QStringList session = server ? QStringList{QStringLiteral("SET client_min_messages = warning"),
+                                             QStringLiteral("SET lock_timeout = '5s'"),
+                                             QStringLiteral("SET idle_in_transaction_session_timeout = '60s'")}
+                               : QStringList{QStringLiteral("PRAGMA foreign_keys = ON"),
+                                             QStringLiteral("PRAGMA synchronous = FULL"),
+                                             QStringLiteral("PRAGMA cache_size = -32768"),
+                                             QStringLiteral("PRAGMA temp_store = MEMORY")};
+  if (server && impl.readOnly) session << QStringLiteral("SET default_transaction_read_only = on");
+  // The schema: whose it is and which version.
+  int version = 0;
+  QString application;
+  bool exists = false;
+  const auto readVersion = [&]() {
+    QSqlQuery query(db);
+    const QString probe = server ? QStringLiteral("SELECT to_regclass('history_schema') IS NOT NULL")
+                                 : QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
+                                                  "name = 'history_schema'");
+    if (!query.exec(probe) || !query.next()) return error = query.lastError(), false;
+    exists = query.value(0).toBool();
+    if (!exists) return true;
+    if (!query.exec(QStringLiteral("SELECT version, application FROM history_schema")) || !query.next())
+      return error = query.lastError(), false;
+    version = query.value(0).toInt();
+    application = query.value(1).toString();
+    return true;
+  };
+  if (!db.open()) return FailureText(db.lastError(), server, location.name);
+  if (!ExecAll(db, session, &error) || !readVersion()) return FailureText(error, server, location.name);
+  if (!exists && !server && !memory) return NotAHistory(location.file);
+  if (exists && application != kApplication)
+    return server ? QStringLiteral("База %1 принадлежит другой программе (%2)").arg(location.name, application)
+                  : NotAHistory(location.file);
+  if (version > kSchemaVersion)
+    return QStringLiteral("История %1 создана более новой версией программы (версия схемы %2, эта программа знает "
+                          "версии до %3); история не изменена")
+        .arg(location.name)
+        .arg(version)
+        .arg(kSchemaVersion);
+  if (!exists && impl.readOnly && !memory) {
+    *absent = true;
+    return QStringLiteral("В базе %1 нет истории").arg(location.name);
+  }
+  impl.version = exists ? version : kSchemaVersion;
+  if (impl.readOnly && !memory) {
+    // Read as it is. The hours' summaries of an earlier schema lack the
+    // channels' counts, sums and times; and before version 3 a record read
+    // in place of a workbook's row left its hour under the workbook's
+    // instrument: with such rows, the counts come from the records.
+    impl.hoursFull = version >= 3;
+    if (version < 3) {
+      QSqlQuery query(db);
+      if (!query.exec(QStringLiteral("SELECT 1 FROM history_downloads WHERE source = 'workbook' AND records_new > 0 "
+                                     "LIMIT 1")))
+        return FailureText(query.lastError(), server, location.name);
+      impl.hoursExact = !query.next();
+    }
+    return {};
+  }
+
+  // Damage found before anything is written: once in this process for each
+  // state of the file (see history_check.cpp).
+  if (!server && !memory) {
+    if (!CheckedBefore(location.file)) {
+      QStringList problems;
+      if (!CheckPages(db, false, &problems, &error)) return FailureText(error, server, location.name);
+      if (!problems.isEmpty()) return Damaged(location.file);
+      KeepChecked(location.file);
+    }
+    impl.checkedFile = location.file;
+  }
+  if (exists && version == kSchemaVersion) return {};
+
+  // Create or bring up to date, once, whoever else opens it now.
+  QStringList steps{server ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE")};
+  if (server) steps << QStringLiteral("SELECT pg_advisory_xact_lock(42504250)");
+  if (!ExecAll(db, steps, &error)) return FailureText(error, server, location.name);
+  bool done = readVersion();
+  if (done && !exists) version = 0;
+  for (int v = version + 1; done && v <= kSchemaVersion; ++v) {
+    QStringList migration = SchemaSteps(v, server);
+    if (v > 1) migration << QStringLiteral("UPDATE history_schema SET version = %1").arg(v);
+    done = ExecAll(db, migration, &error);
+    // Version 3: the hours' summaries made again from the records, with
+    // what they hold now.
+    if (done && v == 3) done = RebuildHours(db, 0, 0, true, &error);
+  }
+  if (done) done = ExecAll(db, {QStringLiteral("COMMIT")}, &error);
+  if (!done) {
+    QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+    return FailureText(error, server, location.name);
+  }
+  impl.version = kSchemaVersion;
+  return {};
 }
 
 }  // namespace
@@ -241,9 +409,14 @@ bool LocationOf(const QString& database, TLocation* location, QString* error) {
   if (name.isEmpty()) return *location = FileLocation(DefaultFile()), true;
   static const QRegularExpression service(QStringLiteral("^[A-Za-z0-9_.-]+$"));
   if (!service.match(name).hasMatch()) {
-    *error = QStringLiteral("«%1» — не имя службы PostgreSQL: в настройке истории указывается имя службы из "
+    // A connection text may hold a password: it is never repeated on a
+    // screen or in a log.
+    const QString shown = name.contains(QLatin1String("password"), Qt::CaseInsensitive)
+                              ? QStringLiteral("Строка подключения с паролем")
+                              : QStringLiteral("«%1»").arg(name);
+    *error = QStringLiteral("%1 — не имя службы PostgreSQL: в настройке истории указывается имя службы из "
                             "pg_service.conf, пароль хранится в ~/.pgpass")
-                 .arg(name);
+                 .arg(shown);
     return false;
   }
   *location = ServerLocation(QStringLiteral("service=") + name);
@@ -342,7 +515,23 @@ std::function<void()> THistoryStore::Canceller() const {
   }
   sqlite3* file = *static_cast<sqlite3* const*>(handle.data());
   if (file == nullptr) return {};
-  return [file] { sqlite3_interrupt(file); };
+  // The wait for another program's lock, in steps that look at the flag
+  // (SQLite's own busy time-out would wait its whole time): a new piece of
+  // work begins uncancelled.
+  impl_->cancelled->store(false);
+  sqlite3_busy_handler(
+      file,
+      [](void* flag, int tries) -> int {
+        constexpr int kStepMs = 10;
+        if (static_cast<std::atomic<bool>*>(flag)->load() || tries * kStepMs >= kBusyMilliseconds) return 0;
+        sqlite3_sleep(kStepMs);
+        return 1;
+      },
+      impl_->cancelled.get());
+  return [file, cancelled = impl_->cancelled] {
+    cancelled->store(true);
+    sqlite3_interrupt(file);
+  };
 }
 
 bool THistoryStore::ConnectionLost() const {
@@ -357,15 +546,18 @@ bool THistoryStore::ConnectionLost() const {
 void THistoryStore::Close() {
   if (!impl_) return;
   const QString connection = impl_->connection;
+  const QString checked = impl_->checkedFile;
   {
     QSqlDatabase db = impl_->Db();
     if (db.isOpen()) db.close();
   }
   impl_.reset();
   QSqlDatabase::removeDatabase(connection);
+  // The log written into the file at the close is this store's own writing.
+  if (!checked.isEmpty()) KeepChecked(checked);
 }
 
-bool THistoryStore::Open(const TLocation& location) {
+bool THistoryStore::Open(const TLocation& location, TAccess access) {
   Close();
   location_ = location;
   error_.clear();
@@ -374,12 +566,17 @@ bool THistoryStore::Open(const TLocation& location) {
   if (!QSqlDatabase::isDriverAvailable(driver))
     return Fail(server ? QStringLiteral("Не установлен драйвер PostgreSQL библиотеки Qt (пакет libqt6sql6-psql)")
                        : QStringLiteral("Не установлен драйвер SQLite библиотеки Qt (пакет libqt6sql6-sqlite)"));
+  const bool reading = access == TAccess::Read;
+  bool memory = false;
 
   if (!server) {
     const QFileInfo info(location.file);
     if (info.exists() && !info.isFile()) return Fail(NotAHistory(location.file));
     QString why;
-    if (!info.exists()) {
+    if (!info.exists() && reading) {
+      // Nothing to read yet: an empty history, and no file made.
+      memory = true;
+    } else if (!info.exists()) {
       // Made whole under a temporary name, then linked to its name: a crash
       // never leaves a file without the history's schema under it.
       if (!QDir().mkpath(info.absolutePath()))
@@ -416,92 +613,23 @@ bool THistoryStore::Open(const TLocation& location) {
         return Fail(QStringLiteral("Не удалось создать файл истории %1: %2").arg(location.file, QString::fromLocal8Bit(strerror(linkError))));
       SyncFolder(info.absolutePath());
     }
-    if (!HeaderIsOurs(location.file, &why)) return Fail(why);
+    if (!memory && !HeaderIsOurs(location.file, &why)) return Fail(why);
   }
 
-  impl_ = std::make_unique<TImpl>();
-  impl_->connection = NewConnectionName();
-  impl_->server = server;
-  QSqlDatabase db = Connect(impl_->connection, location, location.file);
-  if (!db.open()) {
-    const QString text = FailureText(db.lastError(), server, location.name);
-    db = QSqlDatabase();
+  // Every handle on the connection is gone before Close() removes it.
+  for (;;) {
+    impl_ = std::make_unique<TImpl>();
+    impl_->connection = NewConnectionName();
+    impl_->server = server && !memory;
+    impl_->readOnly = reading || (!server && !memory && !CanWrite(location.file));
+    bool absent = false;
+    const QString failure = Attach(*impl_, location, memory, &absent);
+    if (failure.isEmpty()) return true;
     Close();
-    return Fail(text);
+    // A database on the server without a history yet reads as an empty one.
+    if (!absent || memory) return Fail(failure);
+    memory = true;
   }
-  // A download is durable once stored: FULL syncs the log at each commit
-  // (one sync a download in WAL mode). 32 MiB of pages keep a download's
-  // index pages and a year's scan from going to the disk twice; a statement
-  // of many rows keeps its undo journal in memory, not in a temporary file.
-  const QStringList session = server ? QStringList{QStringLiteral("SET client_min_messages = warning"),
-                                                   QStringLiteral("SET lock_timeout = '5s'"),
-                                                   QStringLiteral("SET idle_in_transaction_session_timeout = '60s'")}
-                                     : QStringList{QStringLiteral("PRAGMA foreign_keys = ON"),
-                                                   QStringLiteral("PRAGMA synchronous = FULL"),
-                                                   QStringLiteral("PRAGMA cache_size = -32768"),
-                                                   QStringLiteral("PRAGMA temp_store = MEMORY")};
-  QSqlError error;
-  if (!ExecAll(db, session, &error)) {
-    Close();
-    return Fail(FailureText(error, server, location.name));
-  }
-
-  // The schema: whose it is and which version.
-  const auto readVersion = [&](int* version, QString* application, bool* exists) {
-    QSqlQuery query(db);
-    const QString probe = server ? QStringLiteral("SELECT to_regclass('history_schema') IS NOT NULL")
-                                 : QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
-                                                  "name = 'history_schema'");
-    if (!query.exec(probe) || !query.next()) return error = query.lastError(), false;
-    *exists = query.value(0).toBool();
-    if (!*exists) return true;
-    if (!query.exec(QStringLiteral("SELECT version, application FROM history_schema")) || !query.next())
-      return error = query.lastError(), false;
-    *version = query.value(0).toInt();
-    *application = query.value(1).toString();
-    return true;
-  };
-  int version = 0;
-  QString application;
-  bool exists = false;
-  if (!readVersion(&version, &application, &exists)) {
-    const QString text = FailureText(error, server, location.name);
-    Close();
-    return Fail(text);
-  }
-  const auto refuse = [&](const QString& text) {
-    Close();
-    return Fail(text);
-  };
-  if (!exists && !server) return refuse(NotAHistory(location.file));
-  if (exists && application != kApplication)
-    return refuse(server ? QStringLiteral("База %1 принадлежит другой программе (%2)").arg(location.name, application)
-                         : NotAHistory(location.file));
-  if (version > kSchemaVersion)
-    return refuse(QStringLiteral("История %1 создана более новой версией программы (версия схемы %2, эта программа "
-                                 "знает версии до %3); история не изменена")
-                      .arg(location.name)
-                      .arg(version)
-                      .arg(kSchemaVersion));
-  if (exists && version == kSchemaVersion) return true;
-
-  // Create or bring up to date, once, whoever else opens it now.
-  QStringList steps{server ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE")};
-  if (server) steps << QStringLiteral("SELECT pg_advisory_xact_lock(42504250)");
-  if (!ExecAll(db, steps, &error)) return refuse(FailureText(error, server, location.name));
-  bool done = readVersion(&version, &application, &exists);
-  if (done && !exists) version = 0;
-  for (int v = version + 1; done && v <= kSchemaVersion; ++v) {
-    QStringList migration = SchemaSteps(v, server);
-    if (v > 1) migration << QStringLiteral("UPDATE history_schema SET version = %1").arg(v);
-    done = ExecAll(db, migration, &error);
-  }
-  if (done) done = ExecAll(db, {QStringLiteral("COMMIT")}, &error);
-  if (!done) {
-    QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-    return refuse(FailureText(error, server, location.name));
-  }
-  return true;
 }
 
 bool THistoryStore::StoreRebuilt(const TDownload& download, const QList<QByteArray>& records, const QList<int>& positions,
@@ -526,9 +654,23 @@ bool THistoryStore::StoreDownload(const TDownload& download, const QList<QByteAr
                       .arg(i + 1));
   }
   const bool server = impl_->server;
+  if (impl_->readOnly)
+    return Fail(server ? QStringLiteral("База истории (%1) открыта только для чтения").arg(location_.name)
+                       : QStringLiteral("Файл истории %1 открыт только для чтения").arg(location_.name));
   const bool rebuiltRows = download.source == TSource::Workbook;
   QSqlDatabase db = impl_->Db();
   QSqlQuery query(db);
+  // A file that another program changed since it was checked is checked
+  // again before a download goes into it.
+  if (!impl_->checkedFile.isEmpty() && !CheckedBefore(impl_->checkedFile)) {
+    QStringList problems;
+    QSqlError error;
+    // The pages this connection keeps are let go: the check reads the file.
+    query.exec(QStringLiteral("PRAGMA shrink_memory"));
+    if (!CheckPages(db, false, &problems, &error)) return Fail(FailureText(error, server, location_.name));
+    if (!problems.isEmpty()) return Fail(Damaged(location_.name));
+    KeepChecked(impl_->checkedFile);
+  }
   const auto failed = [&](const QSqlQuery& q) {
     const QString text = FailureText(q.lastError(), server, location_.name);
     QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
@@ -581,7 +723,11 @@ bool THistoryStore::StoreDownload(const TDownload& download, const QList<QByteAr
   QSqlQuery shown(db), replace(db), confirm(db);
   if (!shown.prepare(QStringLiteral("SELECT 1 FROM history_records WHERE shown = ? LIMIT 1"))) return failed(shown);
   if (!replace.prepare(QStringLiteral("DELETE FROM history_records WHERE shown = ? AND rebuilt = 1"))) return failed(replace);
-  if (!confirm.prepare(QStringLiteral("UPDATE history_records SET rebuilt = 0 WHERE raw = ? AND rebuilt = 1")))
+  // A rebuilt row that is the very record read: read now, it is rebuilt no
+  // more, and shows the instrument it was read from, as a record that takes
+  // a rebuilt one's place does.
+  if (!confirm.prepare(QStringLiteral("UPDATE history_records SET rebuilt = 0, instrument_id = COALESCE(instrument_id, ?) "
+                                      "WHERE raw = ? AND rebuilt = 1")))
     return failed(confirm);
 
   // The records go in 16 to a statement, which gives back the bytes of those
@@ -612,7 +758,7 @@ bool THistoryStore::StoreDownload(const TDownload& download, const QList<QByteAr
   };
   std::vector<TPending> pending;
   pending.reserve(static_cast<std::size_t>(batch));
-  std::map<std::tuple<qint64, QString>, THour> hours;
+  std::set<qint64> hours;  // the hours whose records changed
   const auto flush = [&]() {
     if (pending.empty()) return true;
     const int rows = static_cast<int>(pending.size());
@@ -628,29 +774,18 @@ bool THistoryStore::StoreDownload(const TDownload& download, const QList<QByteAr
       // The same bytes twice in a download: the first is added.
       if (added.removeOne(p.raw)) {
         ++counts->added;
-        bool replaced = false;
         if (replaceRebuilt) {
           replace.bindValue(0, p.key);
           if (!replace.exec()) return failed(replace);
-          replaced = replace.numRowsAffected() > 0;
         }
-        // The hour's values (a record in place of a rebuilt one is there already).
-        if (p.stamp.isValid() && !replaced) {
-          THour& hour = hours[{p.stamp.toSecsSinceEpoch() / 3600, p.values[6].toString()}];
-          ++hour.records;
-          for (std::size_t c = 0; c < 2; ++c) {
-            if (Archive::ReadingOf(p.record.channels[c]) != Archive::TReading::Value) continue;
-            const double v = static_cast<double>(p.record.channels[c].value);
-            hour.least[c] = hour.least[c] ? std::min(*hour.least[c], v) : v;
-            hour.most[c] = hour.most[c] ? std::max(*hour.most[c], v) : v;
-          }
-        }
+        if (p.stamp.isValid()) hours.insert(p.stamp.toSecsSinceEpoch() / kHour);
       } else {
         ++counts->known;
-        // A row rebuilt to these very bytes: read now, it is rebuilt no more.
         if (replaceRebuilt) {
-          confirm.bindValue(0, p.raw);
+          confirm.bindValue(0, instrument);
+          confirm.bindValue(1, p.raw);
           if (!confirm.exec()) return failed(confirm);
+          if (confirm.numRowsAffected() > 0 && p.stamp.isValid()) hours.insert(p.stamp.toSecsSinceEpoch() / kHour);
         }
       }
     }
@@ -697,40 +832,19 @@ bool THistoryStore::StoreDownload(const TDownload& download, const QList<QByteAr
     if (static_cast<int>(pending.size()) == batch && !flush()) return false;
   }
   if (!flush()) return false;
-  const QString least = server ? QStringLiteral("LEAST") : QStringLiteral("MIN");
-  const QString most = server ? QStringLiteral("GREATEST") : QStringLiteral("MAX");
-  QString merge;
-  for (const char* column : {"ch1_min", "ch1_max", "ch2_min", "ch2_max"}) {
-    const QString c = QLatin1String(column);
-    merge += QStringLiteral(", %1 = %2(COALESCE(history_hours.%1, excluded.%1), COALESCE(excluded.%1, history_hours.%1))")
-                 .arg(c, c.endsWith(QLatin1String("min")) ? least : most);
-  }
-  // The hours 16 to a statement, each hour once in it.
-  constexpr int kHoursAtOnce = 16;
-  const auto hourSql = [&merge](int rows) {
-    QString sql = QStringLiteral("INSERT INTO history_hours (hour, object, instrument_id, records, ch1_min, ch1_max, "
-                                 "ch2_min, ch2_max) VALUES ");
-    for (int row = 0; row < rows; ++row)
-      sql += (row > 0 ? QStringLiteral(", ") : QString()) + QStringLiteral("(?, COALESCE(?, ''), ?, ?, ?, ?, ?, ?)");
-    return sql + QStringLiteral(" ON CONFLICT (hour, object, instrument_id) DO UPDATE SET "
-                                "records = history_hours.records + excluded.records") +
-           merge;
-  };
-  QVariantList hourValues;
-  for (const auto& [where, h] : hours) {
-    hourValues << std::get<0>(where) << std::get<1>(where)
-               << (instrument.isNull() ? QVariant(qint64(0)) : instrument) << h.records;
-    for (std::size_t c = 0; c < 2; ++c)
-      hourValues << (h.least[c] ? QVariant(*h.least[c]) : noValue) << (h.most[c] ? QVariant(*h.most[c]) : noValue);
-  }
-  const int hourCount = static_cast<int>(hours.size());
-  constexpr int kHourColumns = 8;
-  QSqlQuery hour(db);
-  for (int first = 0; first < hourCount; first += kHoursAtOnce) {
-    const int rows = std::min(kHoursAtOnce, hourCount - first);
-    if ((first == 0 || rows != kHoursAtOnce) && !hour.prepare(hourSql(rows))) return failed(hour);
-    for (int v = 0; v < rows * kHourColumns; ++v) hour.bindValue(v, hourValues[first * kHourColumns + v]);
-    if (!hour.exec()) return failed(hour);
+  // The summaries of the hours it changed, made again from their records:
+  // a record in place of a rebuilt one may bring another instrument and
+  // values exact past four decimals.
+  for (auto it = hours.cbegin(); it != hours.cend();) {
+    const qint64 first = *it;
+    qint64 last = first + 1;
+    while (++it != hours.cend() && *it == last) ++last;
+    QSqlError error;
+    if (!RebuildHours(db, first, last, false, &error)) {
+      const QString text = FailureText(error, server, location_.name);
+      QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+      return Fail(text);
+    }
   }
   if (!Run(query,
            QStringLiteral("UPDATE history_downloads SET records_new = ?, records_known = ?, records_blank = ?, "
@@ -738,6 +852,7 @@ bool THistoryStore::StoreDownload(const TDownload& download, const QList<QByteAr
            {counts->added, counts->known, counts->blank, counts->badCrc, downloadId}))
     return failed(query);
   if (!query.exec(QStringLiteral("COMMIT"))) return failed(query);
+  if (!impl_->checkedFile.isEmpty()) KeepChecked(impl_->checkedFile);
   return true;
 }
 

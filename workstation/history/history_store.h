@@ -52,7 +52,18 @@ TLocation ServerLocation(const QString& conninfo);
 bool LocationOf(const QString& database, TLocation* location, QString* error);
 
 // The schema this program writes; a history of a later schema is refused.
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
+
+// What a store is opened for. Reading never changes the history: a local
+// file is opened read-only (one on a read-only share or of another user
+// included), a missing one reads as an empty history and is not made, a
+// history of an earlier schema is read as it is (every table of an earlier
+// version keeps its meaning later), a server's session is read-only.
+// Writing makes a missing file, brings an earlier schema up to date and
+// refuses a damaged file; a history that cannot be written is opened for
+// reading all the same, and what would write into it fails with "... открыт
+// только для чтения".
+enum class TAccess { Write, Read };
 
 class THistoryStore {
  public:
@@ -61,9 +72,14 @@ class THistoryStore {
   THistoryStore(const THistoryStore&) = delete;
   THistoryStore& operator=(const THistoryStore&) = delete;
 
-  // Opens (and creates or brings up to date) the history. A new local file
-  // is made whole under a temporary name and then given its name.
-  bool Open(const TLocation& location);
+  // Opens (and for writing creates or brings up to date) the history. A new
+  // local file is made whole under a temporary name and then given its
+  // name. For writing, a local file is checked for damage first
+  // (PRAGMA quick_check: about a second for a million records, so once in a
+  // process for each state of the file; the store's own writes keep it
+  // checked) and checked again before a download when another program has
+  // changed it since.
+  bool Open(const TLocation& location, TAccess access = TAccess::Write);
   void Close();
   bool IsOpen() const;
   const TLocation& Location() const { return location_; }
@@ -72,8 +88,10 @@ class THistoryStore {
   // Cuts short what the store is doing now, called from another thread
   // while the store stays open on its own: a server's connection is shut
   // (the statement under way fails at once; the connection is made anew
-  // later), a file's statement is interrupted. Empty while closed; valid
-  // until the store is closed or opened again.
+  // later), a file's statement is interrupted and its wait for another
+  // program's lock ends. Asked for on the store's thread before each piece
+  // of work it may cut; empty while closed; valid until the store is closed
+  // or opened again.
   std::function<void()> Canceller() const;
   // The server's connection is gone (cut, or closed by the server): the
   // next statement would fail without trying.
@@ -87,7 +105,9 @@ class THistoryStore {
                      const QList<int>& positions = {});
   // Rows rebuilt from an archive workbook's cells (history_import.h): a row
   // that shows what a stored record shows is known; a record read later as
-  // bytes takes the place of a rebuilt one that shows the same.
+  // bytes takes the place of a rebuilt one that shows the same, with the
+  // instrument it was read from (a rebuilt row of the very bytes takes that
+  // instrument too), and the hours' summaries follow.
   bool StoreRebuilt(const TDownload& download, const QList<QByteArray>& records, const QList<int>& positions,
                     TStoreCounts* counts);
 
@@ -99,9 +119,13 @@ class THistoryStore {
 
   // The records of a selection in time order (records without a valid time
   // first): how many, and `count` of them from `offset` on, for a table
-  // model that fetches what it shows.
+  // model that fetches what it shows. An offset is found through the hours'
+  // counts, so a place deep in a million records costs what the first does.
   bool Count(const TFilter& filter, qint64* count);
   bool Rows(const TFilter& filter, qint64 offset, int count, QList<THistoryRow>* rows);
+  // The `count` records of the selection that follow `after` (a row it gave
+  // back) in its order: the next page, found by the row's time and id.
+  bool RowsAfter(const TFilter& filter, const THistoryRow& after, int count, QList<THistoryRow>* rows);
   // Every record of a selection in time order, one at a time, without
   // holding them all; `take` returns false to stop (then true is returned).
   bool ForEach(const TFilter& filter, const std::function<bool(const THistoryRow&)>& take);
@@ -119,6 +143,12 @@ class THistoryStore {
   // into place (an existing file is replaced).
   bool ExportCsv(const TFilter& filter, const QString& path);
   bool ExportWorkbook(const TFilter& filter, const QString& path, const QDate& date = QDate::currentDate());
+
+  // The whole history checked: a local file's every page and index
+  // (PRAGMA integrity_check), and on both databases the hours' summaries
+  // against the records they sum up. True when the check ran: `problems`
+  // then lists what is wrong, in Russian (empty: the history is whole).
+  bool Check(QStringList* problems);
 
   struct TImpl;
 

@@ -36,7 +36,13 @@ const QList<History::THistoryRow>* THistoryModel::Page(qint64 page) const {
   if (!store_ || !store_->IsOpen()) return nullptr;
   QList<History::THistoryRow> rows;
   ++fetches_;
-  if (!store_->Rows(filter_, page * kPageRows, kPageRows, &rows)) return nullptr;
+  // Scrolling on: the page after a full page kept is found by that page's
+  // last row; a jump, by its place.
+  const auto before = pages_.constFind(page - 1);
+  const bool next = before != pages_.constEnd() && before->size() == kPageRows;
+  if (!(next ? store_->RowsAfter(filter_, before->last(), kPageRows, &rows)
+             : store_->Rows(filter_, page * kPageRows, kPageRows, &rows)))
+    return nullptr;
   if (order_.size() >= kPagesKept) pages_.remove(order_.takeFirst());
   order_ << page;
   return &pages_.insert(page, std::move(rows)).value();

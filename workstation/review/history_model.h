@@ -3,7 +3,8 @@
 // table shows them (its eleven columns), for a QTableView. The count comes
 // from the history at once; the rows come a page at a time when the view
 // asks for them, so a million records scroll without being loaded: a few
-// pages are kept, the oldest dropped first.
+// pages are kept, the oldest dropped first. The page after one kept is
+// asked for as the rows after its last; any other by its place.
 //
 // The history (history/history_store.h) belongs to the window that opened
 // it, on the user-interface thread; the model only reads through it.

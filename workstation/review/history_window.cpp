@@ -307,7 +307,7 @@ void THistoryWindow::Reload() {
   QString error;
   if (!History::LocationOf(setup_.database ? setup_.database() : QString(), &location, &error))
     return ShowFailure(error);
-  if (!store_->Open(location)) return ShowFailure(store_->ErrorText());
+  if (!store_->Open(location, History::TAccess::Read)) return ShowFailure(store_->ErrorText());
   journal_ = std::make_unique<History::TMeasurementJournal>();
   if (!journal_->Open(location)) return ShowFailure(journal_->ErrorText());
   HistoryMessage->hide();
