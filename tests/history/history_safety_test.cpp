@@ -222,7 +222,8 @@ TEST(HistoryFile, AHistoryOnAReadOnlyShareIsReadAndNeverWritten) {
   }
   // A history of the schema before: read as it is.
   ASSERT_TRUE(QFile::copy(in("history.sqlite"), in("old.sqlite")));
-  ASSERT_TRUE(Raw(in("old.sqlite"), {QStringLiteral("ALTER TABLE history_hours DROP COLUMN times"),
+  ASSERT_TRUE(Raw(in("old.sqlite"), {QStringLiteral("DROP INDEX history_hours_records"),
+                                     QStringLiteral("ALTER TABLE history_hours DROP COLUMN times"),
                                      QStringLiteral("ALTER TABLE history_hours DROP COLUMN ch1_count"),
                                      QStringLiteral("ALTER TABLE history_hours DROP COLUMN ch1_sum"),
                                      QStringLiteral("ALTER TABLE history_hours DROP COLUMN ch2_count"),

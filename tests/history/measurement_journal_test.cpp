@@ -23,7 +23,8 @@ TEST_P(JournalTest, AHistoryOfTheFirstSchemaIsBroughtUpWithItsRecords) {
   store.Close();
   // The first schema: the same tables without the runs, and hours without
   // the channels' counts, sums and times.
-  for (const char* sql : {"DROP TABLE history_run_rows", "DROP TABLE history_runs", "ALTER TABLE history_hours DROP COLUMN times",
+  for (const char* sql : {"DROP TABLE history_run_rows", "DROP TABLE history_runs", "DROP INDEX history_hours_records",
+                          "ALTER TABLE history_hours DROP COLUMN times",
                           "ALTER TABLE history_hours DROP COLUMN ch1_count", "ALTER TABLE history_hours DROP COLUMN ch1_sum",
                           "ALTER TABLE history_hours DROP COLUMN ch2_count", "ALTER TABLE history_hours DROP COLUMN ch2_sum",
                           "UPDATE history_schema SET version = 1"})
