@@ -89,7 +89,9 @@ declare -A expected=(
     usr/share/applications/vks4250arm.desktop usr/share/icons/hicolor/scalable/apps/vks4250arm.svg
     usr/share/metainfo/invalid.vks4250.vks4250arm.metainfo.xml usr/share/vks4250/help/VKS4250ARM.html
     usr/share/man/man1/VKS4250ARM.1.gz usr/share/man/man1/vks4250.1.gz
-    lib/systemd/system/vks4250-log@.service"
+    lib/systemd/system/vks4250-log@.service
+    usr/share/doc/vks4250/postgresql.md.gz usr/share/doc/vks4250/postgresql-roles.sql
+    usr/share/doc/vks4250/postgresql-grants.sql"
   [vks4250-sim]="usr/bin/vks4250-sim usr/share/man/man1/vks4250-sim.1.gz"
 )
 missing=0
