@@ -2,8 +2,9 @@
 // vks4250 history: the history of archive records kept by the workstation
 // and by "vks4250 archive" (workstation/history/): the downloads, the
 // records of a period, object or instrument as CSV or as the archive
-// workbook, the import of backup files and archive workbooks, and the
-// check of the whole history. All but the import only read it: a history
+// workbook, the import of backup files and archive workbooks, the check of
+// the whole history, and its making. All but the import and the making only
+// read it: a history
 // on a read-only share, or another user's, is read all the same.
 #include <QCoreApplication>
 #include <QDate>
@@ -168,6 +169,23 @@ int Check(const QStringList& words) {
   return kFailed;
 }
 
+// The history made, or brought up to the schema of this program: what a
+// laboratory's owner runs once after installing or upgrading, before the
+// desks (which may not change the schema) open it.
+int Create(const QStringList& words) {
+  TArguments args;
+  QString error;
+  if (!args.Parse(words, {{"database", true}}, &error)) return UsageError(QStringLiteral("history create"), error);
+  History::THistoryStore store;
+  if (!OpenHistory(args.Value("database"), &store, &error)) return PrintError(error), kFailed;
+  const QString name = store.Location().name;
+  if (store.IsReadOnly())
+    return PrintError(QStringLiteral("История %1 открыта только для чтения: создать или обновить её нельзя").arg(name)),
+           kFailed;
+  PrintOut(QStringLiteral("История %1 готова (версия схемы %2)").arg(name).arg(History::kSchemaVersion));
+  return kDone;
+}
+
 }  // namespace
 
 bool HistoryLocation(const QString& database, History::TLocation* location, QString* error) {
@@ -198,6 +216,7 @@ QString HistoryHelp() {
       "                  [--instrument N] [--csv ФАЙЛ | --xlsx ФАЙЛ] [--database СЛУЖБА]\n"
       "  vks4250 history import ФАЙЛ... [--database СЛУЖБА]\n"
       "  vks4250 history check [--database СЛУЖБА]\n"
+      "  vks4250 history create [--database СЛУЖБА]\n"
       "\n"
       "История архива: все записи, считанные из приборов АРМ и командой\n"
       "vks4250 archive. По умолчанию — файл\n"
@@ -218,8 +237,11 @@ QString HistoryHelp() {
       "                  историю, ничего не добавляет\n"
       "  check           проверка всей истории: каждой страницы файла и сводки\n"
       "                  по часам; «История … цела» (код 0) или что не так (код 1)\n"
+      "  create          создать историю или привести её к схеме этой версии\n"
+      "                  программы (владелец базы лаборатории — после установки\n"
+      "                  и каждого обновления); записи не меняются\n"
       "\n"
-      "Всё, кроме import, историю только читает: историю в папке только для\n"
+      "Всё, кроме import и create, историю только читает: историю в папке только для\n"
       "чтения или чужой файл можно смотреть и выгружать.");
 }
 
@@ -229,6 +251,7 @@ int RunHistory(const QStringList& words) {
   if (sub == QLatin1String("import")) return Import(words.mid(1));
   if (sub == QLatin1String("downloads")) return Downloads(words.mid(1));
   if (sub == QLatin1String("check")) return Check(words.mid(1));
+  if (sub == QLatin1String("create")) return Create(words.mid(1));
   if (sub.isEmpty() || sub.startsWith(QLatin1String("--"))) return Downloads(words);
   return UsageError(QStringLiteral("history"), QStringLiteral("неизвестное действие «%1»").arg(sub));
 }

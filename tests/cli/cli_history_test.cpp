@@ -5,9 +5,12 @@
 // file once; --no-history keeps the line's requests as they were; a
 // history that cannot be used costs a note and exit code 3, never the
 // reading; one on a read-only share is listed and printed; the check says
-// whether the history is whole, and a damaged one takes nothing in.
+// whether the history is whole, and a damaged one takes nothing in; reading
+// makes no history, only "history create" does.
 #include <algorithm>
+#include <filesystem>
 
+#include "history/history_store.h"
 #include "platform/xlsx_reader.h"
 #include "read_only_mount.h"
 #include "tool_fixture.h"
@@ -182,6 +185,25 @@ TEST_F(HistoryTool, AHistoryOnAReadOnlyShareIsListedAndPrintedButTakesNothingIn)
   const ToolRun import = Tool({"history", "import", backup});
   EXPECT_EQ(import.code, 1);
   EXPECT_EQ(import.err, "Файл истории " + HistoryFile() + " открыт только для чтения\n");
+  const ToolRun create = Tool({"history", "create"});
+  EXPECT_EQ(create.code, 1);
+  EXPECT_EQ(create.err, "История " + HistoryFile() + " открыта только для чтения: создать или обновить её нельзя\n");
+}
+
+// Reading a history that is not there yet makes nothing; making it is a
+// command of its own (a laboratory's owner runs it before the desks).
+TEST_F(HistoryTool, OnlyCreateMakesTheHistory) {
+  const ToolRun list = Tool({"history"});
+  ASSERT_EQ(list.code, 0) << list.err;
+  EXPECT_EQ(ParseCsv(list.out).size(), 1u) << list.out;
+  EXPECT_EQ(Tool({"history", "check"}).code, 0);
+  EXPECT_FALSE(std::filesystem::exists(HistoryFile()));
+  const ToolRun create = Tool({"history", "create"});
+  ASSERT_EQ(create.code, 0) << create.err;
+  EXPECT_EQ(create.out, "История " + HistoryFile() + " готова (версия схемы " +
+                            std::to_string(History::kSchemaVersion) + ")\n");
+  EXPECT_TRUE(std::filesystem::exists(HistoryFile()));
+  EXPECT_EQ(Tool({"history", "create"}).code, 0);
 }
 
 TEST_F(HistoryTool, TheCheckSaysWhetherTheHistoryIsWholeAndADamagedOneTakesNothingIn) {

@@ -501,6 +501,8 @@ bool THistoryStore::Fail(const QString& text) {
 
 bool THistoryStore::IsOpen() const { return impl_ && impl_->Db().isOpen(); }
 
+bool THistoryStore::IsReadOnly() const { return impl_ && impl_->readOnly; }
+
 std::function<void()> THistoryStore::Canceller() const {
   if (!IsOpen()) return {};
   const QVariant handle = impl_->Db().driver()->handle();

@@ -82,6 +82,8 @@ class THistoryStore {
   bool Open(const TLocation& location, TAccess access = TAccess::Write);
   void Close();
   bool IsOpen() const;
+  // Open for reading only: asked so, or a history this program cannot write.
+  bool IsReadOnly() const;
   const TLocation& Location() const { return location_; }
   // The reason of the last failure, a Russian sentence.
   const QString& ErrorText() const { return error_; }
