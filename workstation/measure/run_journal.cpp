@@ -7,25 +7,49 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <mutex>
 
 #include "exchange/boxes.h"
 #include "exchange/station.h"
 #include "measurement_page.h"
 #include "platform/dialogs.h"
 
+// The writer's warnings, handed to the user-interface thread through a
+// queue under a lock: the box is posted, never waited for (the window may
+// be closing, its thread waiting for the writer's).
+class TJournalWarnings : public QObject {
+  Q_OBJECT
+
+ public:
+  // Any thread.
+  void Post(const QString& text) {
+    {
+      std::lock_guard lock(mutex_);
+      texts_ << text;
+    }
+    QMetaObject::invokeMethod(this, "Show", Qt::QueuedConnection);
+  }
+
+ private:
+  Q_INVOKABLE void Show() {
+    QStringList taken;
+    {
+      std::lock_guard lock(mutex_);
+      taken.swap(texts_);
+    }
+    for (const QString& text : taken) ShowBox(text, QStringLiteral("ПРЕДУПРЕЖДЕНИЕ"), TBoxIcon::Warning);
+  }
+
+  std::mutex mutex_;
+  QStringList texts_;
+};
+
+// The run's own boxes have been shown: its end, and the warning, come after
+// them.
 TRunJournal::TRunJournal()
-    : writer_([](const History::TRun&, const QString& failure) {
-        // The run's own boxes have been shown: its end comes after them. The
-        // box is posted, never waited for: the window may be closing, its
-        // thread waiting for this one.
-        QCoreApplication* application = QCoreApplication::instance();
-        if (failure.isEmpty() || application == nullptr) return;
-        QMetaObject::invokeMethod(
-            application,
-            [text = TRunJournal::FailureText(failure)] {
-              ShowBox(text, QStringLiteral("ПРЕДУПРЕЖДЕНИЕ"), TBoxIcon::Warning);
-            },
-            Qt::QueuedConnection);
+    : warnings_(std::make_unique<TJournalWarnings>()),
+      writer_([warnings = warnings_.get()](const History::TRun&, const QString& failure) {
+        if (!failure.isEmpty()) warnings->Post(TRunJournal::FailureText(failure));
       }) {}
 
 TRunJournal::~TRunJournal() { Stop(kCloseMs); }
@@ -126,3 +150,5 @@ bool OfferInterruptedRuns(const QString& database, TMeasurementPage* page, TStat
   }
   return false;
 }
+
+#include "run_journal.moc"

@@ -25,16 +25,18 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 
 #include "history/journal_writer.h"
 
+class TJournalWarnings;
 class TMeasurementPage;
 class TStation;
 
 class TRunJournal {
  public:
   TRunJournal();
-  ~TRunJournal();  // Stop(kCloseMs)
+  ~TRunJournal();  // Stop(kCloseMs): the writer's thread is ended
   TRunJournal(const TRunJournal&) = delete;
   TRunJournal& operator=(const TRunJournal&) = delete;
 
@@ -61,6 +63,8 @@ class TRunJournal {
   static QString FailureText(const QString& reason);
 
  private:
+  // Before the writer: it outlives the writer's thread, which Stop() ends.
+  std::unique_ptr<TJournalWarnings> warnings_;
   History::TJournalWriter writer_;
 };
 
