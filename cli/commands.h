@@ -4,6 +4,7 @@
 // for "vks4250 <command> --help".
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +24,7 @@ int RunMeasure(const QStringList& words);
 int RunClock(const QStringList& words);
 int RunHistory(const QStringList& words);
 int RunLog(const QStringList& words);
+int RunAudit(const QStringList& words);
 
 QString PortsHelp();
 QString SearchHelp();
@@ -32,6 +34,7 @@ QString MeasureHelp();
 QString ClockHelp();
 QString HistoryHelp();
 QString LogHelp();
+QString AuditHelp();
 
 // The names of the ports that exist (EX_SearchAvailableCOMPorts), in the
 // library's order. False after a failure recorded in `line`.
@@ -42,3 +45,7 @@ bool PortList(TLine& line, QStringList* names);
 bool OpenHistory(const QString& database, History::THistoryStore* store, QString* error);
 // Where the history named so lives (Qt's database drivers made ready).
 bool HistoryLocation(const QString& database, History::TLocation* location, QString* error);
+// A bound of a period: "2024-03-11", "2024-03-11T08:00:00" or
+// "2024-03-11 08:00:00", read as UTC; a day alone as an upper bound takes
+// the whole day, a time its whole second.
+bool ParseTime(const QString& text, bool upper, QDateTime* time);

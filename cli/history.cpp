@@ -28,8 +28,8 @@ bool OpenForReading(const QString& database, History::THistoryStore* store, QStr
   return false;
 }
 
-// "2024-03-11", "2024-03-11T08:00:00" or "2024-03-11 08:00:00"; a day
-// alone as an upper bound takes the whole day.
+}  // namespace
+
 bool ParseTime(const QString& text, bool upper, QDateTime* time) {
   const QDate day = QDate::fromString(text, Qt::ISODate);
   if (day.isValid() && text.size() == 10) {
@@ -44,6 +44,8 @@ bool ParseTime(const QString& text, bool upper, QDateTime* time) {
   if (upper) *time = time->addSecs(1);  // the bound's own second included
   return true;
 }
+
+namespace {
 
 int Records(const QStringList& words) {
   const QString command = QStringLiteral("history records");

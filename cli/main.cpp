@@ -28,6 +28,7 @@ const TCommand kCommands[] = {
     {"log", "запись измерения в историю до остановки (служба)", LogHelp, RunLog},
     {"clock", "часы прибора: чтение или установка по компьютеру", ClockHelp, RunClock},
     {"history", "история архива: загрузки, записи за период, импорт файлов", HistoryHelp, RunHistory},
+    {"audit", "журнал изменений: выгрузка в CSV и проверка цепочки", AuditHelp, RunAudit},
 };
 
 QString ToolHelp() {

@@ -11,16 +11,17 @@
 --
 -- What the desks (the window, vks4250 archive, history and log) do, and so
 -- all they may do: read everything; add downloads, archive records, the
--- hours' summaries, instruments, measurement runs and their rows; fill in a
--- download's counts, an instrument's last sighting, a run's row count and
--- end (the end of their own run, or "interrupted" for a run whose program
--- died); make an hour's summary anew from its records (every column of
--- history_hours but its key, which is why that grant is table-wide); and put
--- a record read from the instrument in the place of one rebuilt from a
--- workbook (the only rows a desk may delete or change in history_records,
--- held to those by the policies below). They never change a stored value,
--- a run's rows or the schema. The identity columns' sequences need no
--- grant: INSERT on the table is enough.
+-- hours' summaries, instruments, measurement runs and their rows, entries of
+-- the audit trail; fill in a download's counts, an instrument's last
+-- sighting, a run's row count and end (the end of their own run, or
+-- "interrupted" for a run whose program died); make an hour's summary anew
+-- from its records (every column of history_hours but its key, which is why
+-- that grant is table-wide); and put a record read from the instrument in
+-- the place of one rebuilt from a workbook (the only rows a desk may delete
+-- or change in history_records, held to those by the policies below). They
+-- never change a stored value, a run's rows, an entry of the audit trail
+-- (its triggers refuse that to anyone) or the schema. The identity columns'
+-- sequences need no grant: INSERT on the table is enough.
 
 -- Only the two roles log in to the database; nobody else creates anything in it.
 REVOKE ALL ON DATABASE vks4250_history FROM PUBLIC;
@@ -54,3 +55,8 @@ GRANT SELECT, INSERT ON history_runs TO vks4250_desk;
 GRANT UPDATE (ended, ending, row_count) ON history_runs TO vks4250_desk;
 
 GRANT SELECT, INSERT ON history_run_rows TO vks4250_desk;
+
+-- The audit trail: read and add only. Its numbers are given by the program
+-- (no sequence); appenders take turns through an advisory lock, which needs
+-- no grant.
+GRANT SELECT, INSERT ON history_audit TO vks4250_desk;

@@ -28,6 +28,7 @@ struct THistoryStore::TImpl {
   bool hoursExact = true;
   // They hold each channel's count and sum and the records' times too.
   bool hoursFull = true;
+  bool made = false;    // the local file was made by this opening (its trail says "created")
   QString checkedFile;  // the local file checked for damage while open for writing
   QSqlDatabase Db() const { return QSqlDatabase::database(connection, false); }
 };
@@ -73,5 +74,24 @@ void KeepChecked(const QString& path);
 // PRAGMA quick_check, or integrity_check when `full`: the problems found
 // (empty: whole). False when the check could not run.
 bool CheckPages(QSqlDatabase& db, bool full, QStringList* problems, QSqlError* error);
+
+// --- The audit trail (audit_trail.cpp).
+struct TAuditEntry;
+// Schema version 4: the trail's table and the triggers that keep it as written.
+QStringList AuditSchemaSteps(bool server);
+// No other appender until the caller's transaction ends: an advisory lock
+// on a server (a file's BEGIN IMMEDIATE does it already). Taken first in a
+// transaction that appends late, so that it never waits on the trail while
+// holding rows another appender waits for.
+bool LockAuditTrail(QSqlDatabase& db, bool server, QSqlError* error);
+// Appends `count` entries in order in the caller's transaction (their seq
+// and hashes filled in).
+bool AppendAudit(QSqlDatabase& db, bool server, TAuditEntry* entries, qsizetype count, QSqlError* error);
+// The history's own events, in the transaction of what they record: made
+// (`from` 0) or brought from schema `from` to this program's; a download
+// or an import (`fileHash`: the file's SHA-256, hexadecimal) stored.
+bool AuditSchemaChange(QSqlDatabase& db, bool server, int from, QSqlError* error);
+bool AuditDownload(QSqlDatabase& db, bool server, const TDownload& download, const QString& fileHash, int records,
+                   const TStoreCounts& counts, QSqlError* error);
 
 }  // namespace History

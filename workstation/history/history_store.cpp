@@ -45,8 +45,8 @@ QString NewConnectionName() {
 }
 
 // Version 1: instruments, downloads, records; version 2: measurement runs
-// and their rows; version 3: the hours' summaries of channels and times. A
-// later version adds its
+// and their rows; version 3: the hours' summaries of channels and times;
+// version 4: the audit trail (audit_trail.h). A later version adds its
 // statements as the next step; a history of any earlier version is brought
 // up step by step in one transaction.
 QStringList SchemaSteps(int version, bool server) {
@@ -130,6 +130,7 @@ QStringList SchemaSteps(int version, bool server) {
           // table is found by reading this index alone.
           << QStringLiteral("CREATE INDEX history_hours_records ON history_hours (hour, object, instrument_id, records)");
   }
+  if (version == 4) steps << AuditSchemaSteps(server);
   return steps;
 }
 
@@ -329,6 +330,10 @@ QString Attach(THistoryStore::TImpl& impl, const TLocation& location, bool memor
   if (!ExecAll(db, steps, &error)) return FailureText(error, server, location.name);
   bool done = readVersion();
   if (done && !exists) version = 0;
+  // A file made by this opening holds the first schema only: its trail
+  // begins with its making, not with an upgrade.
+  const int from = impl.made && version == 1 ? 0 : version;
+  const bool migrating = version < kSchemaVersion;
   for (int v = version + 1; done && v <= kSchemaVersion; ++v) {
     QStringList migration = SchemaSteps(v, server);
     if (v > 1) migration << QStringLiteral("UPDATE history_schema SET version = %1").arg(v);
@@ -337,6 +342,9 @@ QString Attach(THistoryStore::TImpl& impl, const TLocation& location, bool memor
     // what they hold now.
     if (done && v == 3) done = RebuildHours(db, 0, 0, true, &error);
   }
+  // The trail records its history's making or upgrade in the same
+  // transaction; an empty history read in memory records nothing.
+  if (done && migrating && !memory) done = AuditSchemaChange(db, server, from, &error);
   if (done) done = ExecAll(db, {QStringLiteral("COMMIT")}, &error);
   if (!done) {
     QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
@@ -570,6 +578,7 @@ bool THistoryStore::Open(const TLocation& location, TAccess access) {
                        : QStringLiteral("Не установлен драйвер SQLite библиотеки Qt (пакет libqt6sql6-sqlite)"));
   const bool reading = access == TAccess::Read;
   bool memory = false;
+  bool madeHere = false;  // the local file made by this opening
 
   if (!server) {
     const QFileInfo info(location.file);
@@ -614,6 +623,7 @@ bool THistoryStore::Open(const TLocation& location, TAccess access) {
       if (!linked && linkError != EEXIST)
         return Fail(QStringLiteral("Не удалось создать файл истории %1: %2").arg(location.file, QString::fromLocal8Bit(strerror(linkError))));
       SyncFolder(info.absolutePath());
+      madeHere = linked;
     }
     if (!memory && !HeaderIsOurs(location.file, &why)) return Fail(why);
   }
@@ -623,6 +633,7 @@ bool THistoryStore::Open(const TLocation& location, TAccess access) {
     impl_ = std::make_unique<TImpl>();
     impl_->connection = NewConnectionName();
     impl_->server = server && !memory;
+    impl_->made = madeHere;
     impl_->readOnly = reading || (!server && !memory && !CanWrite(location.file));
     bool absent = false;
     const QString failure = Attach(*impl_, location, memory, &absent);
@@ -679,6 +690,13 @@ bool THistoryStore::StoreDownload(const TDownload& download, const QList<QByteAr
     return Fail(text);
   };
   if (!query.exec(server ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"))) return failed(query);
+  {
+    QSqlError error;
+    if (!LockAuditTrail(db, server, &error)) {
+      QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+      return Fail(FailureText(error, server, location_.name));
+    }
+  }
 
   const QString hash = QString::fromLatin1(download.fileHash.toHex());
   if (!hash.isEmpty()) {
@@ -853,6 +871,11 @@ bool THistoryStore::StoreDownload(const TDownload& download, const QList<QByteAr
                           "records_bad_crc = ? WHERE id = ?"),
            {counts->added, counts->known, counts->blank, counts->badCrc, downloadId}))
     return failed(query);
+  QSqlError auditError;
+  if (!AuditDownload(db, server, download, hash, static_cast<int>(records.size()), *counts, &auditError)) {
+    QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+    return Fail(FailureText(auditError, server, location_.name));
+  }
   if (!query.exec(QStringLiteral("COMMIT"))) return failed(query);
   if (!impl_->checkedFile.isEmpty()) KeepChecked(impl_->checkedFile);
   return true;

@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// vks4250 audit: the audit trail of the history (workstation/history/
+// audit_trail.h) as CSV, and the check of its chain of hashes. Both only
+// read the history.
+#include <QRegularExpression>
+
+#include "arguments.h"
+#include "commands.h"
+#include "history/audit_trail.h"
+#include "instrument/parameters.h"
+#include "output.h"
+
+namespace {
+
+bool OpenTrail(const QString& database, History::TAuditTrail* trail, QString* error) {
+  History::TLocation location;
+  if (!HistoryLocation(database, &location, error)) return false;
+  if (trail->Open(location, History::TAccess::Read)) return true;
+  *error = trail->ErrorText();
+  return false;
+}
+
+QString TimeText(const QDateTime& time) { return time.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'")); }
+
+int List(const QStringList& words) {
+  const QString command = QStringLiteral("audit");
+  TArguments args;
+  QString error;
+  if (!args.Parse(words,
+                  {{"database", true}, {"from", true}, {"to", true}, {"instrument", true}, {"operation", true},
+                   {"csv", true}},
+                  &error))
+    return UsageError(command, error);
+  History::TAuditFilter filter;
+  if (args.Has("from") && !ParseTime(args.Value("from"), false, &filter.from))
+    return UsageError(command, QStringLiteral("неверная дата в --from: «%1» (нужно ГГГГ-ММ-ДД или ГГГГ-ММ-ДДTЧЧ:ММ:СС)")
+                                   .arg(args.Value("from")));
+  if (args.Has("to") && !ParseTime(args.Value("to"), true, &filter.to))
+    return UsageError(command, QStringLiteral("неверная дата в --to: «%1» (нужно ГГГГ-ММ-ДД или ГГГГ-ММ-ДДTЧЧ:ММ:СС)")
+                                   .arg(args.Value("to")));
+  if (args.Has("instrument") &&
+      !ParseBounded(args.Value("instrument"), Param::kDeviceNumberLeast, Param::kDeviceNumberMost, &filter.instrument))
+    return UsageError(command, QStringLiteral("неверный номер прибора в --instrument: «%1» (нужно число 1..65535)")
+                                   .arg(args.Value("instrument")));
+  if (args.Has("operation")) {
+    History::TAuditOperation operation;
+    if (!History::AuditOperationFromKey(args.Value("operation"), &operation))
+      return UsageError(command, QStringLiteral("неизвестная операция в --operation: «%1»").arg(args.Value("operation")));
+    filter.operation = args.Value("operation");
+  }
+
+  History::TAuditTrail trail;
+  if (!OpenTrail(args.Value("database"), &trail, &error)) return PrintError(error), kFailed;
+  TOutput out;
+  if (!out.Open(args.Value("csv"), &error)) return PrintError(error), kFailed;
+  bool written = out.Write(CsvLine({QStringLiteral("seq"), QStringLiteral("time"), QStringLiteral("zone"),
+                                    QStringLiteral("utc_offset"), QStringLiteral("host"), QStringLiteral("user"),
+                                    QStringLiteral("operator"), QStringLiteral("instrument"), QStringLiteral("port"),
+                                    QStringLiteral("operation"), QStringLiteral("operation_name"),
+                                    QStringLiteral("changes"), QStringLiteral("outcome"), QStringLiteral("outcome_text"),
+                                    QStringLiteral("reason"), QStringLiteral("prev_hash"), QStringLiteral("hash")}));
+  const bool read = trail.ForEach(filter, [&](const History::TAuditEntry& e) {
+    written = written && out.Write(CsvLine({QString::number(e.seq), TimeText(e.at), e.zone, QString::number(e.utcOffset),
+                                            e.host, e.user, e.operatorName,
+                                            e.instrument > 0 ? QString::number(e.instrument) : QString(), e.port,
+                                            e.operation, History::AuditOperationText(e.operation),
+                                            History::AuditChangesText(e.changes), e.outcome, e.outcomeText, e.reason,
+                                            e.prevHash, e.hash}));
+    return written;
+  });
+  if (!read) return PrintError(trail.ErrorText()), kFailed;
+  if (!written) return PrintError(out.ErrorText()), kFailed;
+  if (!out.Finish(&error)) return PrintError(error), kFailed;
+  return kDone;
+}
+
+int Verify(const QStringList& words) {
+  const QString command = QStringLiteral("audit verify");
+  TArguments args;
+  QString error;
+  if (!args.Parse(words, {{"database", true}, {"head", true}}, &error)) return UsageError(command, error);
+  const QString head = args.Value("head").trimmed().toLower();
+  static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{64}$"));
+  if (args.Has("head") && !hex.match(head).hasMatch())
+    return UsageError(command, QStringLiteral("неверный хеш в --head: «%1» (нужно 64 шестнадцатеричные цифры)")
+                                   .arg(args.Value("head")));
+  History::TAuditTrail trail;
+  if (!OpenTrail(args.Value("database"), &trail, &error)) return PrintError(error), kFailed;
+  History::TAuditVerdict verdict;
+  if (!trail.Verify(head, &verdict)) return PrintError(trail.ErrorText()), kFailed;
+  if (!verdict.whole) {
+    PrintOut(QStringLiteral("Журнал изменений нарушен: запись № %1 (%2): %3")
+                 .arg(verdict.badSeq)
+                 .arg(TimeText(verdict.badTime), verdict.problem));
+    return kFailed;
+  }
+  if (!verdict.headFound) {
+    PrintOut(QStringLiteral("Журнал изменений нарушен: записи с хешем %1 в нём нет — конец журнала отрезан или подменён "
+                            "(записей %2, последний хеш %3)")
+                 .arg(head)
+                 .arg(verdict.entries)
+                 .arg(verdict.head.isEmpty() ? QStringLiteral("—") : verdict.head));
+    return kFailed;
+  }
+  PrintOut(QStringLiteral("Журнал изменений цел: записей %1, последний хеш %2")
+               .arg(verdict.entries)
+               .arg(verdict.head.isEmpty() ? QStringLiteral("—") : verdict.head));
+  return kDone;
+}
+
+}  // namespace
+
+QString AuditHelp() {
+  return QStringLiteral(
+      "Использование:\n"
+      "  vks4250 audit [--from ДАТА] [--to ДАТА] [--instrument N] [--operation КЛЮЧ]\n"
+      "                [--csv ФАЙЛ] [--database СЛУЖБА]\n"
+      "  vks4250 audit verify [--head ХЕШ] [--database СЛУЖБА]\n"
+      "\n"
+      "Журнал изменений в истории: каждая операция с прибором (установка часов,\n"
+      "запись настроек, удаление архива, ...) и события самой истории, записи\n"
+      "связаны в цепочку хешами SHA-256. История — как у vks4250 history: по\n"
+      "умолчанию локальный файл, --database СЛУЖБА — база на сервере PostgreSQL.\n"
+      "Журнал только читается.\n"
+      "\n"
+      "  (без действия)  записи журнала в CSV (в стандартный вывод или в --csv ФАЙЛ):\n"
+      "                  seq, time, zone, utc_offset, host, user, operator,\n"
+      "                  instrument, port, operation, operation_name, changes,\n"
+      "                  outcome, outcome_text, reason, prev_hash, hash\n"
+      "    --from ДАТА   с ДАТЫ (ГГГГ-ММ-ДД или ГГГГ-ММ-ДДTЧЧ:ММ:СС, UTC)\n"
+      "    --to ДАТА     по ДАТУ включительно\n"
+      "    --instrument N  только операции с прибором номер N\n"
+      "    --operation КЛЮЧ  только операции с ключом: clock.set, settings.write,\n"
+      "                  channel.write, archive.clear, adjustment.write,\n"
+      "                  calibration.write, history.created, history.upgraded,\n"
+      "                  history.import, history.download\n"
+      "  verify          проверка всей цепочки: «Журнал изменений цел: записей N,\n"
+      "                  последний хеш …» (код 0) или первая запись, которая не\n"
+      "                  совпадает со своим хешем или с предыдущей, либо пропуск\n"
+      "                  номеров (код 1)\n"
+      "    --head ХЕШ    последний хеш, напечатанный раньше: он должен быть в\n"
+      "                  цепочке, иначе конец журнала отрезан (код 1)");
+}
+
+int RunAudit(const QStringList& words) {
+  const QString sub = words.value(0);
+  if (sub == QLatin1String("verify")) return Verify(words.mid(1));
+  if (sub.isEmpty() || sub.startsWith(QLatin1String("--"))) return List(words);
+  return UsageError(QStringLiteral("audit"), QStringLiteral("неизвестное действие «%1»").arg(sub));
+}
