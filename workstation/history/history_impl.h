@@ -35,6 +35,8 @@ struct THistoryStore::TImpl {
 
 // The Russian sentence for a failure of the database at `name`.
 QString FailureText(const QSqlError& error, bool server, const QString& name);
+// What a damaged file is told.
+QString Damaged(const QString& path);
 
 // A prepared statement with its values bound in order; false when it could
 // not be prepared or run (the error stays in the query).
