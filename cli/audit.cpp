@@ -32,16 +32,8 @@ int List(const QStringList& words) {
                   &error))
     return UsageError(command, error);
   History::TAuditFilter filter;
-  if (args.Has("from") && !ParseTime(args.Value("from"), false, &filter.from))
-    return UsageError(command, QStringLiteral("неверная дата в --from: «%1» (нужно ГГГГ-ММ-ДД или ГГГГ-ММ-ДДTЧЧ:ММ:СС)")
-                                   .arg(args.Value("from")));
-  if (args.Has("to") && !ParseTime(args.Value("to"), true, &filter.to))
-    return UsageError(command, QStringLiteral("неверная дата в --to: «%1» (нужно ГГГГ-ММ-ДД или ГГГГ-ММ-ДДTЧЧ:ММ:СС)")
-                                   .arg(args.Value("to")));
-  if (args.Has("instrument") &&
-      !ParseBounded(args.Value("instrument"), Param::kDeviceNumberLeast, Param::kDeviceNumberMost, &filter.instrument))
-    return UsageError(command, QStringLiteral("неверный номер прибора в --instrument: «%1» (нужно число 1..65535)")
-                                   .arg(args.Value("instrument")));
+  int code = kDone;
+  if (!ParseSelection(args, command, &filter.from, &filter.to, &filter.instrument, &code)) return code;
   if (args.Has("operation")) {
     History::TAuditOperation operation;
     if (!History::AuditOperationFromKey(args.Value("operation"), &operation))

@@ -10,6 +10,7 @@
 
 #include "linkwire.h"
 
+class TArguments;
 class TLine;
 namespace History {
 class THistoryStore;
@@ -49,3 +50,7 @@ bool HistoryLocation(const QString& database, History::TLocation* location, QStr
 // "2024-03-11 08:00:00", read as UTC; a day alone as an upper bound takes
 // the whole day, a time its whole second.
 bool ParseTime(const QString& text, bool upper, QDateTime* time);
+// The options of a selection, --from, --to and --instrument, where given;
+// false after the usage error has been told, its exit code in `code`.
+bool ParseSelection(const TArguments& args, const QString& command, QDateTime* from, QDateTime* to, int* instrument,
+                    int* code);

@@ -57,16 +57,8 @@ int Records(const QStringList& words) {
                   &error))
     return UsageError(command, error);
   History::TFilter filter;
-  if (args.Has("from") && !ParseTime(args.Value("from"), false, &filter.from))
-    return UsageError(command, QStringLiteral("неверная дата в --from: «%1» (нужно ГГГГ-ММ-ДД или ГГГГ-ММ-ДДTЧЧ:ММ:СС)")
-                                   .arg(args.Value("from")));
-  if (args.Has("to") && !ParseTime(args.Value("to"), true, &filter.to))
-    return UsageError(command, QStringLiteral("неверная дата в --to: «%1» (нужно ГГГГ-ММ-ДД или ГГГГ-ММ-ДДTЧЧ:ММ:СС)")
-                                   .arg(args.Value("to")));
-  if (args.Has("instrument") &&
-      !ParseBounded(args.Value("instrument"), Param::kDeviceNumberLeast, Param::kDeviceNumberMost, &filter.instrument))
-    return UsageError(command, QStringLiteral("неверный номер прибора в --instrument: «%1» (нужно число 1..65535)")
-                                   .arg(args.Value("instrument")));
+  int code = kDone;
+  if (!ParseSelection(args, command, &filter.from, &filter.to, &filter.instrument, &code)) return code;
   filter.object = args.Value("object");
   if (args.Has("csv") && args.Has("xlsx")) return UsageError(command, QStringLiteral("укажите что-то одно: --csv или --xlsx"));
 
@@ -189,6 +181,22 @@ int Create(const QStringList& words) {
 }
 
 }  // namespace
+
+bool ParseSelection(const TArguments& args, const QString& command, QDateTime* from, QDateTime* to, int* instrument,
+                    int* code) {
+  const auto bad = [&](const QString& text) {
+    *code = UsageError(command, text);
+    return false;
+  };
+  const QString period = QStringLiteral("неверная дата в --%1: «%2» (нужно ГГГГ-ММ-ДД или ГГГГ-ММ-ДДTЧЧ:ММ:СС)");
+  if (args.Has("from") && !ParseTime(args.Value("from"), false, from))
+    return bad(period.arg(QStringLiteral("from"), args.Value("from")));
+  if (args.Has("to") && !ParseTime(args.Value("to"), true, to)) return bad(period.arg(QStringLiteral("to"), args.Value("to")));
+  if (args.Has("instrument") &&
+      !ParseBounded(args.Value("instrument"), Param::kDeviceNumberLeast, Param::kDeviceNumberMost, instrument))
+    return bad(QStringLiteral("неверный номер прибора в --instrument: «%1» (нужно число 1..65535)").arg(args.Value("instrument")));
+  return true;
+}
 
 bool HistoryLocation(const QString& database, History::TLocation* location, QString* error) {
   // Qt's database drivers are plugins, loaded for an application object.
