@@ -18,27 +18,12 @@
 #include <functional>
 #include <vector>
 
+#include "bench_timing.h"
 #include "history/audit_trail.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-double Most(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
-
-double Time(const std::function<void()>& work) {
-  const auto start = Clock::now();
-  work();
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-void Print(const char* what, const std::vector<double>& times, const char* target = "") {
-  std::printf("%-58s median %8.2f ms  max %8.2f ms  %s\n", what, Median(times), Most(times), target);
-}
+using namespace bench;
 
 void Check(bool ok, const History::TAuditTrail& trail) {
   if (!ok) {

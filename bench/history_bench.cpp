@@ -30,6 +30,7 @@
 #include <functional>
 #include <vector>
 
+#include "bench_timing.h"
 #include "history/history_import.h"
 #include "history/history_store.h"
 #include "history/record_bytes.h"
@@ -37,23 +38,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-double Most(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
-
-double Time(const std::function<void()>& work) {
-  const auto start = Clock::now();
-  work();
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-void Print(const char* what, const std::vector<double>& times, const char* target = "") {
-  std::printf("%-58s median %8.2f ms  max %8.2f ms  %s\n", what, Median(times), Most(times), target);
-}
+using namespace bench;
 
 const QDateTime kYear = QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC);
 
