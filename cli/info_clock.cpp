@@ -3,12 +3,14 @@
 // clock, read back as the workstation reads it (the block length 7, then
 // registers 0..6 as a block and the year byte) or set from the computer's
 // clock as the workstation writes it (the 17-byte block, then 0 into the
-// control register so that the clock runs; no write enable is needed).
+// control register so that the clock runs; no write enable is needed),
+// read back just before and recorded in the history's audit trail.
 #include <QDateTime>
 #include <algorithm>
 
 #include "arguments.h"
 #include "commands.h"
+#include "history/audit_record.h"
 #include "instrument/answer_data.h"
 #include "instrument/clock_block.h"
 #include "instrument/parameters.h"
@@ -122,48 +124,113 @@ int RunInfo(const QStringList& words) {
 
 QString ClockHelp() {
   return QStringLiteral(
-      "Использование: vks4250 clock --port COMn [--set-system]\n"
+      "Использование: vks4250 clock --port COMn [--set-system [--operator ИМЯ]\n"
+      "                     [--reason ТЕКСТ] [--database СЛУЖБА | --no-audit]]\n"
       "\n"
       "Без --set-system выводит показания часов прибора (дд.ММ.гггг чч:мм:сс).\n"
       "\n"
       "  --set-system  установить часы прибора по часам компьютера (местное\n"
       "                время); единственная команда, которая меняет данные\n"
-      "                прибора.");
+      "                прибора. Часы прибора считываются перед записью, и\n"
+      "                установка записывается в журнал изменений истории\n"
+      "                (vks4250 audit): показания до и после, итог, оператор\n"
+      "                и причина. Если журнал недоступен для записи, в прибор\n"
+      "                ничего не записывается (код 1).\n"
+      "  --operator ИМЯ  имя оператора для журнала изменений\n"
+      "  --reason ТЕКСТ  причина установки для журнала изменений\n"
+      "  --database СЛУЖБА  история в базе на сервере PostgreSQL (служба из\n"
+      "                pg_service.conf); по умолчанию — локальный файл истории\n"
+      "  --no-audit    не записывать установку в журнал изменений (часы не\n"
+      "                считываются перед записью)");
 }
+
+namespace {
+
+// The clock set from the computer's, recorded in the audit trail unless
+// `record` is null: then the clock is read back just before it is written.
+int SetSystemClock(const QString& port, History::TAuditRecord* record) {
+  // Ctrl+C lets the exchanges end: a clock written is never left standing.
+  Interrupt::Install();
+  TLine line;
+  // Every end after the port was tried is recorded: done, or the line's or
+  // the instrument's failure with its text.
+  const auto finish = [&line, record](int code) -> int {
+    if (record == nullptr) return code;
+    const History::TAuditOutcome outcome = !line.Failed()      ? History::TAuditOutcome::Done
+                                           : line.PortFailed() ? History::TAuditOutcome::LineFailed
+                                                               : History::TAuditOutcome::Refused;
+    if (!record->Finish(outcome, line.Message())) {
+      PrintError(History::AuditNotRecordedText(record->ErrorText()));
+      return kFailed;
+    }
+    return code;
+  };
+  if (!line.Open(port)) return finish(line.Report());
+  if (!ClockDateInRange(QDate::currentDate())) {
+    line.Failure(kSystemDateOutOfRange);
+    return line.Report();  // nothing sent: nothing to record
+  }
+  TClockReading before;
+  if (record != nullptr && !ReadClock(line, &before)) return finish(line.Report());
+  // The computer's local date and time, taken once, just before the write.
+  const QDateTime now = QDateTime::currentDateTime();
+  if (record != nullptr)
+    record->Entry().changes = {{QStringLiteral("clock"), History::AuditClockText(before.date, before.time),
+                                History::AuditClockText(now.date(), now.time())}};
+  const QByteArray block = ClockBlock(now.date(), now.time());
+  if (!line.Write(Param::ClockBlock.WriteData(HexDigits(block))) ||
+      !line.Write(Param::ClockControl.WriteData(QByteArray("0"))))
+    return finish(line.Report());
+  PrintOut(QStringLiteral("Часы прибора установлены: %1").arg(ClockText(now.date(), now.time())));
+  return finish(kDone);
+}
+
+}  // namespace
 
 int RunClock(const QStringList& words) {
   const QString command = QStringLiteral("clock");
   TArguments args;
   QString error;
   int exitCode = kDone;
-  if (!args.Parse(words, {{"port", true}, {"set-system", false}}, &error)) return UsageError(command, error);
+  if (!args.Parse(words,
+                  {{"port", true}, {"set-system", false}, {"operator", true}, {"reason", true}, {"database", true},
+                   {"no-audit", false}},
+                  &error))
+    return UsageError(command, error);
   if (!RequirePort(args, command, &exitCode)) return exitCode;
+  const bool setting = args.Has("set-system");
+  for (const char* option : {"operator", "reason", "database", "no-audit"})
+    if (!setting && args.Has(option))
+      return UsageError(command, QStringLiteral("параметр --%1 — только вместе с --set-system").arg(QLatin1String(option)));
+  if (args.Has("no-audit") && args.Has("database"))
+    return UsageError(command, QStringLiteral("укажите что-то одно: --database или --no-audit"));
 
-  // Ctrl+C lets the exchanges end: a clock written is never left standing.
+  // The trail is made ready before the port is opened: a setting it could
+  // not record is not made.
+  History::TAuditRecord record;
+  const bool audited = setting && !args.Has("no-audit");
+  if (audited) {
+    History::TLocation location;
+    if (!HistoryLocation(args.Value("database"), &location, &error) || !record.Open(location)) {
+      PrintError(History::AuditUnwritableText(error.isEmpty() ? record.ErrorText() : error) +
+                 QStringLiteral(". Часы прибора не установлены; чтобы установить их без записи в журнал, укажите --no-audit"));
+      return kFailed;
+    }
+    record.Start(History::TAuditOperation::ClockSet, 0, args.Value("port"), args.Value("operator"),
+                 args.Value("reason"));
+  }
+
+  if (setting) return SetSystemClock(args.Value("port"), audited ? &record : nullptr);
+
   Interrupt::Install();
   TLine line;
   if (!line.Open(args.Value("port"))) return line.Report();
-  if (!args.Has("set-system")) {
-    TClockReading clock;
-    if (!ReadClock(line, &clock)) return line.Report();
-    if (!Showable(clock)) {
-      line.Failure(kClockFormatWarning);
-      return line.Report();
-    }
-    PrintOut(ClockText(clock.date, clock.time));
-    return kDone;
-  }
-
-  // The computer's local date and time, taken once.
-  const QDateTime now = QDateTime::currentDateTime();
-  if (!ClockDateInRange(now.date())) {
-    line.Failure(kSystemDateOutOfRange);
+  TClockReading clock;
+  if (!ReadClock(line, &clock)) return line.Report();
+  if (!Showable(clock)) {
+    line.Failure(kClockFormatWarning);
     return line.Report();
   }
-  const QByteArray block = ClockBlock(now.date(), now.time());
-  if (!line.Write(Param::ClockBlock.WriteData(HexDigits(block))) ||
-      !line.Write(Param::ClockControl.WriteData(QByteArray("0"))))
-    return line.Report();
-  PrintOut(QStringLiteral("Часы прибора установлены: %1").arg(ClockText(now.date(), now.time())));
+  PrintOut(ClockText(clock.date, clock.time));
   return kDone;
 }

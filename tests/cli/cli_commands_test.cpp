@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <filesystem>
 
 #include "tool_fixture.h"
 
@@ -156,11 +157,13 @@ TEST_F(Commands, ClockReadsTheInstrumentsClock) {
 TEST_F(Commands, ClockSetsTheComputersTimeAsTheWorkstationWritesIt) {
   StandClock({2010, 1, 1, 0, 0, 0});
   const std::time_t before = std::time(nullptr);
-  const ToolRun run = Tool({"clock", "--port", "COM5", "--set-system"});
+  const ToolRun run = Tool({"clock", "--port", "COM5", "--set-system", "--no-audit"});
   ASSERT_EQ(run.code, 0) << run.err;
   EXPECT_EQ(run.out.rfind("Часы прибора установлены: ", 0), 0u) << run.out;
-  // The 17-byte block, then 0 into the control register: nothing else,
-  // no write enable, no mode byte.
+  // Unrecorded, the 17-byte block, then 0 into the control register:
+  // nothing else, no read back, no write enable, no mode byte.
+  EXPECT_TRUE(Logged(10).empty());
+  EXPECT_FALSE(std::filesystem::exists(HistoryFile()));
   const std::vector<std::string> writes = Logged(11);
   ASSERT_EQ(writes.size(), 2u);
   EXPECT_EQ(writes[0].substr(0, 8), "0;2;4;80");
@@ -237,6 +240,10 @@ INSTANTIATE_TEST_SUITE_P(
         Usage{{"clock", "--port", "COM5", "now"}, "vks4250 clock: лишний аргумент «now»"},
         Usage{{"clock", "--port", "COM5", "--set-system=yes"},
               "vks4250 clock: параметр --set-system не принимает значения"},
+        Usage{{"clock", "--port", "COM5", "--operator", "Иванова"},
+              "vks4250 clock: параметр --operator — только вместе с --set-system"},
+        Usage{{"clock", "--port", "COM5", "--set-system", "--no-audit", "--database", "lab"},
+              "vks4250 clock: укажите что-то одно: --database или --no-audit"},
         Usage{{"archive", "--port", "COM5", "--from", "1025"},
               "vks4250 archive: неверный номер записи в --from: «1025» (нужно число 1..1024)"},
         Usage{{"archive", "--port=COM5", "--from=-1"},

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -211,6 +213,35 @@ class DialogsTest : public QObject {
     QCOMPARE(folder, dir.path());
     QCOMPARE(suffix, QString("vkp"));
     QCOMPARE(title, QString("Проект"));
+  }
+
+  // A line of text: the field named by its label (the buddy), Russian
+  // buttons; OK gives the text typed, Cancel nothing.
+  void realTextInput_data() {
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("ok") << true;
+    QTest::newRow("cancel") << false;
+  }
+  void realTextInput() {
+    QFETCH(bool, accept);
+    QString title, cancel;
+    bool buddy = false;
+    WhenShown<QDialog>([&](QDialog* dialog) {
+      title = dialog->windowTitle();
+      auto* field = dialog->findChild<QLineEdit*>();
+      const auto* label = dialog->findChild<QLabel*>();
+      buddy = field != nullptr && label != nullptr && label->buddy() == field && label->text() == "&Причина:";
+      cancel = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->text();
+      if (field) field->setText("поверка");
+      accept ? dialog->accept() : dialog->reject();
+    });
+    TQtDialogs real;
+    QString text = "прежний";
+    QCOMPARE(real.TextInput(nullptr, {"Очистка архива", "&Причина:", ""}, &text), accept);
+    QCOMPARE(text, accept ? QString("поверка") : QString("прежний"));
+    QCOMPARE(title, QString("Очистка архива"));
+    QVERIFY(buddy);
+    QCOMPARE(cancel, QString("Отмена"));
   }
 
   // Qt's own texts (file dialog, edit menus) come from the Russian catalogue.

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Clearing the archive against the virtual instrument: with and without the
 // read-back and the restoration, a stop in each phase, a line cut while
-// clearing, restoration writes refused, and the copy kept in a file.
+// clearing, restoration writes refused, and the copy kept in a file; the
+// reason asked for first and the clearing's entry in the audit trail.
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProgressBar>
 
 #include "archive/archive_page.h"
+#include "history/audit_trail.h"
 #include "instrument/archive_record.h"
 #include "platform/string_grid_model.h"
 #include "shell/preferences_window.h"
@@ -45,6 +48,12 @@ class ArchiveClearingTest : public QObject {
   static QString Write(int n, const QString& hex) { return QStringLiteral("11:%1;1;4;%2").arg((n - 1) * 32).arg(hex); }
   static QString Read(int n) { return QStringLiteral("10:%1;1;4").arg((n - 1) * 32); }
 
+  // The clearing started with a reason given.
+  void PressClear() {
+    f.dialogs.QueueText(QStringLiteral("поверка"));
+    f.Press("ClearArchive");
+  }
+
   // The stop button at a precise moment: while the worker waits for the
   // answer just logged.
   void PressStop() {
@@ -61,6 +70,20 @@ class ArchiveClearingTest : public QObject {
 
   QStringList BackupFiles() {
     return QDir(f.program().path()).entryList({"archive-backup-*.txt"}, QDir::Files);
+  }
+
+  // The clearings in the audit trail of this test's history.
+  QList<History::TAuditEntry> Clearings() {
+    QList<History::TAuditEntry> entries;
+    History::TAuditTrail trail;
+    if (!trail.Open(History::FileLocation(History::DefaultFile()), History::TAccess::Read)) return entries;
+    History::TAuditFilter filter;
+    filter.operation = QStringLiteral("archive.clear");
+    trail.ForEach(filter, [&](const History::TAuditEntry& e) {
+      entries << e;
+      return true;
+    });
+    return entries;
   }
 
   void VerifyIdle() {
@@ -89,7 +112,7 @@ class ArchiveClearingTest : public QObject {
     Shell().ArchiveResumeRecord = 300;
     int highest = 0;
     connect(Gauge(), &QProgressBar::valueChanged, this, [&](int v) { highest = std::max(highest, v); });
-    f.Press("ClearArchive");
+    PressClear();
     const QStringList requests = f.Requests();
     QCOMPARE(requests.size(), 1024);
     QCOMPARE(requests.first(), Write(1, kBlank));
@@ -107,7 +130,7 @@ class ArchiveClearingTest : public QObject {
   void StopWithoutRestoration() {
     Preferences(false, false);
     StopAt(11, Write(5, kBlank).mid(3));
-    f.Press("ClearArchive");
+    PressClear();
     QCOMPARE(f.Requests().size(), 5);
     for (int n = 1; n <= 5; ++n) QCOMPARE(Hex(n), kBlank);
     QCOMPARE(Hex(6), OriginalHex(6));
@@ -119,7 +142,7 @@ class ArchiveClearingTest : public QObject {
   void StopWithoutRestorationNamesTheCopy() {
     Preferences(true, false);
     StopAt(11, Write(3, kBlank).mid(3));
-    f.Press("ClearArchive");
+    PressClear();
     for (int n = 1; n <= 3; ++n) QCOMPARE(Hex(n), kBlank);
     QCOMPARE(Hex(4), OriginalHex(4));
     const QStringList boxes = f.Boxes();
@@ -151,7 +174,7 @@ class ArchiveClearingTest : public QObject {
     } else {
       f.simulator().AddOverride(11, Write(record, kBlank).mid(3).toStdString(), "$9", 1);
     }
-    f.Press("ClearArchive");
+    PressClear();
     const QStringList boxes = f.Boxes();
     QVERIFY2(!boxes.isEmpty(), "no box");
     QCOMPARE(boxes.last(), "ИНФОРМАЦИЯ|" + cleared + "\rКопия архива, считанная перед очисткой, сохранена в файле:\r" +
@@ -166,7 +189,7 @@ class ArchiveClearingTest : public QObject {
     Preferences(true, true);
     int highest = 0;
     connect(Gauge(), &QProgressBar::valueChanged, this, [&](int v) { highest = std::max(highest, v); });
-    f.Press("ClearArchive");
+    PressClear();
     const QStringList requests = f.Requests();
     QCOMPARE(requests.size(), 1 + 1024 + 1024);
     QCOMPARE(requests[0], QStringLiteral("11:264;0;1;32"));
@@ -185,12 +208,22 @@ class ArchiveClearingTest : public QObject {
     QCOMPARE(QString::fromLatin1(lines[0]), OriginalHex(1));
     QCOMPARE(QString::fromLatin1(lines[1023]), OriginalHex(1024));
     VerifyIdle();
+    // The entry names the copy and its SHA-256.
+    const QList<History::TAuditEntry> clearings = Clearings();
+    QCOMPARE(clearings.size(), 1);
+    QCOMPARE(clearings[0].outcome, QStringLiteral("done"));
+    QCOMPARE(clearings[0].reason, QStringLiteral("поверка"));
+    QCOMPARE(clearings[0].port, QStringLiteral("COM1"));
+    QVERIFY(file.seek(0));
+    const QString sha = QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex());
+    QCOMPARE(clearings[0].changes, (QList<History::TAuditChange>{{"backup_file", "", files.first()},
+                                                                  {"backup_sha256", "", sha}}));
   }
 
   void StopWhileReadingBackClearsNothing() {
     Preferences(true, true);
     StopAt(10, Read(10).mid(3));
-    f.Press("ClearArchive");
+    PressClear();
     QCOMPARE(f.Requests().size(), 11);
     QCOMPARE(Hex(1), OriginalHex(1));
     QVERIFY(BackupFiles().isEmpty());
@@ -205,7 +238,7 @@ class ArchiveClearingTest : public QObject {
     connect(Gauge(), &QProgressBar::valueChanged, this, [&](int v) {
       if (Gauge()->maximum() == 5) restoring << v;
     });
-    f.Press("ClearArchive");
+    PressClear();
     const QStringList requests = f.Requests();
     QCOMPARE(requests.size(), 1 + 1024 + 5 + 5);
     for (int m = 1; m <= 5; ++m) QCOMPARE(requests[1024 + 5 + m], Write(m, OriginalHex(m)));
@@ -225,7 +258,7 @@ class ArchiveClearingTest : public QObject {
     f.simulator().SetObserver([this, clearing5, restoring2](const vks4250::LoggedRequest& r, const std::string&) {
       if (r.command == 11 && (r.data == clearing5 || r.data == restoring2)) PressStop();
     });
-    f.Press("ClearArchive");
+    PressClear();
     QCOMPARE(Hex(1), OriginalHex(1));
     QCOMPARE(Hex(2), OriginalHex(2));
     for (int n = 3; n <= 5; ++n) QCOMPARE(Hex(n), kBlank);
@@ -241,7 +274,7 @@ class ArchiveClearingTest : public QObject {
     Preferences(true, true);
     f.window->SetLinkUp(true);
     f.simulator().CloseLineAfterArchiveWrites(3);
-    f.Press("ClearArchive");
+    PressClear();
     const QStringList boxes = f.Boxes();
     QCOMPARE(boxes.size(), 3);
     QVERIFY2(boxes[0].startsWith("ОШИБКА|Ошибка при работе с COM-портом (-1"), qPrintable(boxes[0]));
@@ -266,7 +299,7 @@ class ArchiveClearingTest : public QObject {
     // Record 2 written back is refused once; the clearing's own write of it
     // carries the blank record and is not.
     f.simulator().AddOverride(11, QStringLiteral("32;1;4;%1").arg(OriginalHex(2).left(8)).toStdString(), "$9", 1);
-    f.Press("ClearArchive");
+    PressClear();
     const QStringList boxes = f.Boxes();
     QCOMPARE(boxes.size(), 1);
     QVERIFY2(boxes[0].startsWith("ОШИБКА|Архив восстановлен не полностью: не записано записей — 1 (№ 2).\r"),
@@ -279,7 +312,7 @@ class ArchiveClearingTest : public QObject {
   void ReadBackThatIsNoRecordClearsNothing() {
     Preferences(true, true);
     f.simulator().AddOverride(10, "96;1;4", "0123", 1);  // record 4
-    f.Press("ClearArchive");
+    PressClear();
     QCOMPARE(f.Boxes(), QStringList{"ОШИБКА|Ошибка прибора (0123)\rНеверный формат ответа прибора"});
     QCOMPARE(f.Requests().last(), Read(4));
     QCOMPARE(Hex(1), OriginalHex(1));
@@ -290,11 +323,50 @@ class ArchiveClearingTest : public QObject {
   void DeviceErrorWhileClearingRestores() {
     Preferences(true, true);
     f.simulator().AddOverride(11, Write(3, kBlank).mid(3).toStdString(), "$9", 1);
-    f.Press("ClearArchive");
+    PressClear();
     QCOMPARE(f.Boxes(), QStringList{"ОШИБКА|Ошибка прибора ($9)\rОшибка записи"});
     const QStringList requests = f.Requests();
     QCOMPARE(requests.size(), 1 + 1024 + 3 + 3);
     for (int n = 1; n <= 4; ++n) QCOMPARE(Hex(n), OriginalHex(n));
+    VerifyIdle();
+    const QList<History::TAuditEntry> clearings = Clearings();
+    QCOMPARE(clearings.size(), 1);
+    QCOMPARE(clearings[0].outcome, QStringLiteral("refused"));
+    QCOMPARE(clearings[0].outcomeText, QStringLiteral("Ошибка прибора ($9): Ошибка записи"));
+  }
+
+  // Without a reason nothing is sent: the input cancelled, or left empty
+  // (then the operator is told why).
+  void ReasonIsRequired_data() {
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::newRow("cancelled") << false << QStringList();
+    QTest::newRow("empty") << true
+                           << QStringList{"ПРЕДУПРЕЖДЕНИЕ|Архив не очищен: не указана причина очистки.\r"
+                                          "Укажите причину, чтобы очистить архив."};
+  }
+  void ReasonIsRequired() {
+    QFETCH(bool, accepted);
+    QFETCH(QStringList, boxes);
+    Preferences(true, true);
+    f.dialogs.QueueText(QStringLiteral("   "), accepted);
+    f.Press("ClearArchive");
+    QCOMPARE(f.dialogs.TextInputs().size(), 1);
+    QCOMPARE(f.dialogs.TextInputs()[0].options.label, QStringLiteral("&Причина очистки архива:"));
+    QCOMPARE(f.Boxes(), boxes);
+    QVERIFY(f.Requests().isEmpty());
+    QVERIFY(Clearings().isEmpty());
+    VerifyIdle();
+  }
+
+  void StopWhileClearingIsRecordedAsStopped() {
+    Preferences(false, false);
+    StopAt(11, Write(5, kBlank).mid(3));
+    PressClear();
+    const QList<History::TAuditEntry> clearings = Clearings();
+    QCOMPARE(clearings.size(), 1);
+    QCOMPARE(clearings[0].outcome, QStringLiteral("stopped"));
+    QVERIFY(clearings[0].changes.isEmpty());
     VerifyIdle();
   }
 };

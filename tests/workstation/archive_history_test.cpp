@@ -121,6 +121,7 @@ class ArchiveHistoryTest : public QObject {
     f.preferences->ReadArchiveClick();
     f.preferences->RecoverArchive->setChecked(false);
     if (stopAt > 0) StopAt(10, ReadOf(stopAt).mid(3));
+    f.dialogs.QueueText(QStringLiteral("поверка"));
     Run("ClearArchive");
     QVERIFY(f.Boxes().isEmpty());
     const QStringList sent = f.Requests();
@@ -168,15 +169,20 @@ class ArchiveHistoryTest : public QObject {
   }
 
   void ClearingsWarningComesAfterItsOwnBox() {
-    // The clearing stopped at record 5 without restoration names what it
+    // The operator agrees to clear without an entry in the audit trail; the
+    // clearing stopped at record 5 without restoration names what it
     // cleared and where the copy is; then the history's warning, once.
     QVERIFY(QDir().mkpath(History::DefaultFile()));  // a folder where the file would be
     f.preferences->ReadArchive->setChecked(true);
     f.preferences->ReadArchiveClick();
     f.preferences->RecoverArchive->setChecked(false);
     StopAt(11, QStringLiteral("%1;1;4;").arg(4 * 32) + Archive::BlankRecordHex());
+    f.dialogs.QueueText(QStringLiteral("поверка"));
     Run("ClearArchive");
-    const QStringList boxes = f.Boxes();
+    const QStringList boxes = f.Boxes().mid(1);
+    QVERIFY2(f.Boxes().value(0).startsWith(QStringLiteral("Подтверждение|Журнал изменений недоступен для записи: ")),
+             qPrintable(f.Boxes().value(0)));
+    QVERIFY(f.Boxes().value(0).endsWith(QStringLiteral("\rОчистить архив прибора без записи в журнал?")));
     QCOMPARE(boxes.size(), 2);
     QVERIFY2(boxes[0].startsWith(QStringLiteral("ИНФОРМАЦИЯ|Архив очищен не полностью")), qPrintable(boxes[0]));
     QVERIFY2(boxes[1].startsWith(QStringLiteral("ПРЕДУПРЕЖДЕНИЕ|Записи, считанные из прибора перед очисткой архива, "

@@ -3,12 +3,16 @@
 // instrument's clock into the pickers, writing the pickers' or the
 // computer's date and time, and the settings file's texts.
 #include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTimeEdit>
 
 #include "instrument/clock_block.h"
 #include "config/configuration_page.h"
 #include "config/date_time_group.h"
+#include "history/audit_trail.h"
 #include "platform/ini_file.h"
 #include "controls.h"
 #include "window_fixture.h"
@@ -37,6 +41,33 @@ class ConfigDateTimeTest : public QObject {
   }
 
   const QStringList kReads = {"11:264;0;1;7", "10:0;2;4", "10:16;2;1"};
+
+  // The clock settings in the audit trail of this test's history.
+  QList<History::TAuditEntry> Entries() {
+    QList<History::TAuditEntry> entries;
+    History::TAuditTrail trail;
+    if (!trail.Open(History::FileLocation(History::DefaultFile()), History::TAccess::Read)) {
+      qWarning() << trail.ErrorText();
+      return entries;
+    }
+    History::TAuditFilter clockSettings;
+    clockSettings.operation = QStringLiteral("clock.set");
+    trail.ForEach(clockSettings, [&](const History::TAuditEntry& e) {
+      entries << e;
+      return true;
+    });
+    return entries;
+  }
+
+  // The one entry of the trail: a clock set through COM1.
+  void OnlyClockEntry(History::TAuditEntry* e) {
+    const QList<History::TAuditEntry> entries = Entries();
+    QCOMPARE(entries.size(), 1);
+    *e = entries[0];
+    QCOMPARE(e->operation, QStringLiteral("clock.set"));
+    QCOMPARE(e->port, QStringLiteral("COM1"));
+  }
+
   const QString kFormatWarning = QStringLiteral("ОШИБКА|Считанные дата или время имеют не верный формат");
 
  private slots:
@@ -186,9 +217,11 @@ class ConfigDateTimeTest : public QObject {
     QFETCH(uint8_t, yearByte);
     DatePicker()->setDate(date);
     TimePicker()->setTime(QTime(14, 7, 30));
+    StoreClock({0x80, 0, 0x30, 0x07, 0x14, 0x09, 0x05}, 24);
     f.dialogs.QueueAnswer(TMsgAnswer::Yes);
     f.Press("WriteDT");
-    QCOMPARE(f.Requests(), QStringList({"11:0;2;4;" + block, "11:0;2;1;0"}));
+    // The clock read back, then the block and the control register.
+    QCOMPARE(f.Requests(), kReads + QStringList({"11:0;2;4;" + block, "11:0;2;1;0"}));
     const auto messages = f.dialogs.Messages();
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].title, QStringLiteral("Подтверждение"));
@@ -205,6 +238,12 @@ class ConfigDateTimeTest : public QObject {
     QCOMPARE(QTime(clock.hour, clock.minute, 0), QTime(14, 7, 0));
     QVERIFY(clock.second == 30 || clock.second == 31);
     ExpectEndedCleanly();
+    History::TAuditEntry e;
+    OnlyClockEntry(&e);
+    if (QTest::currentTestFailed()) return;
+    QCOMPARE(e.outcome, QStringLiteral("done"));
+    QCOMPARE(e.changes, (QList<History::TAuditChange>{
+                            {"clock", "2024-05-09 14:07:30", date.toString(Qt::ISODate) + " 14:07:30"}}));
   }
 
   void WriteTheSystemsDateAndTime() {
@@ -214,27 +253,93 @@ class ConfigDateTimeTest : public QObject {
     const QDateTime after = QDateTime::currentDateTime();
     QCOMPARE(f.Boxes(), QStringList{"Подтверждение|Записать текущие дату и время?"});
     const QStringList requests = f.Requests();
-    QCOMPARE(requests.size(), 2);
-    QCOMPARE(requests[1], QStringLiteral("11:0;2;1;0"));
-    QVERIFY(requests[0].startsWith("11:0;2;4;"));
-    const QByteArray block = QByteArray::fromHex(requests[0].mid(9).toLatin1());
+    QCOMPARE(requests.size(), 5);
+    QCOMPARE(requests.mid(0, 3), kReads);
+    QCOMPARE(requests[4], QStringLiteral("11:0;2;1;0"));
+    QVERIFY(requests[3].startsWith("11:0;2;4;"));
+    const QByteArray block = QByteArray::fromHex(requests[3].mid(9).toLatin1());
     QCOMPARE(block.size(), kClockBlockSize);
     const TClockReading sent = DecodeClock(block, static_cast<uint8_t>(block[16]));
     const QDateTime written(sent.date, sent.time);
     QVERIFY2(written >= before && written <= after, qPrintable(written.toString(Qt::ISODate)));
     QCOMPARE(static_cast<uint8_t>(block[5]) >> 6, (sent.date.year() - 2000) % 4);
     ExpectEndedCleanly();
+    History::TAuditEntry e;
+    OnlyClockEntry(&e);
+    if (QTest::currentTestFailed()) return;
+    QCOMPARE(e.outcome, QStringLiteral("done"));
+    QCOMPARE(e.changes.value(0).after, written.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
   }
 
-  void ErrorAnswerToTheBlock() {
-    f.simulator().AddOverride(11, "0;2;4;", "$5");
+  // A write that fails is recorded as the instrument's refusal or the
+  // line's failure, with the text the operator was shown.
+  void FailedWriteIsRecorded_data() {
+    QTest::addColumn<bool>("lineCut");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("refused") << false << "refused" << "Ошибка прибора ($5): Адрес больше допустимого";
+    QTest::newRow("line cut") << true << "line_failed" << "";
+  }
+  void FailedWriteIsRecorded() {
+    QFETCH(bool, lineCut);
+    QFETCH(QString, outcome);
+    QFETCH(QString, text);
+    StoreClock({0x80, 0, 0x30, 0x07, 0x14, 0x09, 0x05}, 24);
+    if (lineCut)
+      f.simulator().CloseLineAtRequest(4);
+    else
+      f.simulator().AddOverride(11, "0;2;4;", "$5");
     f.dialogs.QueueAnswer(TMsgAnswer::Yes);
     DatePicker()->setDate(QDate(2024, 5, 9));
     TimePicker()->setTime(QTime(14, 7, 30));
     f.Press("WriteDT");
-    QCOMPARE(f.Requests(), QStringList{"11:0;2;4;8000300714090500000000000000000018"});
-    QCOMPARE(f.Boxes().value(1), QStringLiteral("ОШИБКА|Ошибка прибора ($5)\rАдрес больше допустимого"));
+    QCOMPARE(f.Requests(), kReads + QStringList{"11:0;2;4;8000300714090500000000000000000018"});
+    const QString box = f.Boxes().value(1);
+    QVERIFY2(box.startsWith("ОШИБКА|"), qPrintable(box));
     ExpectEndedCleanly();
+    History::TAuditEntry e;
+    OnlyClockEntry(&e);
+    if (QTest::currentTestFailed()) return;
+    QCOMPARE(e.outcome, outcome);
+    // The box's text, its line breaks as ": ".
+    QCOMPARE(e.outcomeText, box.mid(7).replace('\r', ": "));
+    if (!text.isEmpty()) QCOMPARE(e.outcomeText, text);
+    QCOMPARE(e.changes.value(0).before, QStringLiteral("2024-05-09 14:07:30"));
+  }
+
+  // A history that cannot take the entry: the operator is asked, and the
+  // clock is written (without reading it back) only after Yes.
+  void UnwritableTrailAsksFirst_data() {
+    QTest::addColumn<bool>("agreed");
+    QTest::newRow("no") << false;
+    QTest::newRow("yes") << true;
+  }
+  void UnwritableTrailAsksFirst() {
+    QFETCH(bool, agreed);
+    const QString file = History::DefaultFile();
+    QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+    {
+      QFile history(file);
+      QVERIFY(history.open(QIODevice::WriteOnly));
+      history.write("not a history\n");
+    }
+    f.dialogs.QueueAnswer(TMsgAnswer::Yes);
+    f.dialogs.QueueAnswer(agreed ? TMsgAnswer::Yes : TMsgAnswer::No);
+    f.Press("WriteSystemDT");
+    const auto messages = f.dialogs.Messages();
+    QCOMPARE(messages.size(), 2);
+    QCOMPARE(messages[1].title, QStringLiteral("Подтверждение"));
+    QCOMPARE(messages[1].buttons, TMsgButtons::YesNo);
+    QCOMPARE(messages[1].text, "Журнал изменений недоступен для записи: Файл " + file +
+                                   " не является файлом истории АРМ ВКС-4250; файл оставлен без изменений.\r"
+                                   "Записать дату и время в прибор без записи в журнал?");
+    const QStringList requests = f.Requests();
+    QCOMPARE(requests.size(), agreed ? 2 : 0);
+    if (agreed) QVERIFY(requests[0].startsWith("11:0;2;4;"));
+    ExpectEndedCleanly();
+    QFile history(file);
+    QVERIFY(history.open(QIODevice::ReadOnly));
+    QCOMPARE(history.readAll(), QByteArray("not a history\n"));
   }
 
   void NoStartsNothing_data() {

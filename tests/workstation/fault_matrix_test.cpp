@@ -93,10 +93,11 @@ const TOperation kOperations[OpCount] = {
     // The third of five settings (after the write enable, for the write).
     {"settings read", "config", 2, 15000},
     {"settings write", "config", 2, 15000},
-    // After the length: the clock block; after the block: the clock's start.
+    // After the length: the clock block; after the clock read back (the
+    // length, the block, the year) and the block: the clock's start.
     {"clock read", "config", 1, 15000},
-    {"clock write", "config", 1, 15000},
-    {"clock write from the system", "config", 1, 15000},
+    {"clock write", "config", 3 + 1, 15000},
+    {"clock write from the system", "config", 3 + 1, 15000},
     // The third name read; the second name written.
     {"objects read", "config", 3, 15000},
     {"objects write", "config", 3, 15000},
@@ -439,7 +440,10 @@ class FaultMatrixTest : public QObject {
       case ArchiveRead: click("ReadArchive"); break;
       case ClearingReadBack:
       case Clearing:
-      case Restoration: click("ClearArchive"); break;
+      case Restoration:
+        f.dialogs.QueueText(QStringLiteral("поверка"));
+        click("ClearArchive");
+        break;
       case Shutdown:
         if (!f.window->FormCloseQuery()) QTest::qFail("the shutdown was refused", __FILE__, __LINE__);
         break;

@@ -90,6 +90,7 @@ class ShutdownTest : public QObject {
     f.preferences->ReadArchive->setChecked(true);
     f.preferences->ReadArchiveClick();
     f.preferences->RecoverArchive->setChecked(true);
+    f.dialogs.QueueText(QStringLiteral("поверка"));
     f.Press("ClearArchive", false);
     // Phase 0 is 1024 reads; the clearing's writes come after them.
     QVERIFY(WaitForRequests(phase == 0 ? 10 : 11, phase == 0 ? 20 : 1 + 5));

@@ -4,15 +4,20 @@
 // before clearing" the archive is first read back into memory (phase 0) and
 // kept in a file beside the settings; with "restore" as well, the records
 // already cleared are written back from that copy when the clearing is
-// stopped or fails (phase 2). The table on the page is not touched.
+// stopped or fails (phase 2). The table on the page is not touched. The
+// operator gives a reason first; the clearing goes into the history's audit
+// trail with it, the copy's file name and SHA-256, and its outcome.
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <atomic>
 #include <vector>
 
 #include "archive_page.h"
 #include "history/history_types.h"
+#include "exchange/audit_entry.h"
 #include "exchange/boxes.h"
 #include "exchange/shell_state.h"
 #include "exchange/station.h"
@@ -21,6 +26,7 @@
 #include "instrument/error_texts.h"
 #include "instrument/parameters.h"
 #include "platform/atomic_file.h"
+#include "platform/dialogs.h"
 
 namespace {
 
@@ -46,11 +52,12 @@ QString ClearedText(int cleared) {
 
 class TArchiveClearing : public TExchangeWorker {
  public:
-  TArchiveClearing(TStation& station, TArchivePage* page, bool readBefore, bool restore)
+  TArchiveClearing(TStation& station, TArchivePage* page, bool readBefore, bool restore, QString reason)
       : TExchangeWorker(station, QStringLiteral("Подготовка к чистке архива")),
         RestoreAfterStop(restore),
         page_(page),
-        readBefore_(readBefore) {}
+        readBefore_(readBefore),
+        reason_(std::move(reason)) {}
 
   // 0 reading back, 1 clearing, 2 restoring; the stop button acts by it.
   std::atomic<int> ClearingPhase{0};
@@ -76,8 +83,31 @@ class TArchiveClearing : public TExchangeWorker {
   }
 
   bool Sequence() override {
+    History::TAuditRecord record;
+    if (!OpenAuditRecord(Station(), History::TAuditOperation::ArchiveClear, reason_,
+                         QStringLiteral("Очистить архив прибора без записи в журнал?"), &record))
+      return true;
+    const bool result = Clear();
+    if (!record.IsOpen()) return result;
+    if (!result) {
+      // A failure not yet told: the reading back's or the copy's.
+      outcome_ = SessionOutcome(Session());
+      outcomeText_ = Session().FailureText();
+    }
+    if (!backupFile_.isEmpty())
+      record.Entry().changes = {{QStringLiteral("backup_file"), QString(), QFileInfo(backupFile_).fileName()},
+                                {QStringLiteral("backup_sha256"), QString(), backupSha256_}};
+    FinishAuditRecord(&record, outcome_, outcomeText_);
+    return result;
+  }
+
+ private:
+  bool Clear() {
     if (readBefore_ && !ReadBack()) return false;
-    if (readBefore_ && Terminated()) return true;  // stopped before anything was cleared
+    if (readBefore_ && Terminated()) {  // stopped before anything was cleared
+      Stopped(ClearedText(0));
+      return true;
+    }
 
     ClearingPhase = 1;
     Station().SetPanel(2, QStringLiteral("Очистка архива"));
@@ -92,6 +122,8 @@ class TArchiveClearing : public TExchangeWorker {
       }
       last = n;
       if (!Write(Param::ArchiveRecord(n).WriteData(blank))) {
+        outcome_ = SessionOutcome(Session());
+        outcomeText_ = Session().FailureText();
         // The failure is told at once, a port failure with what follows it;
         // the restoration follows when it is asked for.
         Session().ReportAndGoOn(QStringLiteral("\rНажмите \"OK\" и дождитесь восстановления архива"));
@@ -102,6 +134,7 @@ class TArchiveClearing : public TExchangeWorker {
       Advance();
     }
     if (complete) return true;
+    if (outcome_ == History::TAuditOutcome::Done) Stopped(ClearedText(cleared));
     if (RestoreAfterStop && !backup_.empty()) return Restore(last);
     // Nothing is written back: the operator learns what is cleared (only the
     // records whose blank write the instrument acknowledged) and where the
@@ -113,7 +146,11 @@ class TArchiveClearing : public TExchangeWorker {
     return true;
   }
 
- private:
+  void Stopped(const QString& text) {
+    outcome_ = History::TAuditOutcome::Stopped;
+    outcomeText_ = text;
+  }
+
   // Phase 0: all records into the backup and into a file; false after a
   // failure, with nothing cleared.
   bool ReadBack() {
@@ -152,6 +189,7 @@ class TArchiveClearing : public TExchangeWorker {
                                               "Очистка архива не выполнена.")
                                    .arg(QDir::toNativeSeparators(path), error));
     backupFile_ = path;
+    backupSha256_ = QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex());
     return true;
   }
 
@@ -190,14 +228,30 @@ class TArchiveClearing : public TExchangeWorker {
   const bool readBefore_;
   std::vector<QByteArray> backup_;
   QString backupFile_;
+  QString backupSha256_;
+  const QString reason_;
+  // How the clearing ended, for the audit trail.
+  History::TAuditOutcome outcome_ = History::TAuditOutcome::Done;
+  QString outcomeText_;
 };
 
 }  // namespace
 
 void TArchivePage::ClearArchiveClick() {
+  // The reason goes into the audit trail; without one nothing is sent.
+  QString reason;
+  if (!TextInput(this, {QStringLiteral("Очистка архива"), QStringLiteral("&Причина очистки архива:"), QString()},
+                 &reason))
+    return;
+  reason = reason.trimmed();
+  if (reason.isEmpty()) {
+    MessageBox(this, QStringLiteral("Архив не очищен: не указана причина очистки.\rУкажите причину, чтобы очистить архив."),
+               kWarningTitle, TMsgIcon::Warning);
+    return;
+  }
   const TStation::TClearingPreferences preferences = station_.ClearingPreferences();
   TWorker::StartIn<TArchiveClearing>(Shell().ClearingThread, station_, this, preferences.readBefore,
-                                     preferences.readBefore && preferences.restore);
+                                     preferences.readBefore && preferences.restore, reason);
 }
 
 void TArchivePage::StopArchiveClearingClick() {

@@ -2,12 +2,15 @@
 // The instrument's clock: read back into the pickers, written from them or
 // from the computer's clock. The block write leaves the clock standing
 // (0x80 in the control register); the write of 0 to the control register
-// that follows lets it run.
+// that follows lets it run. A write is recorded in the history's audit
+// trail with the clock read back just before it; the trail is opened on
+// the worker's thread, before anything is sent.
 #include <QDateTime>
 
 #include "instrument/answer_data.h"
 #include "instrument/clock_block.h"
 #include "date_time_group.h"
+#include "exchange/audit_entry.h"
 #include "exchange/boxes.h"
 #include "instrument/error_texts.h"
 #include "instrument/parameters.h"
@@ -18,22 +21,35 @@
 
 namespace {
 
-class TDateTimeReceiving : public TExchangeWorker {
+// Reads the clock as the workstation reads it: the block length 7, then
+// registers 0..6 as a block and the year byte.
+class TClockExchange : public TExchangeWorker {
+ protected:
+  using TExchangeWorker::TExchangeWorker;
+
+  bool ReadClock(TClockReading* clock) {
+    QByteArray answer;
+    if (!Write(Param::BlockLength.WriteData(QByteArray::number(kClockReadSize)))) return false;
+    if (!ReadBlock(Param::ClockBlock.ReadData(), answer)) return false;
+    QByteArray registers;
+    if (!HexBlockAnswer(answer, kClockReadSize, &registers)) return UnusableAnswer(answer);
+    if (!Read(Param::Year.ReadData(), answer)) return false;
+    int year = 0;
+    if (!WholeNumberAnswer(answer, &year)) return UnusableAnswer(answer);
+    *clock = DecodeClock(registers, year);
+    return true;
+  }
+};
+
+class TDateTimeReceiving : public TClockExchange {
  public:
   TDateTimeReceiving(TStation& station, TDateTimeGroup* group)
-      : TExchangeWorker(station, QStringLiteral("Чтение даты и времени из прибора")), group_(group) {}
+      : TClockExchange(station, QStringLiteral("Чтение даты и времени из прибора")), group_(group) {}
 
  protected:
   bool Sequence() override {
-    if (!Write(Param::BlockLength.WriteData(QByteArray::number(kClockReadSize)))) return false;
-    if (!ReadBlock(Param::ClockBlock.ReadData(), answer_)) return false;
-    QByteArray registers;
-    if (!HexBlockAnswer(answer_, kClockReadSize, &registers)) return UnusableAnswer(answer_);
-    if (!Read(Param::Year.ReadData(), answer_)) return false;
-    int year = 0;
-    if (!WholeNumberAnswer(answer_, &year)) return UnusableAnswer(answer_);
-
-    const TClockReading clock = DecodeClock(registers, year);
+    TClockReading clock;
+    if (!ReadClock(&clock)) return false;
     bool shown = false;
     Ui([&] {
       // The date first; the time only after a date that could be shown. A
@@ -53,14 +69,13 @@ class TDateTimeReceiving : public TExchangeWorker {
 
  private:
   TDateTimeGroup* group_;
-  QByteArray answer_;
 };
 
 // Writes a date and time given by TakeDateTime() as the 17-byte block, then
-// lets the clock run.
-class TClockWriting : public TExchangeWorker {
+// lets the clock run; the write is recorded in the audit trail.
+class TClockWriting : public TClockExchange {
  protected:
-  TClockWriting(TStation& station, QString action) : TExchangeWorker(station, std::move(action)) {}
+  TClockWriting(TStation& station, QString action) : TClockExchange(station, std::move(action)) {}
   // A date and a time apart: the instrument knows no time zones, so a
   // time that a summer-time switch skips is still written as it stands.
   struct TMoment {
@@ -70,15 +85,34 @@ class TClockWriting : public TExchangeWorker {
   virtual TMoment TakeDateTime() = 0;
 
   bool Sequence() override {
+    History::TAuditRecord record;
+    if (!OpenAuditRecord(Station(), History::TAuditOperation::ClockSet, QString(),
+                         QStringLiteral("Записать дату и время в прибор без записи в журнал?"), &record))
+      return true;
+    const bool audited = record.IsOpen();
+    TClockReading before;
+    if (audited && !ReadClock(&before)) return Finish(&record, false);
     const TMoment moment = TakeDateTime();
     const QByteArray block = ClockDateInRange(moment.date) ? ClockBlock(moment.date, moment.time) : QByteArray();
     if (block.isEmpty()) {
       // Only the computer's clock can lie outside the pickers' range.
+      // Nothing is written: nothing to record.
       ShowBox(kSystemDateOutOfRange, kErrorTitle, TBoxIcon::Warning);
       return true;
     }
-    return Write(Param::ClockBlock.WriteData(HexDigits(block))) &&
-           Write(Param::ClockControl.WriteData(QByteArray("0")));
+    if (audited)
+      record.Entry().changes = {{QStringLiteral("clock"), History::AuditClockText(before.date, before.time),
+                                 History::AuditClockText(moment.date, moment.time)}};
+    const bool written = Write(Param::ClockBlock.WriteData(HexDigits(block))) &&
+                         Write(Param::ClockControl.WriteData(QByteArray("0")));
+    return audited ? Finish(&record, written) : written;
+  }
+
+ private:
+  // The entry with the outcome of the exchanges; the sequence's result.
+  bool Finish(History::TAuditRecord* record, bool written) {
+    FinishAuditRecord(record, SessionOutcome(Session()), Session().FailureText());
+    return written;
   }
 };
 

@@ -169,22 +169,24 @@ void TExchangeSession::Report() {
   if (failure_ == TFailure::None || reported_) return;
   // Shown once, also when the box itself fails.
   reported_ = true;
+  ShowBox(FailureText(), kErrorTitle, TBoxIcon::Error);
+  // The link state after a port failure is learnt again; the link check
+  // and the search leave it as they found it.
+  if (failure_ == TFailure::Port && steps_.mode == TMode::Device) station_.CheckLinkClick(nullptr);
+}
+
+QString TExchangeSession::FailureText() const {
   switch (failure_) {
     case TFailure::None:
       break;
     case TFailure::Device:
-      ShowBox(DeviceErrorBoxText(QString::fromLatin1(failedAnswer_), failureText_), kErrorTitle, TBoxIcon::Error);
-      break;
+      return DeviceErrorBoxText(QString::fromLatin1(failedAnswer_), failureText_);
     case TFailure::Own:
-      ShowBox(failureText_, kErrorTitle, TBoxIcon::Error);
-      break;
+      return failureText_;
     case TFailure::Port:
-      ShowBox(PortBoxText(), kErrorTitle, TBoxIcon::Error);
-      // The link state after a port failure is learnt again; the link check
-      // and the search leave it as they found it.
-      if (steps_.mode == TMode::Device) station_.CheckLinkClick(nullptr);
-      break;
+      return PortBoxText();
   }
+  return QString();
 }
 
 QString TExchangeSession::PortBoxText() const {

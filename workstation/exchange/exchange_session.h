@@ -113,6 +113,8 @@ class TExchangeSession {
 
   bool Failed() const { return failure_ != TFailure::None; }
   bool PortFailed() const { return failure_ == TFailure::Port; }
+  // The recorded failure's text as its box shows it (empty: none).
+  QString FailureText() const;
   // Forgets the recorded failure: the operation has reported it in words of
   // its own and goes on; the next failure is recorded anew.
   void Dismiss();

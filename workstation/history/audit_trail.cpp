@@ -370,12 +370,17 @@ bool TAuditTrail::Append(TAuditEntry* entry) {
   return true;
 }
 
-bool TAuditTrail::AppendAll(QList<TAuditEntry>* entries) {
+bool TAuditTrail::CanAppend() {
   if (!IsOpen()) return Fail(QStringLiteral("История не открыта"));
-  const bool server = store_.impl_->server;
   if (store_.impl_->readOnly || !HasTable())
-    return Fail(server ? QStringLiteral("База истории (%1) открыта только для чтения").arg(Location().name)
-                       : QStringLiteral("Файл истории %1 открыт только для чтения").arg(Location().name));
+    return Fail(store_.impl_->server ? QStringLiteral("База истории (%1) открыта только для чтения").arg(Location().name)
+                                     : QStringLiteral("Файл истории %1 открыт только для чтения").arg(Location().name));
+  return true;
+}
+
+bool TAuditTrail::AppendAll(QList<TAuditEntry>* entries) {
+  if (!CanAppend()) return false;
+  const bool server = store_.impl_->server;
   // Only the operations and outcomes this program knows: anyone reading the
   // trail can name them.
   for (const TAuditEntry& entry : *entries) {

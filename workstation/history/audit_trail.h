@@ -138,6 +138,9 @@ class TAuditTrail {
   const QString& ErrorText() const { return error_; }
   const TLocation& Location() const { return store_.Location(); }
 
+  // Whether an entry can be added now: open for writing, on a history of
+  // this schema (false with the reason in ErrorText()).
+  bool CanAppend();
   // Adds the entry (its seq, hashes and the fields FillAuditSource() fills
   // are set in `entry`).
   bool Append(TAuditEntry* entry);

@@ -2,6 +2,11 @@
 #include "dialogs.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -66,6 +71,10 @@ QString OpenFileName(QWidget* parent, const TFileDialogOptions& options) {
 
 QString SaveFileName(QWidget* parent, const TFileDialogOptions& options) {
   return TDialogs::Current().SaveFileName(parent, options);
+}
+
+bool TextInput(QWidget* parent, const TTextInputOptions& options, QString* text) {
+  return TDialogs::Current().TextInput(parent, options, text);
 }
 
 QString ShownText(const QString& text) {
@@ -179,4 +188,31 @@ QString TQtDialogs::FileName(QWidget* parent, const TFileDialogOptions& options,
   if (dialog.exec() != QDialog::Accepted) return {};
   const QStringList files = dialog.selectedFiles();
   return files.isEmpty() ? QString() : files.front();
+}
+
+bool TQtDialogs::TextInput(QWidget* parent, const TTextInputOptions& options, QString* text) {
+  if (!OnUiThread()) {
+    bool accepted = false;
+    TWorker::Synchronize([&] { accepted = TextInput(parent, options, text); });
+    return accepted;
+  }
+  QDialog dialog(Owner(parent));
+  dialog.setWindowTitle(options.title);
+  auto* label = new QLabel(options.label, &dialog);
+  auto* field = new QLineEdit(options.text, &dialog);
+  field->setObjectName(QStringLiteral("TextInputField"));
+  label->setBuddy(field);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
+  buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(label);
+  layout->addWidget(field);
+  layout->addWidget(buttons);
+  field->setMinimumWidth(360);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  *text = field->text();
+  return true;
 }

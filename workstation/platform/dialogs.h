@@ -30,6 +30,13 @@ struct TFileDialogOptions {
   QString fileName;    // the name offered at first
 };
 
+// A line of text asked for: a field under its label, OK and Cancel.
+struct TTextInputOptions {
+  QString title;
+  QString label;  // the field's label (its buddy), which names it for screen readers too
+  QString text;   // the text offered at first
+};
+
 class TDialogs {
  public:
   virtual ~TDialogs() = default;
@@ -42,6 +49,8 @@ class TDialogs {
   // overwriting a file and needs an existing folder.
   virtual QString OpenFileName(QWidget* parent, const TFileDialogOptions& options) = 0;
   virtual QString SaveFileName(QWidget* parent, const TFileDialogOptions& options) = 0;
+  // The text typed, or false when cancelled.
+  virtual bool TextInput(QWidget* parent, const TTextInputOptions& options, QString* text) = 0;
 
   // The installed dialogs, or the real ones when none is installed.
   static TDialogs& Current();
@@ -61,6 +70,7 @@ class TQtDialogs : public TDialogs {
                         TMsgButtons buttons) override;
   QString OpenFileName(QWidget* parent, const TFileDialogOptions& options) override;
   QString SaveFileName(QWidget* parent, const TFileDialogOptions& options) override;
+  bool TextInput(QWidget* parent, const TTextInputOptions& options, QString* text) override;
 
  private:
   QString FileName(QWidget* parent, const TFileDialogOptions& options, bool save);
@@ -77,6 +87,7 @@ TMsgAnswer MessageBox(QWidget* parent, const QString& text, const QString& title
                       TMsgButtons buttons = TMsgButtons::Ok);
 QString OpenFileName(QWidget* parent, const TFileDialogOptions& options);
 QString SaveFileName(QWidget* parent, const TFileDialogOptions& options);
+bool TextInput(QWidget* parent, const TTextInputOptions& options, QString* text);
 
 // A box text with its "\r" and "\r\n" line breaks as "\n".
 QString ShownText(const QString& text);

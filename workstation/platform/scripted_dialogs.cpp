@@ -13,6 +13,16 @@ void TScriptedDialogs::QueueFileName(const QString& path) {
   fileNames_.enqueue(path);
 }
 
+void TScriptedDialogs::QueueText(const QString& text, bool accepted) {
+  std::lock_guard lock(mutex_);
+  texts_.enqueue(TTextInputRecord{{}, accepted, text});
+}
+
+QList<TTextInputRecord> TScriptedDialogs::TextInputs() const {
+  std::lock_guard lock(mutex_);
+  return textInputs_;
+}
+
 QList<TMessageRecord> TScriptedDialogs::Messages() const {
   std::lock_guard lock(mutex_);
   return messages_;
@@ -37,8 +47,10 @@ void TScriptedDialogs::Clear() {
   std::lock_guard lock(mutex_);
   answers_.clear();
   fileNames_.clear();
+  texts_.clear();
   messages_.clear();
   fileDialogs_.clear();
+  textInputs_.clear();
 }
 
 TMsgAnswer TScriptedDialogs::MessageBox(QWidget*, const QString& text, const QString& title, TMsgIcon icon,
@@ -66,4 +78,13 @@ QString TScriptedDialogs::FileName(const TFileDialogOptions& options, bool save)
   const QString answer = fileNames_.isEmpty() ? QString() : fileNames_.dequeue();
   fileDialogs_.append(TFileDialogRecord{save, options, answer});
   return answer;
+}
+
+bool TScriptedDialogs::TextInput(QWidget*, const TTextInputOptions& options, QString* text) {
+  std::lock_guard lock(mutex_);
+  TTextInputRecord record = texts_.isEmpty() ? TTextInputRecord{} : texts_.dequeue();
+  record.options = options;
+  if (record.accepted) *text = record.answer;
+  textInputs_.append(record);
+  return record.accepted;
 }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The dialogs seam's stand-in for tests: it shows nothing, records every
 // message box (title, text as the program gave it, icon, buttons, answer)
-// and every file dialog (open or save, its options, answer), and answers
-// from two queues, one for boxes and one for file dialogs. With its queue
+// and every file dialog (open or save, its options, answer) and text input,
+// and answers from three queues: boxes, file dialogs, text inputs. With its queue
 // empty a box gets OK (OK, OK/Cancel) or Yes (Yes/No, Yes/No/Cancel), a file
 // dialog the empty path, that is, cancelled. A queued answer that is not one
 // of the box's buttons is still returned, with a warning, so a wrong script
@@ -36,13 +36,23 @@ struct TFileDialogRecord {
   QString answer;
 };
 
+struct TTextInputRecord {
+  TTextInputOptions options;
+  bool accepted = false;
+  QString answer;
+};
+
 class TScriptedDialogs : public TDialogs {
  public:
   void QueueAnswer(TMsgAnswer answer);
   void QueueFileName(const QString& path);  // empty: the dialog is cancelled
+  // What the next text input gives back; an input with nothing queued is
+  // cancelled.
+  void QueueText(const QString& text, bool accepted = true);
 
   QList<TMessageRecord> Messages() const;
   QList<TFileDialogRecord> FileDialogs() const;
+  QList<TTextInputRecord> TextInputs() const;
   qsizetype PendingAnswers() const;
   qsizetype PendingFileNames() const;
   // Forgets the records and the queued answers.
@@ -52,6 +62,7 @@ class TScriptedDialogs : public TDialogs {
                         TMsgButtons buttons) override;
   QString OpenFileName(QWidget* parent, const TFileDialogOptions& options) override;
   QString SaveFileName(QWidget* parent, const TFileDialogOptions& options) override;
+  bool TextInput(QWidget* parent, const TTextInputOptions& options, QString* text) override;
 
  private:
   QString FileName(const TFileDialogOptions& options, bool save);
@@ -61,4 +72,6 @@ class TScriptedDialogs : public TDialogs {
   QQueue<QString> fileNames_;
   QList<TMessageRecord> messages_;
   QList<TFileDialogRecord> fileDialogs_;
+  QQueue<TTextInputRecord> texts_;
+  QList<TTextInputRecord> textInputs_;
 };
