@@ -17,13 +17,7 @@ class AuditTool : public ToolFixture {
  protected:
   void SetUp() override {
     ToolFixture::SetUp();
-    // Qt's database drivers are plugins, loaded for an application object.
-    if (QCoreApplication::instance() == nullptr) {
-      static int argc = 1;
-      static char name[] = "cli_tests";
-      static char* argv[] = {name, nullptr};
-      new QCoreApplication(argc, argv);
-    }
+    NeedQtApplication();
   }
 
   // The history made by the tool, and entries of clock settings added.

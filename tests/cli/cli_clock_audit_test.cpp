@@ -20,13 +20,7 @@ class ClockAudit : public ToolFixture {
  protected:
   void SetUp() override {
     ToolFixture::SetUp();
-    // Qt's database drivers are plugins, loaded for an application object.
-    if (QCoreApplication::instance() == nullptr) {
-      static int argc = 1;
-      static char name[] = "cli_tests";
-      static char* argv[] = {name, nullptr};
-      new QCoreApplication(argc, argv);
-    }
+    NeedQtApplication();
     // Standing (control bit 7), so that the read back is known exactly.
     sim.SetClock({2010, 1, 1, 0, 0, 0});
     sim.SetMemory(2, 0, {0x80});

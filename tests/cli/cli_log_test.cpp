@@ -23,13 +23,7 @@ class Log : public ToolFixture {
  protected:
   void SetUp() override {
     ToolFixture::SetUp();
-    // Qt's database drivers are plugins, loaded for an application object.
-    if (QCoreApplication::instance() == nullptr) {
-      static int argc = 1;
-      static char name[] = "cli_tests";
-      static char* argv[] = {name, nullptr};
-      new QCoreApplication(argc, argv);
-    }
+    NeedQtApplication();
     setenv("VKS4250_LOG_RETRY_MS", "20", 1);
     csvDir = dataDir + "/csv";
   }

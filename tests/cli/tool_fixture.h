@@ -20,9 +20,21 @@
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
+
 #include "sim_fixture.h"
 
 extern char** environ;
+
+// The tests that read the history through its own classes need Qt's
+// database drivers, which are plugins loaded for an application object.
+inline void NeedQtApplication() {
+  if (QCoreApplication::instance() != nullptr) return;
+  static int argc = 1;
+  static char name[] = "cli_tests";
+  static char* argv[] = {name, nullptr};
+  new QCoreApplication(argc, argv);
+}
 
 struct ToolRun {
   int code = -1;  // the exit code; -1 when the tool did not exit by itself
