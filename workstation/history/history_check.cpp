@@ -85,7 +85,7 @@ bool THistoryStore::Check(QStringList* problems) {
   bool done = impl_->server || CheckPages(db, true, problems, &error);
   // The hours' summaries of a file whose pages are whole (those of an
   // earlier schema lack what is compared).
-  if (done && problems->isEmpty() && impl_->hoursFull) done = CompareHours(db, problems, &error);
+  if (done && problems->isEmpty() && impl_->HoursFull()) done = CompareHours(db, problems, &error);
   if (done) return true;
   if (!damaged()) return Fail(FailureText(error, impl_->server, location_.name));
   problems->append(FailureText(error, impl_->server, location_.name));

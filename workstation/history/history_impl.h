@@ -26,8 +26,9 @@ struct THistoryStore::TImpl {
   // The hours' summaries hold what the records of each hour hold (a history
   // of an earlier schema read as it is may not: then the records are read).
   bool hoursExact = true;
-  // They hold each channel's count and sum and the records' times too.
-  bool hoursFull = true;
+  // They hold each channel's count and sum and the records' times too
+  // (version 3 on).
+  bool HoursFull() const { return version >= 3; }
   bool made = false;    // the local file was made by this opening (its trail says "created")
   QString checkedFile;  // the local file checked for damage while open for writing
   QSqlDatabase Db() const { return QSqlDatabase::database(connection, false); }

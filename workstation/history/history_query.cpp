@@ -437,7 +437,7 @@ bool THistoryStore::Statistics(const TFilter& filter, int periodSeconds, std::ar
   *channels = {};
   if (!IsOpen()) return Fail(QStringLiteral("История не открыта"));
   const TSpan span = SpanOf(filter);
-  if (impl_->hoursFull && UseHours(*impl_, filter, span)) {
+  if (impl_->HoursFull() && UseHours(*impl_, filter, span)) {
     // The whole hours from their summaries (each channel's count, sum,
     // least and greatest value, and the times of the records), the parts of
     // an hour at the period's ends from the records, in time order.

@@ -291,7 +291,6 @@ QString Attach(THistoryStore::TImpl& impl, const TLocation& location, bool memor
     // channels' counts, sums and times; and before version 3 a record read
     // in place of a workbook's row left its hour under the workbook's
     // instrument: with such rows, the counts come from the records.
-    impl.hoursFull = version >= 3;
     if (version < 3) {
       QSqlQuery query(db);
       if (!query.exec(QStringLiteral("SELECT 1 FROM history_downloads WHERE source = 'workbook' AND records_new > 0 "
