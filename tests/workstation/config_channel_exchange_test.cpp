@@ -14,6 +14,7 @@
 #include "config/configuration_page.h"
 #include "instrument/number_format.h"
 #include "platform/spin_edit.h"
+#include "audit_entries.h"
 #include "channel_controls.h"
 #include "window_fixture.h"
 
@@ -43,6 +44,13 @@ QStringList BlockReads(int memory) {
 QStringList SingleReads(int memory) {
   const QString m = QString::number(memory);
   return {"10:0;" + m + ";1", "10:1;" + m + ";1", "10:4;" + m + ";1", "10:5;" + m + ";1"};
+}
+
+// What a channel's write reads back first for the audit trail: the four
+// values, the class, and the user sensor block when one is written.
+QStringList ReadBack(int memory, bool user) {
+  return SingleReads(memory) + QStringList{"10:2;" + QString::number(memory) + ";1"} +
+         (user ? BlockReads(memory) : QStringList());
 }
 
 // A ТП user sensor: direct degree 2, inverse degree 3, ranges -10..50 and
@@ -323,12 +331,15 @@ class ChannelExchangeTest : public QObject {
     Field<TSpinEdit>(e, "Channal#SensorNumber")->setText("12");
     Field<TSpinEdit>(e, "Channal#Precision")->setText("2");
     Field<TSpinEdit>(e, "Channal#Averaging")->setText("10");
+    const Config before = f.simulator().Channel(channel);
     Front(channel);
     Run(Button("WriteChannalConf"));
     const QString m = QString::number(channel + 3);
     QCOMPARE(f.Requests(),
-             QStringList({QStringLiteral("11:0;%1;1;%2").arg(m).arg(code), "11:1;" + m + ";1;12", "11:4;" + m + ";1;2",
-                          "11:5;" + m + ";1;10", QStringLiteral("11:2;%1;1;%2").arg(m).arg(sensorClass)}));
+             ReadBack(channel + 3, false) +
+                 QStringList({QStringLiteral("11:0;%1;1;%2").arg(m).arg(code), "11:1;" + m + ";1;12",
+                              "11:4;" + m + ";1;2", "11:5;" + m + ";1;10",
+                              QStringLiteral("11:2;%1;1;%2").arg(m).arg(sensorClass)}));
     const auto messages = f.dialogs.Messages();
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].title + "|" + messages[0].text, QStringLiteral("Подтверждение|Записать конфигурацию канала?"));
@@ -336,6 +347,17 @@ class ChannelExchangeTest : public QObject {
     QCOMPARE(messages[0].buttons, TMsgButtons::YesNo);
     QCOMPARE(f.simulator().Channel(channel), (Config{code, 12, sensorClass, 2, 10}));
     VerifyEnded();
+    // The entry: each value as it was and as written.
+    const QList<History::TAuditEntry> entries = AuditEntries(QStringLiteral("channel.write"));
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries[0].outcome, QStringLiteral("done"));
+    const QString ch = QStringLiteral("ch%1.").arg(channel);
+    QCOMPARE(AuditChangeLines(entries[0]),
+             QStringList({QStringLiteral("%1sensor %2 %3").arg(ch).arg(before.sensorCode).arg(code),
+                          QStringLiteral("%1sensor_number %2 12").arg(ch).arg(before.sensorNumber),
+                          QStringLiteral("%1precision %2 2").arg(ch).arg(before.precision),
+                          QStringLiteral("%1averaging %2 10").arg(ch).arg(before.averaging),
+                          QStringLiteral("%1sensor_class %2 %3").arg(ch).arg(before.sensorClass).arg(sensorClass)}));
   }
 
   void WriteAnsweredNo() {
@@ -385,8 +407,15 @@ class ChannelExchangeTest : public QObject {
                             QStringLiteral("11:2;%1;1;%2").arg(m).arg(type + 2)};
     for (int i = 0; i < 6; ++i)
       expected << QStringLiteral("11:%1;%2;4;%3").arg(UserSensorBlock::kPieces[size_t(i)].address).arg(m, pieces[i]);
-    QCOMPARE(f.Requests(), expected);
+    QCOMPARE(f.Requests(), ReadBack(channel + 3, true) + expected);
     QCOMPARE(f.Boxes(), QStringList{"Подтверждение|Записать конфигурацию канала?"});
+    // The block in the entry: the whole image before and as written.
+    const QList<History::TAuditEntry> entries = AuditEntries(QStringLiteral("channel.write"));
+    QCOMPARE(entries.size(), 1);
+    const History::TAuditChange block = entries[0].changes.value(5);
+    QCOMPARE(block.name, QStringLiteral("ch%1.user_sensor").arg(channel));
+    QCOMPARE(block.after, pieces.join(QString()));
+    QCOMPARE(block.before.size(), block.after.size());
     QCOMPARE(f.simulator().Channel(channel), (Config{16, 3, type + 2, 2, 4}));
 
     Button("SetDefaultChannalConfiguration")->click();
@@ -428,8 +457,11 @@ class ChannelExchangeTest : public QObject {
     const std::vector<uint8_t> before = f.simulator().UserSensorBlock(1);
     Run(Button("WriteChannalConf"));
     const QStringList requests = f.Requests();
-    QCOMPARE(requests.size(), 9);
+    QCOMPARE(requests.size(), ReadBack(4, true).size() + 9);
     QVERIFY(requests.last().startsWith("11:324;4;4;"));
+    const QList<History::TAuditEntry> entries = AuditEntries(QStringLiteral("channel.write"));
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries[0].outcome, QStringLiteral("refused"));
     QCOMPARE(f.Boxes(),
              QStringList({"Подтверждение|Записать конфигурацию канала?", "ОШИБКА|Ошибка прибора ($9)\rОшибка записи"}));
     const std::vector<uint8_t> after = f.simulator().UserSensorBlock(1);
@@ -517,7 +549,7 @@ class ChannelExchangeTest : public QObject {
     Field<TCoefficientGrid>(e, "UserDirectPolinomialCoefficients#")->SetValue(1, "x");
     e->SetSensor(6);
     Run(Button("WriteChannalConf"));
-    QCOMPARE(f.Requests().size(), 5);
+    QCOMPARE(f.Requests().size(), ReadBack(4, false).size() + 5);
     QCOMPARE(f.simulator().Channel(1).sensorCode, 6);
   }
 };

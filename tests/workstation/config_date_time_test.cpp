@@ -12,8 +12,8 @@
 #include "instrument/clock_block.h"
 #include "config/configuration_page.h"
 #include "config/date_time_group.h"
-#include "history/audit_trail.h"
 #include "platform/ini_file.h"
+#include "audit_entries.h"
 #include "controls.h"
 #include "window_fixture.h"
 
@@ -42,26 +42,9 @@ class ConfigDateTimeTest : public QObject {
 
   const QStringList kReads = {"11:264;0;1;7", "10:0;2;4", "10:16;2;1"};
 
-  // The clock settings in the audit trail of this test's history.
-  QList<History::TAuditEntry> Entries() {
-    QList<History::TAuditEntry> entries;
-    History::TAuditTrail trail;
-    if (!trail.Open(History::FileLocation(History::DefaultFile()), History::TAccess::Read)) {
-      qWarning() << trail.ErrorText();
-      return entries;
-    }
-    History::TAuditFilter clockSettings;
-    clockSettings.operation = QStringLiteral("clock.set");
-    trail.ForEach(clockSettings, [&](const History::TAuditEntry& e) {
-      entries << e;
-      return true;
-    });
-    return entries;
-  }
-
   // The one entry of the trail: a clock set through COM1.
   void OnlyClockEntry(History::TAuditEntry* e) {
-    const QList<History::TAuditEntry> entries = Entries();
+    const QList<History::TAuditEntry> entries = AuditEntries(QStringLiteral("clock.set"));
     QCOMPARE(entries.size(), 1);
     *e = entries[0];
     QCOMPARE(e->operation, QStringLiteral("clock.set"));

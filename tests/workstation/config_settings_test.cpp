@@ -12,6 +12,7 @@
 #include "config/settings_group.h"
 #include "platform/ini_file.h"
 #include "platform/spin_edit.h"
+#include "audit_entries.h"
 #include "controls.h"
 #include "window_fixture.h"
 
@@ -183,12 +184,25 @@ class ConfigSettingsTest : public QObject {
     ExpectEndedCleanly();
   }
 
+  // The values are read back first for the audit trail, whose entry names
+  // the instrument by the number it had.
   void WriteSendsTheValuesBetweenEnableAndClose() {
+    const Bytes before = f.simulator().Memory(2, 17, 5);
     ShowValues(12345, 30, 4, 0, 3);
     f.dialogs.QueueAnswer(TMsgAnswer::Yes);
     f.Press("WriteConf");
-    QCOMPARE(f.Requests(), QStringList({"11:262;0;1;197", "11:12;3;2;12345", "11:17;2;1;30", "11:18;2;1;4",
-                                        "11:20;2;1;0", "11:21;2;1;23", "11:263;0;1;49"}));
+    QCOMPARE(f.Requests(), kReads + QStringList({"11:262;0;1;197", "11:12;3;2;12345", "11:17;2;1;30", "11:18;2;1;4",
+                                                 "11:20;2;1;0", "11:21;2;1;23", "11:263;0;1;49"}));
+    const QList<History::TAuditEntry> entries = AuditEntries(QStringLiteral("settings.write"));
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries[0].instrument, 317);
+    QCOMPARE(entries[0].port, QStringLiteral("COM1"));
+    QCOMPARE(entries[0].outcome, QStringLiteral("done"));
+    QCOMPARE(AuditChangeLines(entries[0]), QStringList({"device_number 317 12345",
+                                                        QStringLiteral("archiving_period %1 30").arg(before[0]),
+                                                        QStringLiteral("contrast %1 4").arg(before[1]),
+                                                        QStringLiteral("auto_off %1 0").arg(before[3]),
+                                                        QStringLiteral("indication_mode %1 23").arg(before[4])}));
     const auto messages = f.dialogs.Messages();
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].title, QStringLiteral("Подтверждение"));
@@ -219,9 +233,13 @@ class ConfigSettingsTest : public QObject {
     f.dialogs.QueueAnswer(TMsgAnswer::Yes);
     f.Press("WriteConf");
     const QStringList all = {"11:262;0;1;197", "11:12;3;2;12345", "11:17;2;1;30", "11:18;2;1;4", "11:20;2;1;0"};
-    QCOMPARE(f.Requests(), all.mid(0, sent));
+    QCOMPARE(f.Requests(), kReads + all.mid(0, sent));
     QCOMPARE(f.Boxes(), QStringList({"Подтверждение|Записать настройки прибора?",
                                      "ОШИБКА|Ошибка прибора ($9)\rОшибка записи"}));
+    const QList<History::TAuditEntry> entries = AuditEntries(QStringLiteral("settings.write"));
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries[0].outcome, QStringLiteral("refused"));
+    QCOMPARE(entries[0].outcomeText, QStringLiteral("Ошибка прибора ($9): Ошибка записи"));
     QCOMPARE(f.simulator().DeviceNumber(), deviceNumber);
     QCOMPARE(f.simulator().Memory(2, 20, 2), Bytes(before.begin() + 3, before.end()));
     if (sent == 1) QCOMPARE(f.simulator().Memory(2, 17, 5), before);

@@ -9,6 +9,7 @@
 #include "instrument/object_names.h"
 #include "config/user_objects_group.h"
 #include "platform/ini_file.h"
+#include "audit_entries.h"
 #include "controls.h"
 #include "window_fixture.h"
 
@@ -94,7 +95,9 @@ class ConfigUserObjectsTest : public QObject {
     QCOMPARE(DecodeObjectName(QByteArray::fromHex(hex)), name);
   }
 
+  // The names are read back first for the audit trail.
   void WriteSendsEachNameAfterTheEnable() {
+    f.simulator().SetObjectName(2, "Тяга");
     const QStringList names = Names({{2, "АБВГДЕЖЗИ"}, {3, "Тяга@"}, {4, ""}, {5, "Печь №2"}});
     Show(names);
     f.dialogs.QueueAnswer(TMsgAnswer::Yes);
@@ -106,8 +109,15 @@ class ConfigUserObjectsTest : public QObject {
                                 "CEC15FCFCBC75F380000000000000000", "CEC15FCFCBC75F390000000000000000"};
     QStringList expected;
     for (int n = 1; n <= 10; ++n) expected << "11:262;0;1;197" << "11:" + Address(n) + ";3;4;" + blocks[n - 1];
-    QCOMPARE(f.Requests(), expected);
+    QCOMPARE(f.Requests(), Reads(10) + expected);
     QCOMPARE(f.Boxes(), QStringList{"Подтверждение|Записать пользовательские объекты?"});
+    const QList<History::TAuditEntry> entries = AuditEntries(QStringLiteral("objects.write"));
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries[0].outcome, QStringLiteral("done"));
+    QCOMPARE(entries[0].changes.size(), 10);
+    QCOMPARE(entries[0].changes[1], (History::TAuditChange{"object_2", "Тяга", "АБВГДЕЖЗИ"}));
+    QCOMPARE(entries[0].changes[3].name, QStringLiteral("object_4"));
+    QCOMPARE(entries[0].changes[3].after, QString());
     QCOMPARE(f.dialogs.Messages().value(0).icon, TMsgIcon::Question);
     QCOMPARE(f.dialogs.Messages().value(0).buttons, TMsgButtons::YesNo);
     // The instrument keeps "@" as its "я".
@@ -162,7 +172,8 @@ class ConfigUserObjectsTest : public QObject {
     Show(Names({{1, "один"}, {2, "два"}, {3, "три"}}));
     f.dialogs.QueueAnswer(TMsgAnswer::Yes);
     f.Press("WriteUserObjects");
-    QCOMPARE(f.Requests().size(), 6);
+    QCOMPARE(f.Requests().size(), Reads(10).size() + 6);
+    QCOMPARE(AuditEntries(QStringLiteral("objects.write")).value(0).outcome, QStringLiteral("refused"));
     QCOMPARE(f.Boxes().value(1), QStringLiteral("ОШИБКА|Ошибка прибора ($8)\rЗапись запрещена"));
     QCOMPARE(QString::fromStdString(f.simulator().ObjectName(2)), QStringLiteral("два"));
     QCOMPARE(QString::fromStdString(f.simulator().ObjectName(3)), QStringLiteral("ОБ_ПЛЗ_2"));

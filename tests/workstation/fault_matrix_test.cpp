@@ -90,31 +90,35 @@ const TOperation kOperations[OpCount] = {
     // The identify request; the search's only port; the closing write.
     {"link check", "link", 0, 10000},
     {"search", "link", 0, 10000},
-    // The third of five settings (after the write enable, for the write).
+    // The third of five settings (after the five read back and the write
+    // enable, for the write).
     {"settings read", "config", 2, 15000},
-    {"settings write", "config", 2, 15000},
+    {"settings write", "config", 5 + 2, 15000},
     // After the length: the clock block; after the clock read back (the
     // length, the block, the year) and the block: the clock's start.
     {"clock read", "config", 1, 15000},
     {"clock write", "config", 3 + 1, 15000},
     {"clock write from the system", "config", 3 + 1, 15000},
-    // The third name read; the second name written.
+    // The third name read; the second name written (after the length and
+    // the ten names read back).
     {"objects read", "config", 3, 15000},
-    {"objects write", "config", 3, 15000},
-    // The third value of channel 1.
+    {"objects write", "config", 1 + 10 + 3, 15000},
+    // The third value of channel 1 (written after its five read back).
     {"channel read", "config", 2, 15000},
-    {"channel write", "config", 2, 15000},
+    {"channel write", "config", 5 + 2, 15000},
     // Both channels: four set-up reads, then two readings a cycle.
     {"measurement set-up", "measure", 0, 20000},
     {"measurement cycle 3", "measure", 4 + 2 * 2, 20000},
-    // After the class check: the factor read; the factor written.
+    // After the class check: the factor read; the factor written (after the
+    // factor read back and the write enable).
     {"calibration read", "measure", 1, 15000},
-    {"calibration write", "measure", 2, 15000},
+    {"calibration write", "measure", 1 + 1 + 1, 15000},
     // After the class check: the reading; the line's slope written (the
-    // offset before it is); the slope of the defaults.
+    // offset before it is); the slope of the defaults (after the six values
+    // read back).
     {"adjustment read", "measure", 1, 15000},
     {"adjustment", "measure", 1 + 6 + 1 + 1, 15000},
-    {"adjustment defaults", "measure", 1 + 2, 15000},
+    {"adjustment defaults", "measure", 1 + 6 + 1, 15000},
     // Record 4 read; record 6 read back, cleared, and record 3 restored.
     {"archive read", "archive-read", 1 + 3, 90000},
     {"clearing read-back", "archive-read", 1 + 5, 90000},
@@ -433,10 +437,19 @@ class FaultMatrixTest : public QObject {
       case MeasureSetUp:
       case MeasureCycle3: click("StartMeasurement"); break;
       case CalibrationRead: click("CMRead1"); break;
-      case CalibrationWrite: click("CMWrite1"); break;
+      case CalibrationWrite:
+        f.dialogs.QueueText(QStringLiteral("поверка"));
+        click("CMWrite1");
+        break;
       case AdjustmentRead: click("ACh1T2Read"); break;
-      case Adjustment: click("ACh1T1Write"); break;
-      case AdjustmentDefaults: click("ACh1Def"); break;
+      case Adjustment:
+        f.dialogs.QueueText(QStringLiteral("поверка"));
+        click("ACh1T1Write");
+        break;
+      case AdjustmentDefaults:
+        f.dialogs.QueueText(QStringLiteral("поверка"));
+        click("ACh1Def");
+        break;
       case ArchiveRead: click("ReadArchive"); break;
       case ClearingReadBack:
       case Clearing:

@@ -7,6 +7,7 @@
 
 #include "measure/adjustment_page.h"
 #include "platform/spin_edit.h"
+#include "audit_entries.h"
 #include "window_fixture.h"
 
 namespace {
@@ -39,6 +40,12 @@ class AdjustmentTest : public QObject {
     QVERIFY(f.simulator().SetChannel(ch, config));
   }
 
+  // The reason a write asks for.
+  void Reason() { f.dialogs.QueueText(QStringLiteral("поверка")); }
+
+  // The adjustment writes in the audit trail, oldest first.
+  QList<History::TAuditEntry> Entries() { return AuditEntries(QStringLiteral("adjustment.write")); }
+
   // Requests and boxes from here on only.
   void Forget() {
     f.simulator().ClearRequests();
@@ -59,8 +66,11 @@ class AdjustmentTest : public QObject {
     const int m = channel + 3;
     f.simulator().SetAdjustment(channel, 18, 2.5f);
     f.simulator().SetAdjustment(channel, 54, 80.0f);
+    Reason();
     Button(QStringLiteral("ACh%1Def").arg(channel))->click();
     QStringList expected{QStringLiteral("10:2;%1;1").arg(m)};
+    // The values are read back for the audit trail: this write reads nothing else.
+    for (int address : {42, 46, 50, 54, 14, 18}) expected << QStringLiteral("10:%1;%2;3").arg(address).arg(m);
     for (const char* write : {"14;%1;3;0.0", "18;%1;3;1.0", "42;%1;3;0.0", "46;%1;3;0.0", "50;%1;3;100.0",
                               "54;%1;3;100.0"})
       expected << "11:" + QString::fromLatin1(write).arg(m);
@@ -69,15 +79,46 @@ class AdjustmentTest : public QObject {
     QCOMPARE(f.simulator().Adjustment(channel, 18), 1.0f);
     QCOMPARE(f.simulator().Adjustment(channel, 54), 100.0f);
     QVERIFY(f.AllUnlocked());
+    const QList<History::TAuditEntry> entries = Entries();
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries[0].reason, QStringLiteral("поверка"));
+    const QString ch = QStringLiteral("ch%1.").arg(channel);
+    QCOMPARE(AuditChangeLines(entries[0]), QStringList({ch + "offset 0 0.0", ch + "slope 2.5 1.0", ch + "t1_reading 0 0.0",
+                                                        ch + "t1_true 0 0.0", ch + "t2_reading 100 100.0",
+                                                        ch + "t2_true 80 100.0"}));
+  }
+
+  // The reason is asked before anything is sent; without one nothing is.
+  void ReasonIsRequired_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("adjustment cancelled") << "ACh1T1Write" << false;
+    QTest::newRow("adjustment, empty reason") << "ACh1T1Write" << true;
+    QTest::newRow("defaults, empty reason") << "ACh2Def" << true;
+  }
+  void ReasonIsRequired() {
+    QFETCH(QString, button);
+    QFETCH(bool, accepted);
+    f.dialogs.QueueText(QStringLiteral("  "), accepted);
+    Field("ACh1T1SampleValue")->setText("0");
+    Button(button)->click();
+    QVERIFY(f.Requests().isEmpty());
+    QCOMPARE(f.dialogs.TextInputs().size(), 1);
+    QCOMPARE(f.Boxes().size(), accepted ? 2 : 1);
+    if (accepted) QVERIFY2(f.Boxes().last().contains("не указана причина"), qPrintable(f.Boxes().last()));
+    QVERIFY(Entries().isEmpty());
+    QVERIFY(f.AllUnlocked());
   }
 
   // After the defaults, the reference 0 and a reading of 0.5 at T1 give the
   // line through (0.5, 0) and (100, 100), computed in single precision.
   void AdjustAtT1() {
+    Reason();
     Page()->ACh1DefClick();
     Forget();
     f.simulator().SetLiveValue(1, 0.5);
     Field("ACh1T1SampleValue")->setText("0");
+    Reason();
     Button("ACh1T1Write")->click();
     QCOMPARE(f.Requests(), AdjustReads(1) + QStringList({"11:14;4;3;-0.502512574195862",
                                                          "11:18;4;3;1.00502514839172", "11:42;4;3;0.5",
@@ -88,6 +129,13 @@ class AdjustmentTest : public QObject {
     QCOMPARE(f.simulator().Adjustment(1, 50), 100.0f);
     QVERIFY(f.AllUnlocked());
     QCOMPARE(f.window->Panel(1), QStringLiteral("Нет обмена"));
+    // The values the adjustment read are the entry's values before.
+    const QList<History::TAuditEntry> entries = Entries();
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(AuditChangeLines(entries[1]),
+             QStringList({"ch1.offset 0 -0.502512574195862", "ch1.slope 1 1.00502514839172", "ch1.t1_reading 0 0.5",
+                          "ch1.t1_true 0 0"}));
+    QCOMPARE(entries[1].outcome, QStringLiteral("done"));
   }
 
   // T2 keeps the stored T1 point and writes 50 and 54; a true value is
@@ -97,6 +145,7 @@ class AdjustmentTest : public QObject {
     Field("ACh2T2SampleValue")->setText("60");
     f.simulator().SetAdjustment(2, 42, 0.0f);
     f.simulator().SetAdjustment(2, 46, 0.0f);
+    Reason();
     Page()->ACh2T2WriteClick();
     QCOMPARE(f.Requests(), AdjustReads(2) + QStringList({"11:14;5;3;0", "11:18;5;3;1.20000004768372",
                                                          "11:50;5;3;50", "11:54;5;3;60"}));
@@ -108,6 +157,7 @@ class AdjustmentTest : public QObject {
     Forget();
     f.simulator().SetLiveValue(2, 60.1);
     Field("ACh2T2SampleValue")->setText("20.1");
+    Reason();
     Page()->ACh2T2WriteClick();
     QCOMPARE(f.Requests(), AdjustReads(2) + QStringList({"11:14;5;3;0", "11:18;5;3;0.401331156492233",
                                                          "11:50;5;3;50.0833282470703",
@@ -139,8 +189,11 @@ class AdjustmentTest : public QObject {
     QFETCH(int, sensorClass);
     QFETCH(QString, button);
     SetClass(1, sensorClass);
+    if (!button.endsWith("Read")) Reason();
     Button(button)->click();
     QCOMPARE(f.Requests(), QStringList{"10:2;4;1"});
+    // Nothing was written: nothing to record.
+    QVERIFY(Entries().isEmpty());
     const QStringList boxes = f.Boxes();
     QCOMPARE(boxes.last(),
              QStringLiteral("ОШИБКА|Для данного типа датчика подстройка невозможна\rУстановите датчик ТС или ТП"));
@@ -175,8 +228,10 @@ class AdjustmentTest : public QObject {
     f.simulator().SetAdjustment(1, 18, slope);
     f.simulator().SetLiveValue(1, reading);
     Field("ACh1T1SampleValue")->setText(reference);
+    Reason();
     Button("ACh1T1Write")->click();
     QCOMPARE(f.Requests(), AdjustReads(1));
+    QVERIFY(Entries().isEmpty());
     QCOMPARE(f.Boxes(), QStringList({kQuestion, box}));
     QCOMPARE(f.simulator().Adjustment(1, 14), 0.0f);
     QCOMPARE(f.simulator().Adjustment(1, 42), 0.0f);
@@ -209,6 +264,7 @@ class AdjustmentTest : public QObject {
     f.simulator().SetLiveValue(1, 0.5);
     Field("ACh1T1SampleValue")->setText("0");
     f.simulator().AddOverride(11, "18;4;3;", "$9");
+    Reason();
     Button("ACh1T1Write")->click();
     QCOMPARE(f.Requests(), AdjustReads(1) + QStringList({"11:14;4;3;-0.502512574195862",
                                                          "11:18;4;3;1.00502514839172"}));
@@ -217,12 +273,17 @@ class AdjustmentTest : public QObject {
     QCOMPARE(f.simulator().Adjustment(1, 18), 1.0f);
     QVERIFY(f.AllUnlocked());
     QCOMPARE(f.window->Panel(1), QStringLiteral("Нет обмена"));
+    const QList<History::TAuditEntry> entries = Entries();
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries[0].outcome, QStringLiteral("refused"));
+    QCOMPARE(entries[0].outcomeText, QStringLiteral("Ошибка прибора ($9): Ошибка записи"));
   }
 
   // A garbled answer is a failure of the line: its box, then the link
   // check, with the controls unlocked.
   void LineFailure() {
     f.simulator().SetRawAnswer("!zz\r");
+    Reason();
     Button("ACh2Def")->click();
     QCOMPARE(f.Boxes(), QStringList({kDefaultsQuestion, "ОШИБКА|Ошибка при работе с COM-портом (-15)\rНеверная "
                                                         "длина посылки"}));

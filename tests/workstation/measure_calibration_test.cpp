@@ -10,6 +10,7 @@
 #include "measure/tab_set.h"
 #include "platform/spin_edit.h"
 #include "busy_slot.h"
+#include "audit_entries.h"
 #include "window_fixture.h"
 
 namespace {
@@ -137,8 +138,15 @@ class CalibrationTest : public QObject {
     QCOMPARE(Factor(1)->text(), QStringLiteral("1.00502512562814"));
 
     f.simulator().ClearRequests();
+    f.dialogs.QueueText(QStringLiteral("поверка"));
     Write(1)->click();
-    QCOMPARE(f.Requests(), QStringList({"10:2;4;1", "11:262;0;1;197", "8:8;1.00502512562814"}));
+    // The factor is read back for the audit trail after the class check.
+    QCOMPARE(f.Requests(), QStringList({"10:2;4;1", "9:8", "11:262;0;1;197", "8:8;1.00502512562814"}));
+    const QList<History::TAuditEntry> entries = AuditEntries(QStringLiteral("calibration.write"));
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(AuditChangeLines(entries[0]), QStringList{"voltage_factor 1 1.00502512562814"});
+    QCOMPARE(entries[0].reason, QStringLiteral("поверка"));
+    QCOMPARE(entries[0].outcome, QStringLiteral("done"));
     QCOMPARE(f.Boxes(), QStringList{kQuestion});
     QCOMPARE(f.dialogs.Messages().at(0).icon, TMsgIcon::Question);
     QCOMPARE(f.simulator().CalibrationFactor(8), 1.00502512562814f);
@@ -256,10 +264,10 @@ class CalibrationTest : public QObject {
     QTest::addColumn<QStringList>("requests");
     QTest::addColumn<QString>("box");
     QTest::newRow("write enable refused")
-        << 11 << "262;" << "$8" << QStringList({"10:2;4;1", "11:262;0;1;197"})
+        << 11 << "262;" << "$8" << QStringList({"10:2;4;1", "9:8", "11:262;0;1;197"})
         << "ОШИБКА|Ошибка прибора ($8)\rЗапись запрещена";
     QTest::newRow("factor refused") << 8 << "" << "$50"
-                                    << QStringList({"10:2;4;1", "11:262;0;1;197", "8:8;1.5"})
+                                    << QStringList({"10:2;4;1", "9:8", "11:262;0;1;197", "8:8;1.5"})
                                     << "ОШИБКА|Ошибка прибора ($50)\rЗначение вне диапазона";
     QTest::newRow("class unreadable") << 10 << "2;4;1" << "$10" << QStringList{"10:2;4;1"}
                                       << "ОШИБКА|Ошибка прибора ($10)\rОшибка чтения";
@@ -273,8 +281,13 @@ class CalibrationTest : public QObject {
     Select(1, kVoltage);
     Factor(1)->setText("1.5");
     f.simulator().AddOverride(command, prefix.toStdString(), answer.toStdString());
+    f.dialogs.QueueText(QStringLiteral("поверка"));
     Write(1)->click();
     QCOMPARE(f.Requests(), requests);
+    // A refused write is on record; a class that cannot be read wrote nothing.
+    const QList<History::TAuditEntry> entries = AuditEntries(QStringLiteral("calibration.write"));
+    QCOMPARE(entries.size(), requests.size() > 1 ? 1 : 0);
+    if (!entries.isEmpty()) QCOMPARE(entries[0].outcomeText, box.mid(7).replace('\r', ": "));
     QCOMPARE(f.Boxes(), QStringList({kQuestion, box}));
     QCOMPARE(f.simulator().CalibrationFactor(8), 1.0f);
     // A device error keeps the tab; no link check follows.

@@ -88,9 +88,10 @@ class StartupTest : public QObject {
     QCOMPARE(ini.ReadString("Measurement", "UseCh2", ""), QStringLiteral("1"));
     QCOMPARE(ini.ReadString("Program", "LastDir", "x"), QString());
     // The history of archive records: on, in the local file.
-    QCOMPARE(ini.ReadSection("History"), QStringList({"SaveArchive", "Database"}));
+    QCOMPARE(ini.ReadSection("History"), QStringList({"SaveArchive", "Database", "Operator"}));
     QCOMPARE(ini.ReadString("History", "SaveArchive", ""), QStringLiteral("1"));
     QCOMPARE(ini.ReadString("History", "Database", "x"), QString());
+    QCOMPARE(ini.ReadString("History", "Operator", "x"), QString());
 
     // Turned off and pointed at a server, it is so after a restart.
     f.TearDown();
@@ -99,11 +100,13 @@ class StartupTest : public QObject {
       TIniFile edit(f.program().path() + "/VKS4250ARM.ini");
       edit.WriteBool("History", "SaveArchive", false);
       edit.WriteString("History", "Database", "lab");
+      edit.WriteString("History", "Operator", "Иванова О. П.");
       edit.UpdateFile();
     }
     f.window->FormShow();
     QVERIFY(!f.preferences->SaveArchiveToHistory->isChecked());
     QCOMPARE(f.window->HistoryPreferences().database, QStringLiteral("lab"));
+    QCOMPARE(f.window->HistoryPreferences().operatorName, QStringLiteral("Иванова О. П."));
     QCOMPARE(f.window->HistoryPreferences().save, false);
   }
 

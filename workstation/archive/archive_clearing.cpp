@@ -240,15 +240,12 @@ class TArchiveClearing : public TExchangeWorker {
 void TArchivePage::ClearArchiveClick() {
   // The reason goes into the audit trail; without one nothing is sent.
   QString reason;
-  if (!TextInput(this, {QStringLiteral("Очистка архива"), QStringLiteral("&Причина очистки архива:"), QString()},
-                 &reason))
+  if (!AskAuditReason(this,
+                      {QStringLiteral("Очистка архива"), QStringLiteral("&Причина очистки архива:"),
+                       QStringLiteral("Архив не очищен: не указана причина очистки.\rУкажите причину, чтобы очистить "
+                                      "архив.")},
+                      &reason))
     return;
-  reason = reason.trimmed();
-  if (reason.isEmpty()) {
-    MessageBox(this, QStringLiteral("Архив не очищен: не указана причина очистки.\rУкажите причину, чтобы очистить архив."),
-               kWarningTitle, TMsgIcon::Warning);
-    return;
-  }
   const TStation::TClearingPreferences preferences = station_.ClearingPreferences();
   TWorker::StartIn<TArchiveClearing>(Shell().ClearingThread, station_, this, preferences.readBefore,
                                      preferences.readBefore && preferences.restore, reason);

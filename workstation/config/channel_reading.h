@@ -9,7 +9,22 @@
 
 class TChannelEditor;
 
-class TChannalConfReceiving : public TExchangeWorker {
+// The channel's values as the instrument answers them; the write reads
+// them back through it too, for the audit trail.
+class TChannelExchange : public TExchangeWorker {
+ protected:
+  TChannelExchange(TStation& station, QString action, int channel)
+      : TExchangeWorker(station, std::move(action)), channel_(channel) {}
+
+  // One byte parameter of the channel as a whole decimal number.
+  bool ReadByte(int address, int& value);
+  // The whole user sensor block, its six pieces each announced by its length.
+  bool ReadUserBlock(UserSensorBlock::TImage* image);
+
+  const int channel_;
+};
+
+class TChannalConfReceiving : public TChannelExchange {
  public:
   // The page of the channel is fixed for the whole operation, whatever page
   // comes to the front meanwhile.
@@ -19,10 +34,6 @@ class TChannalConfReceiving : public TExchangeWorker {
   bool Sequence() override;
 
  private:
-  // One byte parameter of the channel as a whole decimal number.
-  bool ReadByte(int address, int& value);
-
   TChannelEditor* editor_;
-  int channel_;
   UserSensorBlock::TImage image_{};
 };

@@ -8,6 +8,7 @@
 #include "channel_editor.h"
 #include "coefficient_grid.h"
 #include "configuration_page.h"
+#include "exchange/audit_entry.h"
 #include "exchange/boxes.h"
 #include "instrument/error_texts.h"
 #include "instrument/number_format.h"
@@ -95,9 +96,8 @@ void CollectPolynomial(TCollector& c, TSpinEdit* power, TSpinEdit* left, TSpinEd
 }  // namespace
 
 TChannalConfSending::TChannalConfSending(TStation& station, TChannelEditor* editor)
-    : TExchangeWorker(station, QStringLiteral("Запись конфигурационных параметров в прибор")),
-      editor_(editor),
-      channel_(editor->Channel()) {}
+    : TChannelExchange(station, QStringLiteral("Запись конфигурационных параметров в прибор"), editor->Channel()),
+      editor_(editor) {}
 
 TChannelEditor::TChannelValues TChannelEditor::ValuesToWrite() const {
   TChannelValues v;
@@ -155,21 +155,54 @@ bool TChannalConfSending::Validate() {
   return false;
 }
 
-bool TChannalConfSending::Sequence() {
-  const auto byte = [](const TParameter& p, int value) { return p.WriteData(QByteArray::number(value)); };
-  if (!Write(byte(Param::SensorCode(channel_), values_.sensor)) ||
-      !Write(byte(Param::SensorNumber(channel_), values_.sensorNumber)) ||
-      !Write(byte(Param::Precision(channel_), values_.precision)) ||
-      !Write(byte(Param::Averaging(channel_), values_.averaging)) ||
-      !Write(byte(Param::SensorClass(channel_), values_.sensorClass)))
-    return false;
-  if (!values_.user) return true;
-  // The block is written directly: no length announces a write.
-  for (const UserSensorBlock::TPiece& piece : UserSensorBlock::kPieces) {
-    const TParameter block{piece.address, ChannelMemory(channel_), TParamType::Block};
-    if (!Write(block.WriteData(UserSensorBlock::PieceHex(values_.block, piece)))) return false;
+bool TChannalConfSending::ReadBack(QList<History::TAuditChange>* changes) {
+  const std::pair<const char*, std::pair<TParameter, int>> bytes[] = {
+      {"sensor", {Param::SensorCode(channel_), values_.sensor}},
+      {"sensor_number", {Param::SensorNumber(channel_), values_.sensorNumber}},
+      {"precision", {Param::Precision(channel_), values_.precision}},
+      {"averaging", {Param::Averaging(channel_), values_.averaging}},
+      {"sensor_class", {Param::SensorClass(channel_), values_.sensorClass}}};
+  const QString prefix = QStringLiteral("ch%1.").arg(channel_);
+  for (const auto& [name, value] : bytes) {
+    int before = 0;
+    if (!ReadByte(value.first.address, before)) return false;
+    changes->append({prefix + QLatin1String(name), QString::number(before), QString::number(value.second)});
   }
+  if (!values_.user) return true;
+  UserSensorBlock::TImage before{};
+  if (!ReadUserBlock(&before)) return false;
+  const auto hex = [](const UserSensorBlock::TImage& image) {
+    return QByteArray(reinterpret_cast<const char*>(image.data()), int(image.size())).toHex().toUpper();
+  };
+  changes->append({prefix + QStringLiteral("user_sensor"), QString::fromLatin1(hex(before)),
+                   QString::fromLatin1(hex(values_.block))});
   return true;
+}
+
+bool TChannalConfSending::Sequence() {
+  History::TAuditRecord record;
+  if (!OpenAuditRecord(Station(), History::TAuditOperation::ChannelWrite, QString(),
+                       QStringLiteral("Записать конфигурацию канала в прибор без записи в журнал?"), &record))
+    return true;
+  if (record.IsOpen()) {
+    QList<History::TAuditChange> changes;
+    if (!ReadBack(&changes)) return FinishAuditRecord(&record, Session(), false);
+    record.Entry().changes = changes;
+  }
+  const auto byte = [](const TParameter& p, int value) { return p.WriteData(QByteArray::number(value)); };
+  bool written = Write(byte(Param::SensorCode(channel_), values_.sensor)) &&
+                 Write(byte(Param::SensorNumber(channel_), values_.sensorNumber)) &&
+                 Write(byte(Param::Precision(channel_), values_.precision)) &&
+                 Write(byte(Param::Averaging(channel_), values_.averaging)) &&
+                 Write(byte(Param::SensorClass(channel_), values_.sensorClass));
+  // The block is written directly: no length announces a write.
+  if (values_.user)
+    for (const UserSensorBlock::TPiece& piece : UserSensorBlock::kPieces) {
+      if (!written) break;
+      const TParameter block{piece.address, ChannelMemory(channel_), TParamType::Block};
+      written = Write(block.WriteData(UserSensorBlock::PieceHex(values_.block, piece)));
+    }
+  return FinishAuditRecord(&record, Session(), written);
 }
 
 void TConfigurationPage::WriteChannalConfClick() {

@@ -5,9 +5,12 @@
 #pragma once
 
 #include "channel_editor.h"
-#include "exchange/worker_frame.h"
+#include "channel_reading.h"
+#include "history/audit_trail.h"
 
-class TChannalConfSending : public TExchangeWorker {
+// The values the channel had are read back first for the audit trail (the
+// user sensor block only when a user sensor is written).
+class TChannalConfSending : public TChannelExchange {
  public:
   // The page of the channel is fixed for the whole operation, whatever page comes to the
   // front meanwhile.
@@ -21,7 +24,9 @@ class TChannalConfSending : public TExchangeWorker {
   bool Sequence() override;
 
  private:
+  // The values before, read back, as the entry's changes.
+  bool ReadBack(QList<History::TAuditChange>* changes);
+
   TChannelEditor* editor_;
-  int channel_;
   TChannelEditor::TChannelValues values_;
 };

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and writing the instrument settings: TConfReceiving puts each
-// value into its control before it asks for the next; TConfSending opens
-// the write with 197 at the write enable, sends the five values and closes
-// with 49 at the mode byte.
+// value into its control before it asks for the next; TConfSending reads
+// the five values back for the audit trail, opens the write with 197 at the
+// write enable, sends the five values and closes with 49 at the mode byte.
 #include "instrument/answer_data.h"
+#include "exchange/audit_entry.h"
 #include "exchange/boxes.h"
 #include "instrument/error_texts.h"
 #include "instrument/parameters.h"
@@ -15,11 +16,32 @@
 
 namespace {
 
-class TConfReceiving : public TExchangeWorker {
+// Reads the settings one value at a time, as the instrument keeps them.
+class TConfExchange : public TExchangeWorker {
+ protected:
+  using TExchangeWorker::TExchangeWorker;
+
+  bool ReadValue(const TParameter& parameter, int* value) {
+    if (!Read(parameter.ReadData(), answer_)) return false;
+    if (!WholeNumberAnswer(answer_, value)) return UnusableAnswer(answer_);
+    return true;
+  }
+
+  // The number may come with more digits than a byte holds.
+  bool ReadDeviceNumber(int* value) {
+    if (!Session().Exchange(Cmd::Read, Param::DeviceNumber.ReadData(), TAnswerKind::Unbounded, answer_)) return false;
+    if (const QString why = DeviceNumberAnswer(answer_, value); !why.isEmpty()) return UnusableAnswer(answer_, why);
+    return true;
+  }
+
+ private:
+  QByteArray answer_;
+};
+
+class TConfReceiving : public TConfExchange {
  public:
   TConfReceiving(TStation& station, TSettingsGroup* group)
-      : TExchangeWorker(station, QStringLiteral("Чтение конфигурационных параметров из прибора")),
-        group_(group) {}
+      : TConfExchange(station, QStringLiteral("Чтение конфигурационных параметров из прибора")), group_(group) {}
 
  protected:
   bool Sequence() override {
@@ -34,17 +56,15 @@ class TConfReceiving : public TExchangeWorker {
  private:
   template <class F>
   bool Step(const TParameter& parameter, F set) {
-    if (!Read(parameter.ReadData(), answer_)) return false;
     int value = 0;
-    if (!WholeNumberAnswer(answer_, &value)) return UnusableAnswer(answer_);
+    if (!ReadValue(parameter, &value)) return false;
     Ui([&set, value] { set(value); });
     return true;
   }
 
   bool DeviceNumberStep() {
-    if (!Session().Exchange(Cmd::Read, Param::DeviceNumber.ReadData(), TAnswerKind::Unbounded, answer_)) return false;
     int value = 0;
-    if (const QString why = DeviceNumberAnswer(answer_, &value); !why.isEmpty()) return UnusableAnswer(answer_, why);
+    if (!ReadDeviceNumber(&value)) return false;
     Ui([this, value] { group_->ShowDeviceNumber(value); });
     // The archive's downloads through this port are filed under it.
     Station().SetDeviceNumberRead(Station().PortName(), value);
@@ -52,13 +72,14 @@ class TConfReceiving : public TExchangeWorker {
   }
 
   TSettingsGroup* group_;
-  QByteArray answer_;
 };
 
-class TConfSending : public TExchangeWorker {
+// Writes the settings; the values they had are read back first for the
+// audit trail.
+class TConfSending : public TConfExchange {
  public:
   TConfSending(TStation& station, TSettingsGroup* group)
-      : TExchangeWorker(station, QStringLiteral("Запись конфигурационных параметров в прибор")), group_(group) {}
+      : TConfExchange(station, QStringLiteral("Запись конфигурационных параметров в прибор")), group_(group) {}
 
  protected:
   // An emptied number field or a list without a choice would send a value
@@ -72,14 +93,37 @@ class TConfSending : public TExchangeWorker {
   }
 
   bool Sequence() override {
+    History::TAuditRecord record;
+    if (!OpenAuditRecord(Station(), History::TAuditOperation::SettingsWrite, QString(),
+                         QStringLiteral("Записать настройки в прибор без записи в журнал?"), &record))
+      return true;
+    const int indication = TSettingsGroup::IndicationCode(values_.indicationMode);
+    if (record.IsOpen()) {
+      int before[5] = {};
+      if (!ReadDeviceNumber(&before[0]) || !ReadValue(Param::ArchivationPeriod, &before[1]) ||
+          !ReadValue(Param::Contrast, &before[2]) || !ReadValue(Param::AutoOff, &before[3]) ||
+          !ReadValue(Param::IndicationMode, &before[4]))
+        return FinishAuditRecord(&record, Session(), false);
+      // The entry names the instrument by the number it had.
+      record.Entry().instrument = before[0];
+      const auto change = [](const char* name, int was, int now) {
+        return History::TAuditChange{QString::fromLatin1(name), QString::number(was), QString::number(now)};
+      };
+      record.Entry().changes = {change("device_number", before[0], values_.deviceNumber),
+                                change("archiving_period", before[1], values_.archivationPeriod),
+                                change("contrast", before[2], values_.contrast),
+                                change("auto_off", before[3], values_.autoOff),
+                                change("indication_mode", before[4], indication)};
+    }
     const auto value = [](int v) { return QByteArray::number(v); };
-    return Write(Param::WriteEnable.WriteData(value(Param::kWriteEnable))) &&
-           Write(Param::DeviceNumber.WriteData(value(values_.deviceNumber))) &&
-           Write(Param::ArchivationPeriod.WriteData(value(values_.archivationPeriod))) &&
-           Write(Param::Contrast.WriteData(value(values_.contrast))) &&
-           Write(Param::AutoOff.WriteData(value(values_.autoOff))) &&
-           Write(Param::IndicationMode.WriteData(value(TSettingsGroup::IndicationCode(values_.indicationMode)))) &&
-           Write(Param::ModeByte.WriteData(value(Param::kModeSettingsWritten)));
+    const bool written = Write(Param::WriteEnable.WriteData(value(Param::kWriteEnable))) &&
+                         Write(Param::DeviceNumber.WriteData(value(values_.deviceNumber))) &&
+                         Write(Param::ArchivationPeriod.WriteData(value(values_.archivationPeriod))) &&
+                         Write(Param::Contrast.WriteData(value(values_.contrast))) &&
+                         Write(Param::AutoOff.WriteData(value(values_.autoOff))) &&
+                         Write(Param::IndicationMode.WriteData(value(indication))) &&
+                         Write(Param::ModeByte.WriteData(value(Param::kModeSettingsWritten)));
+    return FinishAuditRecord(&record, Session(), written);
   }
 
  private:

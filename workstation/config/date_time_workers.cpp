@@ -91,7 +91,7 @@ class TClockWriting : public TClockExchange {
       return true;
     const bool audited = record.IsOpen();
     TClockReading before;
-    if (audited && !ReadClock(&before)) return Finish(&record, false);
+    if (audited && !ReadClock(&before)) return FinishAuditRecord(&record, Session(), false);
     const TMoment moment = TakeDateTime();
     const QByteArray block = ClockDateInRange(moment.date) ? ClockBlock(moment.date, moment.time) : QByteArray();
     if (block.isEmpty()) {
@@ -105,14 +105,7 @@ class TClockWriting : public TClockExchange {
                                  History::AuditClockText(moment.date, moment.time)}};
     const bool written = Write(Param::ClockBlock.WriteData(HexDigits(block))) &&
                          Write(Param::ClockControl.WriteData(QByteArray("0")));
-    return audited ? Finish(&record, written) : written;
-  }
-
- private:
-  // The entry with the outcome of the exchanges; the sequence's result.
-  bool Finish(History::TAuditRecord* record, bool written) {
-    FinishAuditRecord(record, SessionOutcome(Session()), Session().FailureText());
-    return written;
+    return FinishAuditRecord(&record, Session(), written);
   }
 };
 

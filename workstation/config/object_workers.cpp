@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and writing the user object names. Every name write is opened by
-// 197 at the write enable, since memory 3 takes writes only after it.
+// 197 at the write enable, since memory 3 takes writes only after it; the
+// names are read back before a write for the audit trail.
 #include "instrument/answer_data.h"
+#include "exchange/audit_entry.h"
 #include "exchange/boxes.h"
 #include "instrument/error_texts.h"
 #include "instrument/parameters.h"
@@ -14,34 +16,45 @@
 
 namespace {
 
-class TObjectsReceiving : public TExchangeWorker {
+// Reads the names: the block length 16, then each name as a block.
+class TObjectsExchange : public TExchangeWorker {
+ protected:
+  using TExchangeWorker::TExchangeWorker;
+
+  // `take` gets each name as soon as it is read.
+  template <class F>
+  bool ReadNames(F take) {
+    if (!Write(Param::BlockLength.WriteData(QByteArray::number(kObjectNameBytes)))) return false;
+    QByteArray answer;
+    for (int n = 1; n <= kUserObjects; ++n) {
+      if (!ReadBlock(Param::UserObjectName(n).ReadData(), answer)) return false;
+      QByteArray bytes;
+      if (!HexBlockAnswer(answer, kObjectNameBytes, &bytes)) return UnusableAnswer(answer);
+      take(n, DecodeObjectName(bytes));
+    }
+    return true;
+  }
+};
+
+class TObjectsReceiving : public TObjectsExchange {
  public:
   TObjectsReceiving(TStation& station, TUserObjectsGroup* group)
-      : TExchangeWorker(station, QStringLiteral("Чтение пользовательских объектов")), group_(group) {}
+      : TObjectsExchange(station, QStringLiteral("Чтение пользовательских объектов")), group_(group) {}
 
  protected:
   bool Sequence() override {
-    if (!Write(Param::BlockLength.WriteData(QByteArray::number(kObjectNameBytes)))) return false;
-    for (int n = 1; n <= kUserObjects; ++n) {
-      if (!ReadBlock(Param::UserObjectName(n).ReadData(), answer_)) return false;
-      QByteArray bytes;
-      if (!HexBlockAnswer(answer_, kObjectNameBytes, &bytes)) return UnusableAnswer(answer_);
-      const QString name = DecodeObjectName(bytes);
-      // Each name is shown before the next request.
-      Ui([this, n, &name] { group_->SetObjectName(n, name); });
-    }
-    return true;
+    // Each name is shown before the next request.
+    return ReadNames([this](int n, const QString& name) { Ui([this, n, &name] { group_->SetObjectName(n, name); }); });
   }
 
  private:
   TUserObjectsGroup* group_;
-  QByteArray answer_;
 };
 
-class TObjectsSending : public TExchangeWorker {
+class TObjectsSending : public TObjectsExchange {
  public:
   TObjectsSending(TStation& station, TUserObjectsGroup* group)
-      : TExchangeWorker(station, QStringLiteral("Запись пользовательских объектов")), group_(group) {}
+      : TObjectsExchange(station, QStringLiteral("Запись пользовательских объектов")), group_(group) {}
 
  protected:
   // All names are checked before the link or the port is touched; the
@@ -63,12 +76,27 @@ class TObjectsSending : public TExchangeWorker {
     return true;
   }
 
+  // The names the instrument had are read back first for the audit trail.
   bool Sequence() override {
-    for (int n = 1; n <= kUserObjects; ++n) {
-      if (!Write(Param::WriteEnable.WriteData(QByteArray::number(Param::kWriteEnable)))) return false;
-      if (!Write(Param::UserObjectName(n).WriteData(ObjectNameHex(names_[n - 1])))) return false;
+    History::TAuditRecord record;
+    if (!OpenAuditRecord(Station(), History::TAuditOperation::ObjectsWrite, QString(),
+                         QStringLiteral("Записать пользовательские объекты в прибор без записи в журнал?"), &record))
+      return true;
+    if (record.IsOpen()) {
+      QList<History::TAuditChange>& changes = record.Entry().changes;
+      const bool read = ReadNames([&](int n, const QString& name) {
+        changes.append({QStringLiteral("object_%1").arg(n), name, names_[n - 1]});
+      });
+      if (!read) {
+        changes.clear();
+        return FinishAuditRecord(&record, Session(), false);
+      }
     }
-    return true;
+    bool written = true;
+    for (int n = 1; n <= kUserObjects && written; ++n)
+      written = Write(Param::WriteEnable.WriteData(QByteArray::number(Param::kWriteEnable))) &&
+                Write(Param::UserObjectName(n).WriteData(ObjectNameHex(names_[n - 1])));
+    return FinishAuditRecord(&record, Session(), written);
   }
 
  private:

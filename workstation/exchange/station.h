@@ -81,6 +81,7 @@ class TStation {
   struct THistoryPreferences {
     bool save = true;
     QString database;
+    QString operatorName;  // who works at this desk, for the audit trail (may be empty)
   };
   virtual THistoryPreferences HistoryPreferences() const = 0;
 

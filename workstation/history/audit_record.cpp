@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audit_record.h"
 
+#include <QRegularExpression>
+#include <iterator>
+
 namespace History {
 
 QString AuditClockText(const QDate& date, const QTime& time) {
@@ -10,6 +13,54 @@ QString AuditClockText(const QDate& date, const QTime& time) {
 
 namespace {
 
+struct TChangeName {
+  const char* name;
+  const char* text;
+};
+// Values of the instrument as a whole and of the history.
+const TChangeName kNames[] = {
+    {"clock", "часы прибора"},
+    {"device_number", "номер прибора"},
+    {"archiving_period", "период архивации, с"},
+    {"contrast", "контраст"},
+    {"auto_off", "автовыключение"},
+    {"indication_mode", "режим индикации"},
+    {"voltage_factor", "калибровочный коэффициент напряжения"},
+    {"backup_file", "копия архива"},
+    {"backup_sha256", "SHA-256 копии архива"},
+    {"schema", "версия схемы истории"},
+    {"file", "файл"},
+    {"file_sha256", "SHA-256 файла"},
+    {"source", "источник"},
+    {"records_read", "записей считано"},
+    {"records_new", "новых записей"},
+    {"records_known", "записей уже было"},
+    {"records_blank", "пустых записей"},
+    {"records_bad_crc", "записей с ошибкой CRC"},
+};
+// Values of one channel, "chN." before them.
+const TChangeName kChannelNames[] = {
+    {"sensor", "датчик"},
+    {"sensor_number", "номер датчика"},
+    {"precision", "точность"},
+    {"averaging", "усреднения"},
+    {"sensor_class", "класс датчика"},
+    {"user_sensor", "блок пользовательского датчика"},
+    {"resistance_factor", "калибровочный коэффициент сопротивления"},
+    {"offset", "смещение подстроечной прямой"},
+    {"slope", "наклон подстроечной прямой"},
+    {"t1_reading", "T1, измеренное значение"},
+    {"t1_true", "T1, образцовое значение"},
+    {"t2_reading", "T2, измеренное значение"},
+    {"t2_true", "T2, образцовое значение"},
+};
+
+const char* Find(const TChangeName* first, const TChangeName* last, const QString& name) {
+  for (const TChangeName* n = first; n != last; ++n)
+    if (name == QLatin1String(n->name)) return n->text;
+  return nullptr;
+}
+
 // A reason goes on inside a sentence: without its own full stop.
 QString Inner(QString reason) {
   reason = reason.trimmed();
@@ -18,6 +69,18 @@ QString Inner(QString reason) {
 }
 
 }  // namespace
+
+QString AuditChangeNameText(const QString& name) {
+  if (const char* text = Find(std::begin(kNames), std::end(kNames), name)) return QString::fromUtf8(text);
+  static const QRegularExpression object(QStringLiteral("^object_([0-9]+)$"));
+  if (const QRegularExpressionMatch m = object.match(name); m.hasMatch())
+    return QStringLiteral("объект %1").arg(m.captured(1));
+  static const QRegularExpression channel(QStringLiteral("^ch([0-9])\\.(.+)$"));
+  if (const QRegularExpressionMatch m = channel.match(name); m.hasMatch())
+    if (const char* text = Find(std::begin(kChannelNames), std::end(kChannelNames), m.captured(2)))
+      return QStringLiteral("канал %1: %2").arg(m.captured(1), QString::fromUtf8(text));
+  return name;
+}
 
 QString AuditUnwritableText(const QString& reason) {
   return QStringLiteral("Журнал изменений недоступен для записи: %1").arg(Inner(reason));

@@ -25,6 +25,10 @@ namespace History {
 // clock whose date or time could not be read: "?".
 QString AuditClockText(const QDate& date, const QTime& time);
 
+// A change's name as the operator reads it ("ch1.sensor": "Канал 1:
+// датчик"); a name this program does not know is shown as it is.
+QString AuditChangeNameText(const QString& name);
+
 // What the operator is told when the trail cannot take an entry.
 QString AuditUnwritableText(const QString& reason);
 // What the operator is told when the entry of a write done could not be

@@ -32,6 +32,7 @@ struct TOperationName {
 const TOperationName kOperations[] = {
     {TAuditOperation::ClockSet, "clock.set", "установка часов прибора"},
     {TAuditOperation::SettingsWrite, "settings.write", "запись настроек прибора"},
+    {TAuditOperation::ObjectsWrite, "objects.write", "запись пользовательских объектов"},
     {TAuditOperation::ChannelWrite, "channel.write", "запись настроек канала"},
     {TAuditOperation::ArchiveClear, "archive.clear", "удаление архива прибора"},
     {TAuditOperation::AdjustmentWrite, "adjustment.write", "запись поправок"},

@@ -48,6 +48,7 @@ namespace History {
 enum class TAuditOperation {
   ClockSet,
   SettingsWrite,
+  ObjectsWrite,
   ChannelWrite,
   ArchiveClear,
   AdjustmentWrite,

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "instrument/adjustment_line.h"
+#include "exchange/audit_entry.h"
 #include "exchange/boxes.h"
 #include "exchange/exchange_session.h"
 #include "exchange/station.h"
@@ -198,26 +199,36 @@ void TAdjustmentPage::AdjustClick(TChannel& ch, int point) {
     return;
   }
   if (!Confirmed(QStringLiteral("Провести подстройку прибора?"))) return;
+  QString reason;
+  if (!AskAuditReason(this,
+                      {QStringLiteral("Подстройка прибора"), QStringLiteral("&Причина подстройки:"),
+                       QStringLiteral("Подстройка не проведена: не указана причина.\rУкажите причину, чтобы провести "
+                                      "подстройку.")},
+                      &reason))
+    return;
+  History::TAuditRecord record;
+  if (!OpenAuditRecord(station_, History::TAuditOperation::AdjustmentWrite, reason,
+                       QStringLiteral("Провести подстройку без записи в журнал?"), &record))
+    return;
 
   TExchangeSession x(station_, TExchangeSession::InHandler(QStringLiteral("Запись подстроечных коэффициентов"), true));
   if (!x.Open() || !ClassCheck(x, ch)) return x.Report();
+  // From here on a failure is the entry's outcome.
+  const auto fail = [&] {
+    FinishAuditRecord(&record, x, false);
+    x.Report();
+  };
   // Both points and the line, in the instrument's order; the point being
-  // replaced is read as well but not used.
+  // replaced is read as well but not used. They are the entry's values
+  // before.
   const int n = ch.number;
   float values[6] = {};
-  const TParameter read[6] = {Param::AdjustRead1(n), Param::AdjustTrue1(n), Param::AdjustRead2(n),
-                              Param::AdjustTrue2(n), Param::AdjustOffset(n), Param::AdjustSlope(n)};
-  for (int i = 0; i < 6; ++i) {
-    double value = 0;
-    // DeviceErrorText lets only values below 10000 in magnitude through.
-    if (!x.ReadNumber(Cmd::Read, read[i].ReadData(), value)) return x.Report();
-    values[i] = static_cast<float>(value);
-  }
+  if (!ReadAdjustment(x, n, values)) return fail();
   const TAdjustPoint t1{values[0], values[1]};
   const TAdjustPoint t2{values[2], values[3]};
   const TAdjustLine line{values[4], values[5]};
   double reading = 0;
-  if (!x.ReadNumber(Cmd::ReadValue, QByteArray::number(n), reading)) return x.Report();
+  if (!x.ReadNumber(Cmd::ReadValue, QByteArray::number(n), reading)) return fail();
   // The reading as the field now shows it is the one adjusted.
   p.measured->SetFloatValue(reading);
   const float measured = static_cast<float>(p.measured->FloatValue());
@@ -245,26 +256,78 @@ void TAdjustmentPage::AdjustClick(TChannel& ch, int point) {
 
   const TParameter pointReading = first ? Param::AdjustRead1(n) : Param::AdjustRead2(n);
   const TParameter pointTrue = first ? Param::AdjustTrue1(n) : Param::AdjustTrue2(n);
+  const int at = first ? 0 : 2;  // the point's place among the values read
+  const QString prefix = QStringLiteral("ch%1.").arg(n), t = first ? QStringLiteral("t1_") : QStringLiteral("t2_");
+  record.Entry().changes = {
+      {prefix + "offset", QString::fromLatin1(FloatText(values[4])), QString::fromLatin1(FloatText(result.line.offset))},
+      {prefix + "slope", QString::fromLatin1(FloatText(values[5])), QString::fromLatin1(FloatText(result.line.slope))},
+      {prefix + t + "reading", QString::fromLatin1(FloatText(values[at])),
+       QString::fromLatin1(FloatText(result.point.reading))},
+      {prefix + t + "true", QString::fromLatin1(FloatText(values[at + 1])),
+       QString::fromLatin1(FloatText(result.point.trueValue))}};
   // What was written before a failure stays written.
   if (!x.Write(Param::AdjustOffset(n).WriteData(FloatText(result.line.offset))) ||
       !x.Write(Param::AdjustSlope(n).WriteData(FloatText(result.line.slope))) ||
       !x.Write(pointReading.WriteData(FloatText(result.point.reading))) ||
       !x.Write(pointTrue.WriteData(FloatText(result.point.trueValue))))
-    return x.Report();
+    return fail();
+  FinishAuditRecord(&record, x, true);
 }
 
 void TAdjustmentPage::DefaultsClick(TChannel& ch) {
   if (TExchangeSession::PortBusy()) return;
   if (!Confirmed(QStringLiteral("Записать значения по умолчанию?"))) return;
+  QString reason;
+  if (!AskAuditReason(this,
+                      {QStringLiteral("Запись значений по умолчанию"),
+                       QStringLiteral("&Причина записи значений по умолчанию:"),
+                       QStringLiteral("Значения по умолчанию не записаны: не указана причина.\rУкажите причину, чтобы "
+                                      "записать их.")},
+                      &reason))
+    return;
+  History::TAuditRecord record;
+  if (!OpenAuditRecord(station_, History::TAuditOperation::AdjustmentWrite, reason,
+                       QStringLiteral("Записать значения по умолчанию без записи в журнал?"), &record))
+    return;
   TExchangeSession x(station_, TExchangeSession::InHandler(QStringLiteral("Запись подстроечных коэффициентов по умолчанию"), true));
   if (!x.Open() || !ClassCheck(x, ch)) return x.Report();
+  const auto fail = [&] {
+    FinishAuditRecord(&record, x, false);
+    x.Report();
+  };
   const int n = ch.number;
-  // The identity line through (0, 0) and (100, 100), in fixed texts.
-  const std::pair<TParameter, const char*> defaults[] = {
-      {Param::AdjustOffset(n), "0.0"}, {Param::AdjustSlope(n), "1.0"},  {Param::AdjustRead1(n), "0.0"},
-      {Param::AdjustTrue1(n), "0.0"},  {Param::AdjustRead2(n), "100.0"}, {Param::AdjustTrue2(n), "100.0"}};
-  for (const auto& [parameter, text] : defaults)
-    if (!x.Write(parameter.WriteData(text))) return x.Report();
+  // The identity line through (0, 0) and (100, 100), in fixed texts, in the
+  // order the values are read.
+  const char* const defaults[6] = {"0.0", "0.0", "100.0", "100.0", "0.0", "1.0"};
+  if (record.IsOpen()) {
+    // Read back for the entry: this write reads nothing else.
+    float values[6] = {};
+    if (!ReadAdjustment(x, n, values)) return fail();
+    const QString prefix = QStringLiteral("ch%1.").arg(n);
+    const char* const names[6] = {"t1_reading", "t1_true", "t2_reading", "t2_true", "offset", "slope"};
+    // In the order they are written: the line first.
+    for (int i : {4, 5, 0, 1, 2, 3})
+      record.Entry().changes.append({prefix + QLatin1String(names[i]), QString::fromLatin1(FloatText(values[i])),
+                                     QString::fromLatin1(defaults[i])});
+  }
+  const TParameter written[6] = {Param::AdjustOffset(n), Param::AdjustSlope(n), Param::AdjustRead1(n),
+                                 Param::AdjustTrue1(n),  Param::AdjustRead2(n), Param::AdjustTrue2(n)};
+  const int order[6] = {4, 5, 0, 1, 2, 3};
+  for (int i = 0; i < 6; ++i)
+    if (!x.Write(written[i].WriteData(defaults[order[i]]))) return fail();
+  FinishAuditRecord(&record, x, true);
+}
+
+bool TAdjustmentPage::ReadAdjustment(TExchangeSession& x, int n, float values[6]) {
+  const TParameter read[6] = {Param::AdjustRead1(n), Param::AdjustTrue1(n), Param::AdjustRead2(n),
+                              Param::AdjustTrue2(n), Param::AdjustOffset(n), Param::AdjustSlope(n)};
+  for (int i = 0; i < 6; ++i) {
+    double value = 0;
+    // DeviceErrorText lets only values below 10000 in magnitude through.
+    if (!x.ReadNumber(Cmd::Read, read[i].ReadData(), value)) return false;
+    values[i] = static_cast<float>(value);
+  }
+  return true;
 }
 
 TExchangeControlList TAdjustmentPage::ExchangeControls() const {

@@ -73,6 +73,9 @@ class TAdjustmentPage : public QWidget {
   // False when the sensor class could not be read (the failure is recorded
   // in `x`) or is not a temperature sensor (the warning is shown).
   bool ClassCheck(TExchangeSession& x, const TChannel& ch);
+  // The channel's two points and line as the instrument holds them: T1
+  // measured and true, T2 measured and true, the offset and the slope.
+  static bool ReadAdjustment(TExchangeSession& x, int n, float values[6]);
 
   TStation& station_;
   std::array<TChannel, 2> channels_{};

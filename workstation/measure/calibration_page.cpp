@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "exchange/audit_entry.h"
 #include "exchange/boxes.h"
 #include "exchange/exchange_session.h"
 #include "exchange/station.h"
@@ -296,16 +297,41 @@ void TCalibrationPage::WriteClick(TChannel& ch) {
     return;
   }
   if (!Confirmed(QStringLiteral("Записать калибровочный коэффициент в прибор?"))) return;
+  // The reason and the trail before anything is sent.
+  QString reason;
+  if (!AskAuditReason(this,
+                      {QStringLiteral("Запись калибровочного коэффициента"),
+                       QStringLiteral("&Причина записи коэффициента:"),
+                       QStringLiteral("Коэффициент не записан: не указана причина.\rУкажите причину, чтобы записать "
+                                      "коэффициент.")},
+                      &reason))
+    return;
+  History::TAuditRecord record;
+  if (!OpenAuditRecord(station_, History::TAuditOperation::CalibrationWrite, reason,
+                       QStringLiteral("Записать калибровочный коэффициент в прибор без записи в журнал?"), &record))
+    return;
   TExchangeSession x(station_, TExchangeSession::InHandler(QStringLiteral("Запись минимального значения эмулируемой величины"), true));
   if (!OpenedForChannel(x, ch)) return;
-  if (!x.Write(Param::WriteEnable.WriteData(QByteArray::number(Param::kWriteEnable))))
-    return x.Report();
+  const auto fail = [&] {
+    FinishAuditRecord(&record, x, false);
+    x.Report();
+  };
+  if (record.IsOpen()) {
+    // The factor the instrument holds, read back for the entry.
+    double before = 0;
+    if (!x.ReadNumber(Cmd::ReadFactor, QByteArray::number(index), before)) return fail();
+    const QString name = index == FactorIndex(1, kVoltageTab) ? QStringLiteral("voltage_factor")
+                                                              : QStringLiteral("ch%1.resistance_factor").arg(ch.number);
+    record.Entry().changes = {{name, FormatNumber(before), FormatNumber(factor)}};
+  }
+  if (!x.Write(Param::WriteEnable.WriteData(QByteArray::number(Param::kWriteEnable)))) return fail();
   // The factor's acknowledgement is checked like every other write: a
   // refused factor must not pass for a written one.
   const QByteArray factorData = QByteArray::number(index) + ';' + FormatNumber(factor).toLatin1();
   QByteArray acknowledgement;
   if (!x.Exchange(Cmd::WriteFactor, factorData, TExchangeSession::TAnswer::Acknowledgement, acknowledgement))
-    return x.Report();
+    return fail();
+  FinishAuditRecord(&record, x, true);
 }
 
 TExchangeControlList TCalibrationPage::ExchangeControls() const {

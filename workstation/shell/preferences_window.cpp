@@ -56,8 +56,15 @@ TPreferencesWindow::TPreferencesWindow(QWidget* parent) : QDialog(parent) {
                                              "на этом компьютере"));
   auto* databaseLabel = new QLabel(QStringLiteral("Служба PostgreSQL:"), history);
   databaseLabel->setBuddy(HistoryDatabase);
+  AuditOperator = new QLineEdit(history);
+  AuditOperator->setObjectName("AuditOperator");
+  AuditOperator->setMaxLength(100);
+  AuditOperator->setToolTip(QStringLiteral("Имя, под которым записи в прибор попадают в журнал изменений"));
+  auto* operatorLabel = new QLabel(QStringLiteral("&Оператор:"), history);
+  operatorLabel->setBuddy(AuditOperator);
   historyLayout->addRow(SaveArchiveToHistory);
   historyLayout->addRow(databaseLabel, HistoryDatabase);
+  historyLayout->addRow(operatorLabel, AuditOperator);
 
   OkBtn = new QPushButton(QStringLiteral("OK"), this);
   OkBtn->setObjectName("OkBtn");
@@ -103,9 +110,11 @@ void TPreferencesWindow::Run() {
                          SaveProjectOnExit->isChecked(), OpenLastProject->isChecked()};
   const bool history = SaveArchiveToHistory->isChecked();
   const QString database = HistoryDatabase->text();
+  const QString operatorName = AuditOperator->text();
   if (exec() != QDialog::Accepted) {
     SaveArchiveToHistory->setChecked(history);
     HistoryDatabase->setText(database);
+    AuditOperator->setText(operatorName);
     ReadArchive->setChecked(ticks[0]);
     RecoverArchive->setChecked(ticks[1]);
     SaveProjectOnExit->setChecked(ticks[2]);

@@ -20,7 +20,8 @@ class TPreferencesWindow : public QDialog {
 
   // Enables RecoverArchive exactly when ReadArchive is ticked.
   void ReadArchiveClick();
-  // Shows the dialog; Cancel puts the ticks and the history's place back.
+  // Shows the dialog; Cancel puts the ticks, the history's place and the
+  // operator's name back.
   void Run();
   // OK: a history's place that names no PostgreSQL service (a connection
   // text, a password) is refused as vks4250 --database refuses it
@@ -33,6 +34,7 @@ class TPreferencesWindow : public QDialog {
   QCheckBox* SaveProjectOnExit = nullptr;
   QCheckBox* SaveArchiveToHistory = nullptr;
   QLineEdit* HistoryDatabase = nullptr;
+  QLineEdit* AuditOperator = nullptr;  // the operator's name in the audit trail
   QPushButton* OkBtn = nullptr;
   QPushButton* CancelBtn = nullptr;
 };

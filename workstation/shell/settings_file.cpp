@@ -118,6 +118,7 @@ void TMainWindow::ReadSettings() {
     const QString history = QStringLiteral("History");
     preferences_->SaveArchiveToHistory->setChecked(ini.ReadBool(history, "SaveArchive", true));
     preferences_->HistoryDatabase->setText(ini.ReadString(history, "Database", QString()));
+    preferences_->AuditOperator->setText(ini.ReadString(history, "Operator", QString()));
   }
 }
 
@@ -152,6 +153,7 @@ void TMainWindow::WriteSettings() {
     const QString history = QStringLiteral("History");
     ini.WriteBool(history, "SaveArchive", preferences_->SaveArchiveToHistory->isChecked());
     ini.WriteString(history, "Database", preferences_->HistoryDatabase->text().trimmed());
+    ini.WriteString(history, "Operator", preferences_->AuditOperator->text().trimmed());
   }
   ini.UpdateFile();
 }

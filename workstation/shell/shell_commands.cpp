@@ -30,6 +30,7 @@ TStation::THistoryPreferences TMainWindow::HistoryPreferences() const {
     if (!preferences_) return;
     p.save = preferences_->SaveArchiveToHistory->isChecked();
     p.database = preferences_->HistoryDatabase->text().trimmed();
+    p.operatorName = preferences_->AuditOperator->text().trimmed();
   });
   return p;
 }
