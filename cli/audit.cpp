@@ -6,7 +6,7 @@
 
 #include "arguments.h"
 #include "commands.h"
-#include "history/audit_trail.h"
+#include "history/audit_export.h"
 #include "instrument/parameters.h"
 #include "output.h"
 
@@ -19,8 +19,6 @@ bool OpenTrail(const QString& database, History::TAuditTrail* trail, QString* er
   *error = trail->ErrorText();
   return false;
 }
-
-QString TimeText(const QDateTime& time) { return time.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'")); }
 
 int List(const QStringList& words) {
   const QString command = QStringLiteral("audit");
@@ -45,19 +43,9 @@ int List(const QStringList& words) {
   if (!OpenTrail(args.Value("database"), &trail, &error)) return PrintError(error), kFailed;
   TOutput out;
   if (!out.Open(args.Value("csv"), &error)) return PrintError(error), kFailed;
-  bool written = out.Write(CsvLine({QStringLiteral("seq"), QStringLiteral("time"), QStringLiteral("zone"),
-                                    QStringLiteral("utc_offset"), QStringLiteral("host"), QStringLiteral("user"),
-                                    QStringLiteral("operator"), QStringLiteral("instrument"), QStringLiteral("port"),
-                                    QStringLiteral("operation"), QStringLiteral("operation_name"),
-                                    QStringLiteral("changes"), QStringLiteral("outcome"), QStringLiteral("outcome_text"),
-                                    QStringLiteral("reason"), QStringLiteral("prev_hash"), QStringLiteral("hash")}));
+  bool written = out.Write(CsvLine(History::AuditCsvHeader()));
   const bool read = trail.ForEach(filter, [&](const History::TAuditEntry& e) {
-    written = written && out.Write(CsvLine({QString::number(e.seq), TimeText(e.at), e.zone, QString::number(e.utcOffset),
-                                            e.host, e.user, e.operatorName,
-                                            e.instrument > 0 ? QString::number(e.instrument) : QString(), e.port,
-                                            e.operation, History::AuditOperationText(e.operation),
-                                            History::AuditChangesText(e.changes), e.outcome, e.outcomeText, e.reason,
-                                            e.prevHash, e.hash}));
+    written = written && out.Write(CsvLine(History::AuditCsvRow(e)));
     return written;
   });
   if (!read) return PrintError(trail.ErrorText()), kFailed;
@@ -80,24 +68,8 @@ int Verify(const QStringList& words) {
   if (!OpenTrail(args.Value("database"), &trail, &error)) return PrintError(error), kFailed;
   History::TAuditVerdict verdict;
   if (!trail.Verify(head, &verdict)) return PrintError(trail.ErrorText()), kFailed;
-  if (!verdict.whole) {
-    PrintOut(QStringLiteral("Журнал изменений нарушен: запись № %1 (%2): %3")
-                 .arg(verdict.badSeq)
-                 .arg(TimeText(verdict.badTime), verdict.problem));
-    return kFailed;
-  }
-  if (!verdict.headFound) {
-    PrintOut(QStringLiteral("Журнал изменений нарушен: записи с хешем %1 в нём нет — конец журнала отрезан или подменён "
-                            "(записей %2, последний хеш %3)")
-                 .arg(head)
-                 .arg(verdict.entries)
-                 .arg(verdict.head.isEmpty() ? QStringLiteral("—") : verdict.head));
-    return kFailed;
-  }
-  PrintOut(QStringLiteral("Журнал изменений цел: записей %1, последний хеш %2")
-               .arg(verdict.entries)
-               .arg(verdict.head.isEmpty() ? QStringLiteral("—") : verdict.head));
-  return kDone;
+  PrintOut(History::AuditVerdictText(verdict, head));
+  return History::AuditVerdictWhole(verdict) ? kDone : kFailed;
 }
 
 }  // namespace
@@ -124,7 +96,7 @@ QString AuditHelp() {
       "    --instrument N  только операции с прибором номер N\n"
       "    --operation КЛЮЧ  только операции с ключом: clock.set, settings.write,\n"
       "                  channel.write, archive.clear, adjustment.write,\n"
-      "                  calibration.write, history.created, history.upgraded,\n"
+      "                  calibration.write, objects.write, history.created, history.upgraded,\n"
       "                  history.import, history.download\n"
       "  verify          проверка всей цепочки: «Журнал изменений цел: записей N,\n"
       "                  последний хеш …» (код 0) или первая запись, которая не\n"

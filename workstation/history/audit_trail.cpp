@@ -426,6 +426,21 @@ bool TAuditTrail::ForEach(const TAuditFilter& filter, const std::function<bool(c
   return true;
 }
 
+bool TAuditTrail::Overview(QList<int>* instruments, QDateTime* first) {
+  instruments->clear();
+  *first = QDateTime();
+  if (!IsOpen()) return Fail(QStringLiteral("История не открыта"));
+  if (!HasTable()) return true;
+  QSqlQuery query(store_.impl_->Db());
+  query.setForwardOnly(true);
+  if (!query.exec(QStringLiteral("SELECT DISTINCT instrument FROM history_audit WHERE instrument <> 0 ORDER BY 1")))
+    return FailSql(query.lastError());
+  while (query.next()) instruments->append(query.value(0).toInt());
+  if (!query.exec(QStringLiteral("SELECT at_ms FROM history_audit ORDER BY seq LIMIT 1"))) return FailSql(query.lastError());
+  if (query.next()) *first = QDateTime::fromMSecsSinceEpoch(query.value(0).toLongLong(), Qt::UTC);
+  return true;
+}
+
 bool TAuditTrail::Verify(const QString& head, TAuditVerdict* verdict) {
   *verdict = {};
   if (!IsOpen()) return Fail(QStringLiteral("История не открыта"));

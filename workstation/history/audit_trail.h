@@ -153,6 +153,9 @@ class TAuditTrail {
   // The whole chain checked, read as it goes; `head` (optional): a hash
   // given out earlier that must still be in it.
   bool Verify(const QString& head, TAuditVerdict* verdict);
+  // The instruments the entries name (not 0), ascending, and the time of
+  // the first entry (invalid: none), for a reader's choices.
+  bool Overview(QList<int>* instruments, QDateTime* first);
   // The last entry's number and hash (0 and empty: none).
   bool Head(qint64* seq, QString* hash);
 

@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
-#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -20,6 +19,8 @@
 #include <algorithm>
 
 #include "exchange/icons.h"
+#include "audit_view.h"
+#include "export_path.h"
 #include "history_model.h"
 #include "instrument/archive_record.h"
 #include "platform/chart_toolbar.h"
@@ -29,7 +30,6 @@
 namespace {
 
 const QString kAll = QStringLiteral("Все");
-const QString kErrorTitle = QStringLiteral("ОШИБКА");
 constexpr int kDefaultPeriod = 60;  // seconds, when the instrument's is not known
 
 QString Number(double value) { return QString::number(value, 'f', 4); }
@@ -233,6 +233,8 @@ THistoryWindow::THistoryWindow(TSetup setup, QWidget* parent) : QWidget(parent, 
   HistoryTabs->addTab(statistics, QStringLiteral("Статистика"));
   HistoryTabs->addTab(DownloadsTable, QStringLiteral("Загрузки"));
   HistoryTabs->addTab(runs, QStringLiteral("Измерения"));
+  AuditView = new TAuditView(this);
+  HistoryTabs->addTab(AuditView, QStringLiteral("Журнал изменений"));
 
   auto* split = new QSplitter(Qt::Vertical, this);
   split->setObjectName("HistorySplitter");
@@ -278,6 +280,7 @@ void THistoryWindow::hideEvent(QHideEvent* event) {
   Model->SetSelection(nullptr, {});
   store_.reset();
   journal_.reset();
+  AuditView->Close();
 }
 
 void THistoryWindow::keyPressEvent(QKeyEvent* event) {
@@ -310,6 +313,7 @@ void THistoryWindow::Reload() {
   if (!store_->Open(location, History::TAccess::Read)) return ShowFailure(store_->ErrorText());
   journal_ = std::make_unique<History::TMeasurementJournal>();
   if (!journal_->Open(location)) return ShowFailure(journal_->ErrorText());
+  AuditView->Open(location);
   HistoryMessage->hide();
   for (QWidget* w : std::initializer_list<QWidget*>{PeriodFrom, PeriodTo, ObjectFilter, InstrumentFilter, ApplyFilter,
                                                     ExportWorkbook, ExportCsv, HistoryTabs})
@@ -368,27 +372,11 @@ void THistoryWindow::ExportRun(bool workbook) {
   History::TRun run;
   if (!journal_ || !journal_->IsOpen() || ChosenRun() == 0 || !journal_->RunOf(ChosenRun(), &run)) return;
   const QString path =
-      ExportPath(workbook, QStringLiteral("Сохранение измерения"),
+      AskExportPath(this, workbook, QStringLiteral("Сохранение измерения"),
                  QStringLiteral("Измерение ") + run.started.toLocalTime().toString(QStringLiteral("dd.MM.yyyy hh-mm-ss")));
   if (path.isEmpty()) return;
   if (!(workbook ? journal_->ExportWorkbook(run.id, path) : journal_->ExportCsv(run.id, path)))
-    ExportFailed(QStringLiteral("измерение"), path, journal_->ErrorText());
-}
-
-QString THistoryWindow::ExportPath(bool workbook, const QString& title, const QString& name) {
-  TFileDialogOptions options;
-  options.title = title;
-  options.filter = workbook ? QStringLiteral("Таблица Excel (*.xlsx)|*.xlsx") : QStringLiteral("Файл CSV (*.csv)|*.csv");
-  options.defaultExt = workbook ? QStringLiteral(".xlsx") : QStringLiteral(".csv");
-  options.initialDir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  options.fileName = name + options.defaultExt;
-  return TDialogs::Current().SaveFileName(this, options);
-}
-
-void THistoryWindow::ExportFailed(const QString& what, const QString& path, const QString& why) {
-  TDialogs::Current().MessageBox(
-      this, QStringLiteral("Не удалось сохранить %1 в файл\r%2\r%3").arg(what, QDir::toNativeSeparators(path), why),
-      kErrorTitle, TMsgIcon::Error, TMsgButtons::Ok);
+    ShowExportFailure(this, QStringLiteral("измерение"), path, journal_->ErrorText());
 }
 
 void THistoryWindow::FillChoices() {
@@ -514,11 +502,11 @@ void THistoryWindow::ExportCsvClick() { Export(false); }
 void THistoryWindow::Export(bool workbook) {
   if (!store_ || !store_->IsOpen()) return;
   const History::TFilter filter = Model->Filter();
-  const QString path = ExportPath(workbook, QStringLiteral("Сохранение истории архива"),
+  const QString path = AskExportPath(this, workbook, QStringLiteral("Сохранение истории архива"),
                                   QStringLiteral("История архива %1–%2")
                                       .arg(filter.from.date().toString(QStringLiteral("dd.MM.yyyy")),
                                            filter.to.date().addDays(-1).toString(QStringLiteral("dd.MM.yyyy"))));
   if (path.isEmpty()) return;
   if (!(workbook ? store_->ExportWorkbook(filter, path) : store_->ExportCsv(filter, path)))
-    ExportFailed(QStringLiteral("записи"), path, store_->ErrorText());
+    ShowExportFailure(this, QStringLiteral("записи"), path, store_->ErrorText());
 }

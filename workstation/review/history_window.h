@@ -10,7 +10,8 @@
 // least and greatest value in each pixel column of the chart; the
 // statistics of each channel; the downloads with their counts; the
 // measurement runs of the journal (history/measurement_journal.h) with their
-// start, end, port, how they ended and their rows. The export writes what is
+// start, end, port, how they ended and their rows; the audit trail
+// (review/audit_view.h) with its own selection. The export writes what is
 // shown as the archive workbook (.xlsx) or as CSV; a run chosen in its tab is
 // written the same two ways.
 //
@@ -35,6 +36,7 @@ class QTabWidget;
 class QTableView;
 class QTableWidget;
 class TChartToolBar;
+class TAuditView;
 class TChartView;
 class THistoryModel;
 
@@ -70,6 +72,7 @@ class THistoryWindow : public QWidget {
   QTableWidget* RunsTable = nullptr;  // the measurement runs, newest first
   QPushButton* ExportRunWorkbook = nullptr;
   QPushButton* ExportRunCsv = nullptr;
+  TAuditView* AuditView = nullptr;  // the tab "Журнал изменений"
 
   // Opens the history (again) and shows the whole of it: the period from
   // its first to its last record, every object and instrument.
@@ -107,11 +110,6 @@ class THistoryWindow : public QWidget {
   void FillRuns();
   void Export(bool workbook);
   void ExportRun(bool workbook);
-  // The file an export goes to, asked of the operator (.xlsx or .csv, in the
-  // documents folder, `name` proposed); empty when cancelled.
-  QString ExportPath(bool workbook, const QString& title, const QString& name);
-  // "Не удалось сохранить `what` в файл" with the file and the reason.
-  void ExportFailed(const QString& what, const QString& path, const QString& why);
 
   TSetup setup_;
   std::unique_ptr<History::THistoryStore> store_;

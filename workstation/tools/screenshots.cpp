@@ -35,6 +35,7 @@
 #include "platform/translations.h"
 #include "platform/worker.h"
 #include "archive/archive_history.h"
+#include "review/audit_view.h"
 #include "review/history_window.h"
 #include <QDateEdit>
 #include "shell/about_box.h"
@@ -201,6 +202,11 @@ int main(int argc, char** argv) {
       history->HistoryTabs->setCurrentIndex(3);
       for (int i = 0; i < 5; ++i) QApplication::processEvents();
       history->grab().save(out + "/history-runs" + suffix);
+      // The audit trail: the history's own entries, its chain checked.
+      history->HistoryTabs->setCurrentWidget(history->AuditView);
+      history->AuditView->VerifyClick();
+      for (int i = 0; i < 5; ++i) QApplication::processEvents();
+      history->grab().save(out + "/history-audit" + suffix);
       history->close();
     }
     preferences.show();
