@@ -3,11 +3,16 @@
 // docs/audit.md defines; entries read back by selection; an entry edited,
 // removed or moved (by someone with the database who dropped its triggers)
 // and a cut tail found where they are; the triggers refusing changes; two
-// appenders at once keeping one chain; and the history's own events.
+// appenders at once keeping one chain; the history's own events; and an
+// entry given up at its deadline.
 #include <QCryptographicHash>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <thread>
 
+#include "history/audit_record.h"
 #include "history/audit_trail.h"
 #include "history/history_import.h"
 #include "journal_fixture.h"
@@ -334,3 +339,39 @@ INSTANTIATE_TEST_SUITE_P(Databases, AuditTest, ::testing::Values("sqlite", "post
                          [](const auto& param) { return param.param; });
 
 }  // namespace
+
+// Another program holds the trail (a desk in the middle of its append, a
+// stopped server): a write's entry is given up at its deadline, with a
+// reason the operator understands, and the next one goes in.
+TEST_P(AuditTest, AnEntryTheHistoryDoesNotTakeInTimeIsGivenUpAtItsDeadline) {
+  const bool server = GetParam() == "postgresql";
+  History::TAuditRecord record;
+  record.SetDeadline(300);
+  ASSERT_TRUE(record.Open(location)) << record.ErrorText().toStdString();
+  record.Start(History::TAuditOperation::SettingsWrite, 317, QStringLiteral("COM1"), QString(), QString());
+  {
+    QSqlDatabase holder = QSqlDatabase::addDatabase(server ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"),
+                                                    QStringLiteral("holder"));
+    if (server)
+      holder.setConnectOptions(location.conninfo);
+    else
+      holder.setDatabaseName(location.file);
+    ASSERT_TRUE(holder.open()) << holder.lastError().text().toStdString();
+    QSqlQuery hold(holder);
+    // PostgreSQL: the lock appenders take; SQLite: the file's write lock.
+    ASSERT_TRUE(hold.exec(server ? QStringLiteral("SELECT pg_advisory_lock(42504254)") : QStringLiteral("BEGIN IMMEDIATE")))
+        << hold.lastError().text().toStdString();
+    EXPECT_FALSE(record.Finish(History::TAuditOutcome::Done));
+    EXPECT_EQ(record.ErrorText(), QStringLiteral("история не приняла запись за 0.3 с"));
+    hold.exec(server ? QStringLiteral("SELECT pg_advisory_unlock(42504254)") : QStringLiteral("ROLLBACK"));
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+  // Nothing half-written; the next write's entry goes in.
+  EXPECT_EQ(Entries().size(), 1u);
+  History::TAuditRecord next;
+  ASSERT_TRUE(next.Open(location)) << next.ErrorText().toStdString();
+  next.Start(History::TAuditOperation::SettingsWrite, 317, QStringLiteral("COM1"), QString(), QString());
+  EXPECT_TRUE(next.Finish(History::TAuditOutcome::Done)) << next.ErrorText().toStdString();
+  EXPECT_TRUE(Verify().whole);
+  EXPECT_EQ(Verify().entries, 2);
+}

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audit_record.h"
 
+#include "work_deadline.h"
+
 #include <QRegularExpression>
 #include <iterator>
 
@@ -93,6 +95,7 @@ QString AuditNotRecordedText(const QString& reason) {
 bool TAuditRecord::Open(const TLocation& location) {
   // Checked before the write, so that nothing reaches the instrument
   // without its entry.
+  error_.clear();
   return trail_.Open(location, TAccess::Write) && trail_.CanAppend();
 }
 
@@ -110,7 +113,11 @@ bool TAuditRecord::Finish(TAuditOutcome outcome, const QString& text) {
   entry_.outcome = AuditOutcomeKey(outcome);
   // A box's line breaks become ": ", as the tool's messages have them.
   entry_.outcomeText = outcome == TAuditOutcome::Done ? QString() : QString(text).replace(QLatin1Char('\r'), QLatin1String(": "));
-  return trail_.Append(&entry_);
+  error_.clear();
+  TWorkDeadline deadline(trail_.Canceller(), deadlineMs_);
+  if (trail_.Append(&entry_)) return true;
+  if (deadline.Fired()) error_ = QStringLiteral("история не приняла запись за %1 с").arg(deadlineMs_ / 1000.0);
+  return false;
 }
 
 }  // namespace History

@@ -42,7 +42,7 @@ class TAuditRecord {
   bool Open(const TLocation& location);
   bool IsOpen() const { return trail_.IsOpen(); }
   void Close() { trail_.Close(); }
-  const QString& ErrorText() const { return trail_.ErrorText(); }
+  QString ErrorText() const { return error_.isEmpty() ? trail_.ErrorText() : error_; }
 
   // A new entry of an operation on the instrument at `port` (instrument 0:
   // its number is not known).
@@ -50,12 +50,20 @@ class TAuditRecord {
              const QString& reason);
   TAuditEntry& Entry() { return entry_; }
   // Appends the entry with its outcome (the instrument's answer or the
-  // line's failure in `text`).
+  // line's failure in `text`), within the deadline: a history that does not
+  // take it in time (another program holding it, a server that stopped
+  // answering) fails it.
   bool Finish(TAuditOutcome outcome, const QString& text = QString());
+
+  // How long the append may take, in milliseconds.
+  static constexpr int kDefaultDeadlineMs = 5000;
+  void SetDeadline(int milliseconds) { deadlineMs_ = milliseconds; }
 
  private:
   TAuditTrail trail_;
   TAuditEntry entry_;
+  int deadlineMs_ = kDefaultDeadlineMs;
+  QString error_;  // what the trail's own text does not say
 };
 
 }  // namespace History

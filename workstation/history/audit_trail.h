@@ -138,6 +138,8 @@ class TAuditTrail {
   bool IsOpen() const { return store_.IsOpen(); }
   const QString& ErrorText() const { return error_; }
   const TLocation& Location() const { return store_.Location(); }
+  // Cuts short the work under way from another thread (THistoryStore::Canceller).
+  std::function<void()> Canceller() const { return store_.Canceller(); }
 
   // Whether an entry can be added now: open for writing, on a history of
   // this schema (false with the reason in ErrorText()).
