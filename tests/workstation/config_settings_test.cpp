@@ -214,6 +214,22 @@ class ConfigSettingsTest : public QObject {
     ExpectEndedCleanly();
   }
 
+  // A value the program could not show does not stop the write that mends
+  // it; the entry keeps it as the instrument gave it.
+  void SpoiltValueIsMendedAndRecorded() {
+    f.simulator().AddOverride(10, "12;3;2", "65536");
+    ShowValues(12345, 30, 4, 0, 3);
+    f.dialogs.QueueAnswer(TMsgAnswer::Yes);
+    f.Press("WriteConf");
+    QCOMPARE(f.Boxes(), QStringList{"Подтверждение|Записать настройки прибора?"});
+    QCOMPARE(f.simulator().DeviceNumber(), 12345);
+    const QList<History::TAuditEntry> entries = AuditEntries(QStringLiteral("settings.write"));
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries[0].changes.value(0), (History::TAuditChange{"device_number", "65536", "12345"}));
+    QCOMPARE(entries[0].outcome, QStringLiteral("done"));
+    ExpectEndedCleanly();
+  }
+
   // The first refused write ends the sequence: nothing after it is sent,
   // not even the closing 49.
   void RefusedWrites_data() {

@@ -88,6 +88,22 @@ class AdjustmentTest : public QObject {
                                                         ch + "t2_true 80 100.0"}));
   }
 
+  // The defaults mend values the instrument answers with an error code or
+  // out of range; the entry keeps those answers as they came.
+  void DefaultsMendSpoiltValues() {
+    f.simulator().AddOverride(10, "18;4;3", "99999");
+    f.simulator().AddOverride(10, "54;4;3", "$10");
+    Reason();
+    Button("ACh1Def")->click();
+    QCOMPARE(f.Boxes(), QStringList{kDefaultsQuestion});
+    QCOMPARE(f.simulator().Adjustment(1, 18), 1.0f);
+    const QList<History::TAuditEntry> entries = Entries();
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries[0].changes.value(1), (History::TAuditChange{"ch1.slope", "99999", "1.0"}));
+    QCOMPARE(entries[0].changes.value(5), (History::TAuditChange{"ch1.t2_true", "$10", "100.0"}));
+    QVERIFY(f.AllUnlocked());
+  }
+
   // The reason is asked before anything is sent; without one nothing is.
   void ReasonIsRequired_data() {
     QTest::addColumn<QString>("button");

@@ -10,10 +10,11 @@
 #include "exchange/shell_state.h"
 
 TChannalConfReceiving::TChannalConfReceiving(TStation& station, TChannelEditor* editor)
-    : TChannelExchange(station, QStringLiteral("Чтение конфигурационных параметров из прибора"), editor->Channel()),
-      editor_(editor) {}
+    : TExchangeWorker(station, QStringLiteral("Чтение конфигурационных параметров из прибора")),
+      editor_(editor),
+      channel_(editor->Channel()) {}
 
-bool TChannelExchange::ReadByte(int address, int& value) {
+bool TChannalConfReceiving::ReadByte(int address, int& value) {
   const TParameter parameter{address, ChannelMemory(channel_), TParamType::Byte};
   QByteArray answer;
   if (!Read(parameter.ReadData(), answer)) return false;
@@ -22,17 +23,6 @@ bool TChannelExchange::ReadByte(int address, int& value) {
   static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]{1,9}$"));
   if (!whole.match(QString::fromLatin1(answer)).hasMatch()) return UnusableAnswer(answer);
   value = answer.toInt();
-  return true;
-}
-
-bool TChannelExchange::ReadUserBlock(UserSensorBlock::TImage* image) {
-  for (const UserSensorBlock::TPiece& piece : UserSensorBlock::kPieces) {
-    if (!Write(Param::BlockLength.WriteData(QByteArray::number(piece.length)))) return false;
-    const TParameter block{piece.address, ChannelMemory(channel_), TParamType::Block};
-    QByteArray answer;
-    if (!ReadBlock(block.ReadData(), answer)) return false;
-    if (!UserSensorBlock::StorePieceHex(*image, piece, answer)) return UnusableAnswer(answer);
-  }
   return true;
 }
 
@@ -53,7 +43,13 @@ bool TChannalConfReceiving::Sequence() {
   Ui([&] { user = editor->UserSensorChosen(); });
   if (!user) return true;
 
-  if (!ReadUserBlock(&image_)) return false;
+  for (const UserSensorBlock::TPiece& piece : UserSensorBlock::kPieces) {
+    if (!Write(Param::BlockLength.WriteData(QByteArray::number(piece.length)))) return false;
+    const TParameter block{piece.address, ChannelMemory(channel_), TParamType::Block};
+    QByteArray answer;
+    if (!ReadBlock(block.ReadData(), answer)) return false;
+    if (!UserSensorBlock::StorePieceHex(image_, piece, answer)) return UnusableAnswer(answer);
+  }
   // The fields change only once the whole block has been read.
   const UserSensorBlock::TUserSensor sensor = UserSensorBlock::Decode(image_);
   Ui([&] { editor->SetUserSensor(sensor); });

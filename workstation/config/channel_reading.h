@@ -9,22 +9,7 @@
 
 class TChannelEditor;
 
-// The channel's values as the instrument answers them; the write reads
-// them back through it too, for the audit trail.
-class TChannelExchange : public TExchangeWorker {
- protected:
-  TChannelExchange(TStation& station, QString action, int channel)
-      : TExchangeWorker(station, std::move(action)), channel_(channel) {}
-
-  // One byte parameter of the channel as a whole decimal number.
-  bool ReadByte(int address, int& value);
-  // The whole user sensor block, its six pieces each announced by its length.
-  bool ReadUserBlock(UserSensorBlock::TImage* image);
-
-  const int channel_;
-};
-
-class TChannalConfReceiving : public TChannelExchange {
+class TChannalConfReceiving : public TExchangeWorker {
  public:
   // The page of the channel is fixed for the whole operation, whatever page
   // comes to the front meanwhile.
@@ -34,6 +19,10 @@ class TChannalConfReceiving : public TChannelExchange {
   bool Sequence() override;
 
  private:
+  // One byte parameter of the channel as a whole decimal number.
+  bool ReadByte(int address, int& value);
+
   TChannelEditor* editor_;
+  int channel_;
   UserSensorBlock::TImage image_{};
 };

@@ -96,8 +96,9 @@ void CollectPolynomial(TCollector& c, TSpinEdit* power, TSpinEdit* left, TSpinEd
 }  // namespace
 
 TChannalConfSending::TChannalConfSending(TStation& station, TChannelEditor* editor)
-    : TChannelExchange(station, QStringLiteral("Запись конфигурационных параметров в прибор"), editor->Channel()),
-      editor_(editor) {}
+    : TExchangeWorker(station, QStringLiteral("Запись конфигурационных параметров в прибор")),
+      editor_(editor),
+      channel_(editor->Channel()) {}
 
 TChannelEditor::TChannelValues TChannelEditor::ValuesToWrite() const {
   TChannelValues v;
@@ -155,7 +156,7 @@ bool TChannalConfSending::Validate() {
   return false;
 }
 
-bool TChannalConfSending::ReadBack(QList<History::TAuditChange>* changes) {
+bool TChannalConfSending::ReadValuesBack(QList<History::TAuditChange>* changes) {
   const std::pair<const char*, std::pair<TParameter, int>> bytes[] = {
       {"sensor", {Param::SensorCode(channel_), values_.sensor}},
       {"sensor_number", {Param::SensorNumber(channel_), values_.sensorNumber}},
@@ -164,18 +165,27 @@ bool TChannalConfSending::ReadBack(QList<History::TAuditChange>* changes) {
       {"sensor_class", {Param::SensorClass(channel_), values_.sensorClass}}};
   const QString prefix = QStringLiteral("ch%1.").arg(channel_);
   for (const auto& [name, value] : bytes) {
-    int before = 0;
-    if (!ReadByte(value.first.address, before)) return false;
-    changes->append({prefix + QLatin1String(name), QString::number(before), QString::number(value.second)});
+    QString before;
+    if (!ReadBack(value.first.ReadData(), &before)) return false;
+    changes->append({prefix + QLatin1String(name), before, QString::number(value.second)});
   }
   if (!values_.user) return true;
-  UserSensorBlock::TImage before{};
-  if (!ReadUserBlock(&before)) return false;
-  const auto hex = [](const UserSensorBlock::TImage& image) {
-    return QByteArray(reinterpret_cast<const char*>(image.data()), int(image.size())).toHex().toUpper();
-  };
-  changes->append({prefix + QStringLiteral("user_sensor"), QString::fromLatin1(hex(before)),
-                   QString::fromLatin1(hex(values_.block))});
+  // The block's pieces as they came, each announced by its length as the
+  // reading reads them; as written, in hexadecimal.
+  QString before;
+  for (const UserSensorBlock::TPiece& piece : UserSensorBlock::kPieces) {
+    if (!Write(Param::BlockLength.WriteData(QByteArray::number(piece.length)))) return false;
+    QString answer;
+    if (!ReadBack(TParameter{piece.address, ChannelMemory(channel_), TParamType::Block}.ReadData(),
+                                   &answer))
+      return false;
+    before += answer;
+  }
+  const UserSensorBlock::TImage& image = values_.block;
+  changes->append({prefix + QStringLiteral("user_sensor"), before,
+                   QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(image.data()), int(image.size()))
+                                           .toHex()
+                                           .toUpper())});
   return true;
 }
 
@@ -186,7 +196,7 @@ bool TChannalConfSending::Sequence() {
     return true;
   if (record.IsOpen()) {
     QList<History::TAuditChange> changes;
-    if (!ReadBack(&changes)) return FinishAuditRecord(&record, Session(), false);
+    if (!ReadValuesBack(&changes)) return FinishAuditRecord(&record, Session(), false);
     record.Entry().changes = changes;
   }
   const auto byte = [](const TParameter& p, int value) { return p.WriteData(QByteArray::number(value)); };

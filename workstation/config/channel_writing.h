@@ -5,12 +5,12 @@
 #pragma once
 
 #include "channel_editor.h"
-#include "channel_reading.h"
+#include "exchange/worker_frame.h"
 #include "history/audit_trail.h"
 
 // The values the channel had are read back first for the audit trail (the
 // user sensor block only when a user sensor is written).
-class TChannalConfSending : public TChannelExchange {
+class TChannalConfSending : public TExchangeWorker {
  public:
   // The page of the channel is fixed for the whole operation, whatever page comes to the
   // front meanwhile.
@@ -25,8 +25,9 @@ class TChannalConfSending : public TChannelExchange {
 
  private:
   // The values before, read back, as the entry's changes.
-  bool ReadBack(QList<History::TAuditChange>* changes);
+  bool ReadValuesBack(QList<History::TAuditChange>* changes);
 
   TChannelEditor* editor_;
+  int channel_;
   TChannelEditor::TChannelValues values_;
 };

@@ -16,32 +16,11 @@
 
 namespace {
 
-// Reads the settings one value at a time, as the instrument keeps them.
-class TConfExchange : public TExchangeWorker {
- protected:
-  using TExchangeWorker::TExchangeWorker;
-
-  bool ReadValue(const TParameter& parameter, int* value) {
-    if (!Read(parameter.ReadData(), answer_)) return false;
-    if (!WholeNumberAnswer(answer_, value)) return UnusableAnswer(answer_);
-    return true;
-  }
-
-  // The number may come with more digits than a byte holds.
-  bool ReadDeviceNumber(int* value) {
-    if (!Session().Exchange(Cmd::Read, Param::DeviceNumber.ReadData(), TAnswerKind::Unbounded, answer_)) return false;
-    if (const QString why = DeviceNumberAnswer(answer_, value); !why.isEmpty()) return UnusableAnswer(answer_, why);
-    return true;
-  }
-
- private:
-  QByteArray answer_;
-};
-
-class TConfReceiving : public TConfExchange {
+class TConfReceiving : public TExchangeWorker {
  public:
   TConfReceiving(TStation& station, TSettingsGroup* group)
-      : TConfExchange(station, QStringLiteral("Чтение конфигурационных параметров из прибора")), group_(group) {}
+      : TExchangeWorker(station, QStringLiteral("Чтение конфигурационных параметров из прибора")),
+        group_(group) {}
 
  protected:
   bool Sequence() override {
@@ -56,15 +35,17 @@ class TConfReceiving : public TConfExchange {
  private:
   template <class F>
   bool Step(const TParameter& parameter, F set) {
+    if (!Read(parameter.ReadData(), answer_)) return false;
     int value = 0;
-    if (!ReadValue(parameter, &value)) return false;
+    if (!WholeNumberAnswer(answer_, &value)) return UnusableAnswer(answer_);
     Ui([&set, value] { set(value); });
     return true;
   }
 
   bool DeviceNumberStep() {
+    if (!Session().Exchange(Cmd::Read, Param::DeviceNumber.ReadData(), TAnswerKind::Unbounded, answer_)) return false;
     int value = 0;
-    if (!ReadDeviceNumber(&value)) return false;
+    if (const QString why = DeviceNumberAnswer(answer_, &value); !why.isEmpty()) return UnusableAnswer(answer_, why);
     Ui([this, value] { group_->ShowDeviceNumber(value); });
     // The archive's downloads through this port are filed under it.
     Station().SetDeviceNumberRead(Station().PortName(), value);
@@ -72,14 +53,15 @@ class TConfReceiving : public TConfExchange {
   }
 
   TSettingsGroup* group_;
+  QByteArray answer_;
 };
 
 // Writes the settings; the values they had are read back first for the
 // audit trail.
-class TConfSending : public TConfExchange {
+class TConfSending : public TExchangeWorker {
  public:
   TConfSending(TStation& station, TSettingsGroup* group)
-      : TConfExchange(station, QStringLiteral("Запись конфигурационных параметров в прибор")), group_(group) {}
+      : TExchangeWorker(station, QStringLiteral("Запись конфигурационных параметров в прибор")), group_(group) {}
 
  protected:
   // An emptied number field or a list without a choice would send a value
@@ -99,21 +81,25 @@ class TConfSending : public TConfExchange {
       return true;
     const int indication = TSettingsGroup::IndicationCode(values_.indicationMode);
     if (record.IsOpen()) {
-      int before[5] = {};
-      if (!ReadDeviceNumber(&before[0]) || !ReadValue(Param::ArchivationPeriod, &before[1]) ||
-          !ReadValue(Param::Contrast, &before[2]) || !ReadValue(Param::AutoOff, &before[3]) ||
-          !ReadValue(Param::IndicationMode, &before[4]))
-        return FinishAuditRecord(&record, Session(), false);
+      // The values as the instrument holds them, read back first.
+      const std::pair<const char*, std::pair<TParameter, int>> values[] = {
+          {"device_number", {Param::DeviceNumber, values_.deviceNumber}},
+          {"archiving_period", {Param::ArchivationPeriod, values_.archivationPeriod}},
+          {"contrast", {Param::Contrast, values_.contrast}},
+          {"auto_off", {Param::AutoOff, values_.autoOff}},
+          {"indication_mode", {Param::IndicationMode, indication}}};
+      for (const auto& [name, value] : values) {
+        QString before;
+        if (!ReadBack(value.first.ReadData(), &before)) {
+          record.Entry().changes.clear();
+          return FinishAuditRecord(&record, Session(), false);
+        }
+        record.Entry().changes.append({QLatin1String(name), before, QString::number(value.second)});
+      }
       // The entry names the instrument by the number it had.
-      record.Entry().instrument = before[0];
-      const auto change = [](const char* name, int was, int now) {
-        return History::TAuditChange{QString::fromLatin1(name), QString::number(was), QString::number(now)};
-      };
-      record.Entry().changes = {change("device_number", before[0], values_.deviceNumber),
-                                change("archiving_period", before[1], values_.archivationPeriod),
-                                change("contrast", before[2], values_.contrast),
-                                change("auto_off", before[3], values_.autoOff),
-                                change("indication_mode", before[4], indication)};
+      bool number = false;
+      const int had = record.Entry().changes.first().before.toInt(&number);
+      if (number && had > 0) record.Entry().instrument = had;
     }
     const auto value = [](int v) { return QByteArray::number(v); };
     const bool written = Write(Param::WriteEnable.WriteData(value(Param::kWriteEnable))) &&

@@ -16,45 +16,34 @@
 
 namespace {
 
-// Reads the names: the block length 16, then each name as a block.
-class TObjectsExchange : public TExchangeWorker {
- protected:
-  using TExchangeWorker::TExchangeWorker;
-
-  // `take` gets each name as soon as it is read.
-  template <class F>
-  bool ReadNames(F take) {
-    if (!Write(Param::BlockLength.WriteData(QByteArray::number(kObjectNameBytes)))) return false;
-    QByteArray answer;
-    for (int n = 1; n <= kUserObjects; ++n) {
-      if (!ReadBlock(Param::UserObjectName(n).ReadData(), answer)) return false;
-      QByteArray bytes;
-      if (!HexBlockAnswer(answer, kObjectNameBytes, &bytes)) return UnusableAnswer(answer);
-      take(n, DecodeObjectName(bytes));
-    }
-    return true;
-  }
-};
-
-class TObjectsReceiving : public TObjectsExchange {
+class TObjectsReceiving : public TExchangeWorker {
  public:
   TObjectsReceiving(TStation& station, TUserObjectsGroup* group)
-      : TObjectsExchange(station, QStringLiteral("Чтение пользовательских объектов")), group_(group) {}
+      : TExchangeWorker(station, QStringLiteral("Чтение пользовательских объектов")), group_(group) {}
 
  protected:
   bool Sequence() override {
-    // Each name is shown before the next request.
-    return ReadNames([this](int n, const QString& name) { Ui([this, n, &name] { group_->SetObjectName(n, name); }); });
+    if (!Write(Param::BlockLength.WriteData(QByteArray::number(kObjectNameBytes)))) return false;
+    for (int n = 1; n <= kUserObjects; ++n) {
+      if (!ReadBlock(Param::UserObjectName(n).ReadData(), answer_)) return false;
+      QByteArray bytes;
+      if (!HexBlockAnswer(answer_, kObjectNameBytes, &bytes)) return UnusableAnswer(answer_);
+      const QString name = DecodeObjectName(bytes);
+      // Each name is shown before the next request.
+      Ui([this, n, &name] { group_->SetObjectName(n, name); });
+    }
+    return true;
   }
 
  private:
   TUserObjectsGroup* group_;
+  QByteArray answer_;
 };
 
-class TObjectsSending : public TObjectsExchange {
+class TObjectsSending : public TExchangeWorker {
  public:
   TObjectsSending(TStation& station, TUserObjectsGroup* group)
-      : TObjectsExchange(station, QStringLiteral("Запись пользовательских объектов")), group_(group) {}
+      : TExchangeWorker(station, QStringLiteral("Запись пользовательских объектов")), group_(group) {}
 
  protected:
   // All names are checked before the link or the port is touched; the
@@ -76,21 +65,14 @@ class TObjectsSending : public TObjectsExchange {
     return true;
   }
 
-  // The names the instrument had are read back first for the audit trail.
   bool Sequence() override {
     History::TAuditRecord record;
     if (!OpenAuditRecord(Station(), History::TAuditOperation::ObjectsWrite, QString(),
                          QStringLiteral("Записать пользовательские объекты в прибор без записи в журнал?"), &record))
       return true;
-    if (record.IsOpen()) {
-      QList<History::TAuditChange>& changes = record.Entry().changes;
-      const bool read = ReadNames([&](int n, const QString& name) {
-        changes.append({QStringLiteral("object_%1").arg(n), name, names_[n - 1]});
-      });
-      if (!read) {
-        changes.clear();
-        return FinishAuditRecord(&record, Session(), false);
-      }
+    if (record.IsOpen() && !ReadBackNames(&record.Entry().changes)) {
+      record.Entry().changes.clear();
+      return FinishAuditRecord(&record, Session(), false);
     }
     bool written = true;
     for (int n = 1; n <= kUserObjects && written; ++n)
@@ -100,6 +82,21 @@ class TObjectsSending : public TObjectsExchange {
   }
 
  private:
+  // The names the instrument holds, as the reading reads them; a block that
+  // is no name is kept as it came.
+  bool ReadBackNames(QList<History::TAuditChange>* changes) {
+    if (!Write(Param::BlockLength.WriteData(QByteArray::number(kObjectNameBytes)))) return false;
+    for (int n = 1; n <= kUserObjects; ++n) {
+      QString answer;
+      if (!ReadBack(Param::UserObjectName(n).ReadData(), &answer)) return false;
+      QByteArray bytes;
+      const QString before =
+          HexBlockAnswer(answer.toLatin1(), kObjectNameBytes, &bytes) ? DecodeObjectName(bytes) : answer;
+      changes->append({QStringLiteral("object_%1").arg(n), before, names_[n - 1]});
+    }
+    return true;
+  }
+
   // The warning, with the object's row made the list's current row.
   bool Refuse(int n, const QString& text) {
     ShowBox(text, kErrorTitle, TBoxIcon::Warning);

@@ -165,6 +165,13 @@ bool TExchangeSession::Send(uint8_t command, const QByteArray& data) {
   return Exchange(command, data, TAnswer::Any, answer);
 }
 
+bool TExchangeSession::ReadBack(uint8_t command, const QByteArray& data, QString* text) {
+  QByteArray answer;
+  if (!Exchange(command, data, TAnswer::Any, answer)) return false;
+  *text = QString::fromLatin1(answer);
+  return true;
+}
+
 void TExchangeSession::Report() {
   if (failure_ == TFailure::None || reported_) return;
   // Shown once, also when the box itself fails.

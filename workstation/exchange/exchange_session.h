@@ -99,6 +99,11 @@ class TExchangeSession {
   bool ReadNumber(uint8_t command, const QByteArray& data, double& value);
   // A command whose answer is not looked at.
   bool Send(uint8_t command, const QByteArray& data);
+  // A value read back for the audit trail before it is overwritten: the
+  // answer as the instrument gave it, whatever it is (a value this program
+  // could not use, an error code), so that a write that mends a spoilt
+  // value is never stopped by it; only the line fails it.
+  bool ReadBack(uint8_t command, const QByteArray& data, QString* text);
 
   // Judges an answer already received as `kind`; a rejected one is recorded
   // as a device error.

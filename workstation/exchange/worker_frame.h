@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "exchange_session.h"
+#include "instrument/parameters.h"
 #include "platform/worker.h"
 
 class TStation;
@@ -41,6 +42,8 @@ class TExchangeWorker : public TWorker {
   bool Read(const QByteArray& data, QByteArray& answer) { return session_->Read(data, answer); }
   bool ReadBlock(const QByteArray& data, QByteArray& answer) { return session_->ReadBlock(data, answer); }
   bool Write(const QByteArray& data) { return session_->Write(data); }
+  // A value read back for the audit trail (TExchangeSession::ReadBack).
+  bool ReadBack(const QByteArray& data, QString* text) { return session_->ReadBack(Cmd::Read, data, text); }
   // An answer the sequence cannot use although the instrument reported no
   // error (no whole number, too few hexadecimal digits): the device error
   // box names the answer and `why`. Always false.

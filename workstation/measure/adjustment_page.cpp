@@ -296,25 +296,28 @@ void TAdjustmentPage::DefaultsClick(TChannel& ch) {
     x.Report();
   };
   const int n = ch.number;
-  // The identity line through (0, 0) and (100, 100), in fixed texts, in the
-  // order the values are read.
-  const char* const defaults[6] = {"0.0", "0.0", "100.0", "100.0", "0.0", "1.0"};
+  // The identity line through (0, 0) and (100, 100), in fixed texts.
+  const struct {
+    const char* name;
+    TParameter parameter;
+    const char* text;
+  } defaults[6] = {{"t1_reading", Param::AdjustRead1(n), "0.0"},  {"t1_true", Param::AdjustTrue1(n), "0.0"},
+                   {"t2_reading", Param::AdjustRead2(n), "100.0"}, {"t2_true", Param::AdjustTrue2(n), "100.0"},
+                   {"offset", Param::AdjustOffset(n), "0.0"},      {"slope", Param::AdjustSlope(n), "1.0"}};
+  // Written line first; read back in the instrument's order.
+  const int writing[6] = {4, 5, 0, 1, 2, 3};
   if (record.IsOpen()) {
-    // Read back for the entry: this write reads nothing else.
-    float values[6] = {};
-    if (!ReadAdjustment(x, n, values)) return fail();
-    const QString prefix = QStringLiteral("ch%1.").arg(n);
-    const char* const names[6] = {"t1_reading", "t1_true", "t2_reading", "t2_true", "offset", "slope"};
-    // In the order they are written: the line first.
-    for (int i : {4, 5, 0, 1, 2, 3})
-      record.Entry().changes.append({prefix + QLatin1String(names[i]), QString::fromLatin1(FloatText(values[i])),
-                                     QString::fromLatin1(defaults[i])});
+    // Read back for the entry (this write reads nothing else), as they
+    // came: spoilt values are what the defaults mend.
+    QString before[6];
+    for (int i = 0; i < 6; ++i)
+      if (!x.ReadBack(Cmd::Read, defaults[i].parameter.ReadData(), &before[i])) return fail();
+    for (int i : writing)
+      record.Entry().changes.append({QStringLiteral("ch%1.").arg(n) + QLatin1String(defaults[i].name), before[i],
+                                     QLatin1String(defaults[i].text)});
   }
-  const TParameter written[6] = {Param::AdjustOffset(n), Param::AdjustSlope(n), Param::AdjustRead1(n),
-                                 Param::AdjustTrue1(n),  Param::AdjustRead2(n), Param::AdjustTrue2(n)};
-  const int order[6] = {4, 5, 0, 1, 2, 3};
-  for (int i = 0; i < 6; ++i)
-    if (!x.Write(written[i].WriteData(defaults[order[i]]))) return fail();
+  for (int i : writing)
+    if (!x.Write(defaults[i].parameter.WriteData(defaults[i].text))) return fail();
   FinishAuditRecord(&record, x, true);
 }
 

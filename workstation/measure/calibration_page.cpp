@@ -318,11 +318,11 @@ void TCalibrationPage::WriteClick(TChannel& ch) {
   };
   if (record.IsOpen()) {
     // The factor the instrument holds, read back for the entry.
-    double before = 0;
-    if (!x.ReadNumber(Cmd::ReadFactor, QByteArray::number(index), before)) return fail();
+    QString before;
+    if (!x.ReadBack(Cmd::ReadFactor, QByteArray::number(index), &before)) return fail();
     const QString name = index == FactorIndex(1, kVoltageTab) ? QStringLiteral("voltage_factor")
                                                               : QStringLiteral("ch%1.resistance_factor").arg(ch.number);
-    record.Entry().changes = {{name, FormatNumber(before), FormatNumber(factor)}};
+    record.Entry().changes = {{name, before, FormatNumber(factor)}};
   }
   if (!x.Write(Param::WriteEnable.WriteData(QByteArray::number(Param::kWriteEnable)))) return fail();
   // The factor's acknowledgement is checked like every other write: a
