@@ -8,6 +8,7 @@
 #  - one build with warnings on, under AddressSanitizer and
 #    UndefinedBehaviorSanitizer (tests and benchmarks), and the whole suite
 #    on it, then the history's tests again on a throw-away PostgreSQL server;
+#  - linkwire.dll built for 32-bit Windows and its tests run under Wine;
 #  - a short fuzzing smoke run.
 # Each step's time is printed as it starts, and all of them at the end.
 set -euo pipefail
@@ -60,6 +61,12 @@ step "the history on a throw-away PostgreSQL server"
 # names it in the PG* variables and removes it afterwards.
 pg_virtualenv -o fsync=off sh -c \
   'VKS_TEST_PG="dbname=$PGDATABASE" ctest --test-dir build-asan --output-on-failure -R postgresql -j 6 --timeout 900'
+
+step "linkwire.dll under Wine"
+# Root for its chroot and mounts.
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+$SUDO bash scripts/test-windows-dll.sh
 
 step "fuzzing smoke"
 bash scripts/fuzz-smoke.sh "${FUZZ_SECONDS:-20}"

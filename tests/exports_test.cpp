@@ -445,8 +445,15 @@ TEST(Boundary, AllocationFailureIsAResultNotAnException) {
   }
   EX_FreeCOM(&h);
   // The failures did reach the library: these exports build texts.
-  for (const char* name : {"EX_CreateCOM", "EX_Exchange", "EX_CreateRequestParcel",
-                           "EX_AnalysisAnswerParcel", "EX_SearchAvailableCOMPorts",
-                           "EX_GetExtendedErrorInfo", "EX_Split", "EX_ExtractAvailableDevices"})
+  std::vector<const char*> building = {"EX_CreateCOM",          "EX_Exchange",
+                                       "EX_CreateRequestParcel", "EX_AnalysisAnswerParcel",
+                                       "EX_GetExtendedErrorInfo", "EX_Split",
+                                       "EX_ExtractAvailableDevices"};
+#if !defined(_WIN32)
+  // The port search resolves device paths on Linux; on Windows a short list
+  // of ports is built without allocating.
+  building.push_back("EX_SearchAvailableCOMPorts");
+#endif
+  for (const char* name : building)
     EXPECT_NE(std::find(failing.begin(), failing.end(), name), failing.end()) << name;
 }

@@ -45,7 +45,8 @@ int32_t TLinkwire::SetBaudRate(uint32_t rate, bool advanced) {
 }
 
 int32_t TLinkwire::SetTimeout(uint16_t ms) {
-  // Reads wait with poll(), so the time-out needs nothing from the device.
+  // Every read of a byte takes the time-out with it (os::ReadByte), so
+  // nothing goes to the device here.
   Timeout = ms;
   return LW_OK;
 }
@@ -184,7 +185,13 @@ int32_t TLinkwire::SearchAvailableDevices(bool notify, uint32_t window, uint16_t
   for (int a = first; a <= last && SearchContinue.load(std::memory_order_relaxed); ++a) {
     std::string data;
     const int32_t r = Exchange(0, static_cast<uint8_t>(a), 0, data);
-    if (r == LW_OK) list += "(" + std::to_string(a) + "," + data + ")";
+    if (r == LW_OK) {
+      list += '(';
+      list += std::to_string(a);
+      list += ',';
+      list += data;
+      list += ')';
+    }
     if (r == LW_E_WRITE || r == LW_E_WRITE_SHORT) {
       list.clear();
       return r;

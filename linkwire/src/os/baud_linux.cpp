@@ -44,7 +44,8 @@ void SetCode(termios2& t, unsigned code, uint32_t rate) {
 
 }  // namespace
 
-bool SetBaud(int fd, uint32_t baudRate, bool* exact) {
+bool SetBaud(PortHandle handle, uint32_t baudRate, bool* exact) {
+  const int fd = static_cast<int>(handle);
   termios2 t{};
   if (ioctl(fd, TCGETS2, &t) != 0) return false;
   const Speed nearest = Nearest(baudRate);

@@ -20,16 +20,6 @@ uint32_t nextWindow = 0x10000;
 
 }  // namespace
 
-uint32_t RegisterWindowMessage(const char* name) {
-  // FNV-1a folded into the registered-message range 0xC000..0xFFFF.
-  uint32_t h = 2166136261u;
-  for (const char* p = name ? name : ""; *p; ++p) {
-    h ^= static_cast<unsigned char>(*p);
-    h *= 16777619u;
-  }
-  return 0xC000u + (h % 0x4000u);
-}
-
 uint32_t AddMessageReceiver(MessageReceiver receiver) {
   std::lock_guard lock(Mutex());
   const uint32_t window = nextWindow++;
@@ -43,13 +33,15 @@ void RemoveMessageReceiver(uint32_t window) {
 }
 
 void PostWindowMessage(uint32_t window, uint32_t message, uint32_t wParam, uint32_t lParam) {
+  constexpr uint32_t kBroadcast = 0xFFFFu;
   std::vector<MessageReceiver> targets;
   {
     std::lock_guard lock(Mutex());
     for (const auto& [id, r] : Receivers())
-      if (window == 0xFFFFu || window == id) targets.push_back(r);
+      if (window == kBroadcast || window == id) targets.push_back(r);
   }
   for (const auto& r : targets) r(message, wParam, lParam);
+  if (window == kBroadcast || targets.empty()) PostSystemMessage(window, message, wParam, lParam);
 }
 
 }  // namespace linkwire::os

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Registered window messages. A message id is derived from its name, so the
-// same name gives the same id in every process. Posting reaches receivers
-// registered in this process: a receiver's id stands for a window handle,
-// and the broadcast handle 0xFFFF reaches all of them.
+// same name gives the same id in every process (on Windows the session's
+// own registered message). Posting reaches receivers registered in this
+// process: a receiver's id stands for a window handle, and the broadcast
+// handle 0xFFFF reaches all of them. A handle that is no receiver's, and
+// the broadcast, go on to the system's windows where there are any
+// (messages_win32.cpp; on Linux nowhere else).
 #pragma once
 
 #include <cstdint>
@@ -24,5 +27,9 @@ void RemoveMessageReceiver(uint32_t window);
 // The registry belongs to the copy of the library that posts: a program that
 // embeds the static core registers its receivers with that copy.
 void PostWindowMessage(uint32_t window, uint32_t message, uint32_t wParam, uint32_t lParam);
+
+// Posts to a window of the system without waiting (messages_linux.cpp,
+// messages_win32.cpp).
+void PostSystemMessage(uint32_t window, uint32_t message, uint32_t wParam, uint32_t lParam);
 
 }  // namespace linkwire::os

@@ -12,7 +12,9 @@ namespace linkwire::os {
 using PortHandle = intptr_t;  // 0 means closed
 
 // The device path behind a COM name ("COM1".."COM256"), empty when the
-// machine has no such port. See port_names_linux.cpp for the rules.
+// machine has no such port (on Windows always the device name, which the
+// system resolves when the port opens). See port_names_linux.cpp and
+// port_names_win32.cpp for the rules of each system.
 std::string ResolvePortName(const std::string& comName, int number);
 
 // Opens a port exclusively: 0 and a handle, or -4 (missing), -5 (held by
@@ -33,10 +35,16 @@ long WriteBytes(PortHandle handle, const uint8_t* bytes, std::size_t count);
 // 0 when the time passed, -1 when the read failed.
 int ReadByte(PortHandle handle, uint16_t timeoutMs, uint8_t& byte);
 
-// Sets the rate on a terminal's settings; nonstandard rates go through
-// termios2 where the kernel takes them (baud_linux.cpp). Returns false when
-// the device refuses the settings. `exact` tells whether the rate is exact.
-bool SetBaud(int fd, uint32_t baudRate, bool* exact = nullptr);
+// Sets the rate of an open port; a rate without a standard speed is set
+// exactly where the driver takes it and otherwise to the nearest standard
+// speed (baud_linux.cpp, baud_win32.cpp). Returns false when the device
+// refuses the settings. `exact` tells whether the rate is exact.
+bool SetBaud(PortHandle handle, uint32_t baudRate, bool* exact = nullptr);
+
+#if defined(_WIN32)
+// The HANDLE of an open port (serial_win32.cpp).
+void* PortFile(PortHandle handle);
+#endif
 
 void SleepMs(unsigned ms);
 
