@@ -1,15 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "daily_csv.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QDir>
-#include <QFile>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "history/archive_csv.h"
 
@@ -20,27 +16,36 @@ constexpr int kMostFilesADay = 999;
 
 QString SystemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-// Reads `size` bytes at `offset`; false with errno set.
-bool ReadAt(int fd, char* data, qint64 size, qint64 offset) {
-  while (size > 0) {
-    const ssize_t n = pread(fd, data, static_cast<size_t>(size), offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;  // the file shrank under us
-      return false;
-    }
-    data += n, size -= n, offset += n;
-  }
-  return true;
+// What went wrong with the file. Qt words four of the system's errors in
+// English of its own; for those the system's own words, in the operator's
+// language.
+QString Reason(const QFile& file) {
+  static const std::pair<const char*, int> kQtWords[] = {{"No space left on device", ENOSPC},
+                                                         {"Permission denied", EACCES},
+                                                         {"No such file or directory", ENOENT},
+                                                         {"Too many open files", EMFILE}};
+  const QString text = file.errorString();
+  for (const auto& [words, code] : kQtWords)
+    if (text == QLatin1String(words)) return SystemText(code);
+  return text;
+}
+
+// Reads `size` bytes at `offset`; false with `error` set.
+bool ReadAt(QFile& file, char* data, qint64 size, qint64 offset, QString* error) {
+  if (!file.seek(offset)) return *error = Reason(file), false;
+  const qint64 n = file.read(data, size);
+  if (n == size) return true;
+  *error = n < 0 ? Reason(file) : SystemText(EIO);  // the file shrank under us
+  return false;
 }
 
 // The offset just after the file's last "\n" among its first `size` bytes,
-// 0 when there is none; -1 with errno set.
-qint64 AfterLastLineEnd(int fd, qint64 size) {
+// 0 when there is none; -1 with `error` set.
+qint64 AfterLastLineEnd(QFile& file, qint64 size, QString* error) {
   char buffer[4096];
   for (qint64 to = size; to > 0;) {
     const qint64 from = std::max<qint64>(0, to - static_cast<qint64>(sizeof buffer));
-    if (!ReadAt(fd, buffer, to - from, from)) return -1;
+    if (!ReadAt(file, buffer, to - from, from, error)) return -1;
     for (qint64 i = to - from; i > 0; --i)
       if (buffer[i - 1] == '\n') return from + i;
     to = from;
@@ -52,15 +57,12 @@ qint64 AfterLastLineEnd(int fd, qint64 size) {
 
 TDailyCsv::~TDailyCsv() { Close(); }
 
-void TDailyCsv::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
+void TDailyCsv::Close() { file_.close(); }
 
 bool TDailyCsv::Write(const History::TRun& run, const History::TRunRow& row, QString* error) {
   const QDate day = row.taken.toLocalTime().date();
   const QByteArray header = CsvLine(History::RunCsvHeader(run));
-  if (fd_ < 0 || day != day_ || header != header_) {
+  if (!file_.isOpen() || day != day_ || header != header_) {
     Close();
     day_ = day;
     header_ = header;
@@ -89,21 +91,21 @@ bool TDailyCsv::Open(QString* error) {
 bool TDailyCsv::Take(const QString& path, bool* taken, QString* error) {
   *taken = false;
   path_ = path;
-  fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd_ < 0) {
-    *error = QStringLiteral("Не удалось открыть файл %1: %2").arg(path, SystemText(errno));
+  file_.setFileName(path);
+  // Unbuffered: every row goes to the system as it is written.
+  if (!file_.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered)) {
+    *error = QStringLiteral("Не удалось открыть файл %1: %2").arg(path, Reason(file_));
     return false;
   }
+  QString why;
   auto unreadable = [&] {
-    *error = QStringLiteral("Не удалось прочитать файл %1: %2").arg(path, SystemText(errno));
+    *error = QStringLiteral("Не удалось прочитать файл %1: %2").arg(path, why);
     Close();
     return false;
   };
-  struct stat status {};
-  if (fstat(fd_, &status) != 0) return unreadable();
-  const qint64 size = status.st_size;
+  const qint64 size = file_.size();
   QByteArray head(static_cast<qsizetype>(std::min<qint64>(size, header_.size())), '\0');
-  if (!ReadAt(fd_, head.data(), head.size(), 0)) return unreadable();
+  if (!ReadAt(file_, head.data(), head.size(), 0, &why)) return unreadable();
   if (!header_.startsWith(head)) {  // another header: left as it is
     Close();
     return true;
@@ -111,11 +113,17 @@ bool TDailyCsv::Take(const QString& path, bool* taken, QString* error) {
   // Ours: new, empty or headed as this run. Rows are appended after the
   // last whole line; an empty file or a torn header is headed anew.
   qint64 end = 0;
-  if (head.size() == header_.size() && (end = AfterLastLineEnd(fd_, size)) < 0) return unreadable();
-  if (end != size && ftruncate(fd_, end) != 0) {
-    *error = QStringLiteral("Не удалось обрезать файл %1 до последней целой строки: %2").arg(path, SystemText(errno));
+  if (head.size() == header_.size() && (end = AfterLastLineEnd(file_, size, &why)) < 0) return unreadable();
+  if (end != size && !file_.resize(end)) {
+    *error = QStringLiteral("Не удалось обрезать файл %1 до последней целой строки: %2").arg(path, Reason(file_));
     Close();
     return false;
+  }
+  // Rows go to the end: the system appends them on Linux whatever the
+  // position; elsewhere the position after the reads has to be the end.
+  if (!file_.seek(end)) {
+    why = Reason(file_);
+    return unreadable();
   }
   whole_ = end;
   if (end == 0 && !Append(header_, error)) return false;
@@ -126,17 +134,18 @@ bool TDailyCsv::Take(const QString& path, bool* taken, QString* error) {
 bool TDailyCsv::Append(const QByteArray& line, QString* error) {
   qint64 done = 0;
   while (done < line.size()) {
-    const ssize_t n = ::write(fd_, line.constData() + done, static_cast<size_t>(line.size() - done));
+    // A write cut short by a full disk is followed by one that says why.
+    const qint64 n = file_.write(line.constData() + done, line.size() - done);
     if (n > 0) {
       done += n;
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
-    *error = QStringLiteral("Не удалось записать файл %1: %2").arg(path_, SystemText(n < 0 ? errno : ENOSPC));
+    *error = QStringLiteral("Не удалось записать файл %1: %2")
+                 .arg(path_, n < 0 ? Reason(file_) : SystemText(ENOSPC));
     // What went in of the line goes out again; should even that fail, the
     // next opening cuts the file back to its last line end.
-    if (done > 0 && ftruncate(fd_, whole_) != 0)
-      *error += QStringLiteral("; неполная строка будет удалена при следующей записи (%1)").arg(SystemText(errno));
+    if (done > 0 && !file_.resize(whole_))
+      *error += QStringLiteral("; неполная строка будет удалена при следующей записи (%1)").arg(Reason(file_));
     Close();
     return false;
   }

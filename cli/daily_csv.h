@@ -17,6 +17,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QFile>
 #include <QString>
 
 #include "history/measurement_journal.h"
@@ -51,6 +52,6 @@ class TDailyCsv {
   QDate day_;
   QByteArray header_;
   QString path_;
-  int fd_ = -1;
+  QFile file_;
   qint64 whole_ = 0;  // the file's size after its last whole line
 };

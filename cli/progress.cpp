@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "progress.h"
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
+
+#include "platform/terminal.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ constexpr qint64 kRedrawMs = 100;
 
 }  // namespace
 
-TProgress::TProgress(int total) : shown_(::isatty(STDERR_FILENO) == 1), total_(total) { started_.start(); }
+TProgress::TProgress(int total) : shown_(StandardErrorIsTerminal()), total_(total) { started_.start(); }
 
 TProgress::~TProgress() { Finish(); }
 

@@ -3,15 +3,13 @@
 // their own, read and verified as they stream from the database.
 #include "audit_trail.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <QCryptographicHash>
 #include <QTimeZone>
 #include <cstdio>
 
 #include "history_impl.h"
 #include "measurement_journal.h"  // ThisHost
+#include "platform/process_info.h"
 
 namespace History {
 
@@ -182,11 +180,7 @@ TAuditEntry EntryOfQuery(const QSqlQuery& q) {
 
 // The process's user, looked up once (each look-up reads the user database).
 QString OsUser() {
-  static const QString user = [] {
-    if (const passwd* pw = ::getpwuid(::geteuid()); pw != nullptr && pw->pw_name != nullptr)
-      return QString::fromLocal8Bit(pw->pw_name);
-    return QString::fromLocal8Bit(qgetenv("USER"));
-  }();
+  static const QString user = ProcessUserName();
   return user;
 }
 

@@ -3,48 +3,34 @@
 // and which files this process found whole (a check of a million records
 // reads the whole file, about a second, so it is not repeated while the
 // file stays as it was).
-#include <sys/stat.h>
-
-#include <QFile>
 #include <map>
 #include <mutex>
-#include <tuple>
 
 #include "history_impl.h"
+#include "platform/file_identity.h"
 
 namespace History {
 
 namespace {
 
-using TIdentity = std::tuple<dev_t, ino_t>;
-using TState = std::tuple<off_t, qint64, qint64>;  // size, time of change (s, ns)
-
 std::mutex checkedMutex;
-std::map<TIdentity, TState> checkedFiles;
-
-bool StateOf(const QString& path, TIdentity* identity, TState* state) {
-  struct stat info {};
-  if (::stat(QFile::encodeName(path).constData(), &info) != 0) return false;
-  *identity = {info.st_dev, info.st_ino};
-  *state = {info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
-  return true;
-}
+std::map<TFileIdentity, TFileState> checkedFiles;
 
 }  // namespace
 
 bool CheckedBefore(const QString& path) {
-  TIdentity identity;
-  TState state;
-  if (!StateOf(path, &identity, &state)) return false;
+  TFileIdentity identity;
+  TFileState state;
+  if (!FileIdentityOf(path, &identity, &state)) return false;
   std::lock_guard lock(checkedMutex);
   const auto it = checkedFiles.find(identity);
   return it != checkedFiles.end() && it->second == state;
 }
 
 void KeepChecked(const QString& path) {
-  TIdentity identity;
-  TState state;
-  if (!StateOf(path, &identity, &state)) return;
+  TFileIdentity identity;
+  TFileState state;
+  if (!FileIdentityOf(path, &identity, &state)) return;
   std::lock_guard lock(checkedMutex);
   checkedFiles[identity] = state;
 }

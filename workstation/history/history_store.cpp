@@ -4,16 +4,11 @@
 // in history_download.cpp.
 #include "history_store.h"
 
-#include <fcntl.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +18,8 @@
 
 #include "history_impl.h"
 #include "platform/atomic_file.h"
+#include "platform/place_new_file.h"
+#include "platform/socket_shutdown.h"
 
 namespace History {
 
@@ -185,8 +182,8 @@ bool ExecAll(QSqlDatabase& db, const QStringList& statements, QSqlError* error) 
 // A local file this program can write: the file itself, and its folder for
 // the two files of its write-ahead log (or those two there already).
 bool CanWrite(const QString& path) {
-  if (::access(QFile::encodeName(path).constData(), W_OK) != 0) return false;
-  if (::access(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), W_OK) == 0) return true;
+  if (!QFileInfo(path).isWritable()) return false;
+  if (QFileInfo(QFileInfo(path).absolutePath()).isWritable()) return true;
   return QFile::exists(path + QStringLiteral("-wal")) && QFile::exists(path + QStringLiteral("-shm"));
 }
 
@@ -204,9 +201,7 @@ enum class TReadWay { Shared, Unchanging, Torn };
 TReadWay ReadWayOf(const QString& path) {
   const QFileInfo log(path + QStringLiteral("-wal"));
   const bool shared = QFile::exists(path + QStringLiteral("-shm"));
-  if (::access(QFile::encodeName(path).constData(), W_OK) == 0 &&
-      ::access(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), W_OK) == 0)
-    return TReadWay::Shared;
+  if (QFileInfo(path).isWritable() && QFileInfo(QFileInfo(path).absolutePath()).isWritable()) return TReadWay::Shared;
   if (log.exists() && shared) return TReadWay::Shared;
   if (log.exists() && log.size() > 0) return TReadWay::Torn;
   return TReadWay::Unchanging;
@@ -515,7 +510,7 @@ std::function<void()> THistoryStore::Canceller() const {
     if (socket < 0) return {};
     // libpq waits in poll() without end: a shut socket wakes it with the
     // connection's end.
-    return [socket] { ::shutdown(socket, SHUT_RDWR); };
+    return [socket] { ShutDownSocket(socket); };
   }
   sqlite3* file = *static_cast<sqlite3* const*>(handle.data());
   if (file == nullptr) return {};
@@ -586,7 +581,7 @@ bool THistoryStore::Open(const TLocation& location, TAccess access) {
       // never leaves a file without the history's schema under it.
       if (!QDir().mkpath(info.absolutePath()))
         return Fail(QStringLiteral("Не удалось создать папку истории %1").arg(info.absolutePath()));
-      const QString temporary = location.file + QStringLiteral(".new-%1").arg(::getpid());
+      const QString temporary = location.file + QStringLiteral(".new-%1").arg(QCoreApplication::applicationPid());
       QFile::remove(temporary);
       const QString connection = NewConnectionName();
       bool made = false;
@@ -610,14 +605,12 @@ bool THistoryStore::Open(const TLocation& location, TAccess access) {
         QFile::remove(temporary);
         return Fail(FailureText(error, false, location.file));
       }
-      const bool linked = ::link(QFile::encodeName(temporary).constData(), QFile::encodeName(location.file).constData()) == 0;
-      const int linkError = errno;
-      QFile::remove(temporary);
+      const TPlacement placed = PlaceNewFile(temporary, location.file, &why);
       // Another program that made the file meanwhile: its file stands.
-      if (!linked && linkError != EEXIST)
-        return Fail(QStringLiteral("Не удалось создать файл истории %1: %2").arg(location.file, QString::fromLocal8Bit(strerror(linkError))));
+      if (placed == TPlacement::Failed)
+        return Fail(QStringLiteral("Не удалось создать файл истории %1: %2").arg(location.file, why));
       SyncFolder(info.absolutePath());
-      madeHere = linked;
+      madeHere = placed == TPlacement::Placed;
     }
     if (!memory && !HeaderIsOurs(location.file, &why)) return Fail(why);
   }

@@ -3,8 +3,7 @@
 // least once a second; runs whose program died closed as interrupted.
 #include "measurement_journal.h"
 
-#include <unistd.h>
-
+#include <QCoreApplication>
 #include <QFile>
 #include <QSaveFile>
 #include <QSysInfo>
@@ -14,6 +13,7 @@
 #include "archive_csv.h"
 #include "history_impl.h"
 #include "instrument/measurement_numbers.h"
+#include "platform/process_info.h"
 #include "platform/xlsx_workbook.h"
 
 namespace History {
@@ -79,23 +79,6 @@ QString InsertSql(int rows) {
   return sql;
 }
 
-// The start of a process in clock ticks since the boot (/proc/PID/stat's
-// 22nd field); empty when there is no such process.
-QString ProcessStart(qint64 pid) {
-  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (!stat.open(QIODevice::ReadOnly)) return {};
-  const QByteArray text = stat.readAll();
-  const qsizetype close = text.lastIndexOf(')');
-  if (close < 0) return {};
-  const QList<QByteArray> fields = text.mid(close + 2).split(' ');
-  return fields.size() > 19 ? QString::fromLatin1(fields[19]) : QString();
-}
-
-QString BootId() {
-  QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
-  return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().trimmed()) : QString();
-}
-
 }  // namespace
 
 QString RunWriterWord(TRunWriter writer) {
@@ -122,12 +105,12 @@ QString RunEndText(TRunEnd end) {
 
 QString ThisHost() { return QSysInfo::machineHostName(); }
 
-QString ThisOwner() { return BootId() + QLatin1Char(':') + ProcessStart(::getpid()); }
+QString ThisOwner() { return ProcessStartMark(QCoreApplication::applicationPid()); }
 
 bool OwnerAlive(const QString& host, qint64 pid, const QString& owner) {
   if (host != ThisHost()) return true;  // not ours to judge
-  const QString start = ProcessStart(pid);
-  return !start.isEmpty() && owner == BootId() + QLatin1Char(':') + start;
+  const QString mark = ProcessStartMark(pid);
+  return !mark.isEmpty() && owner == mark;
 }
 
 QStringList RunCsvHeader(const TRun& run) {
@@ -196,7 +179,7 @@ bool TMeasurementJournal::Begin(TRun* run) {
   run->ended = QDateTime();
   run->end = TRunEnd::Open;
   run->host = ThisHost();
-  run->pid = ::getpid();
+  run->pid = QCoreApplication::applicationPid();
   run->owner = ThisOwner();
   run->rows = 0;
   const QVariant noInt{QMetaType(QMetaType::Int)};
