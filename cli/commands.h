@@ -26,6 +26,9 @@ int RunClock(const QStringList& words);
 int RunHistory(const QStringList& words);
 int RunLog(const QStringList& words);
 int RunAudit(const QStringList& words);
+int RunLimits(const QStringList& words);
+int RunAlarms(const QStringList& words);
+int RunExcursions(const QStringList& words);
 
 QString PortsHelp();
 QString SearchHelp();
@@ -36,6 +39,9 @@ QString ClockHelp();
 QString HistoryHelp();
 QString LogHelp();
 QString AuditHelp();
+QString LimitsHelp();
+QString AlarmsHelp();
+QString ExcursionsHelp();
 
 // The names of the ports that exist (EX_SearchAvailableCOMPorts), in the
 // library's order. False after a failure recorded in `line`.

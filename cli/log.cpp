@@ -18,6 +18,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <algorithm>
 #include <optional>
 #include <vector>
@@ -28,8 +29,11 @@
 #include "history/journal_writer.h"
 #include "instrument/measurement_numbers.h"
 #include "instrument/sensor_names.h"
+#include "instrument/answer_data.h"
+#include "instrument/parameters.h"
 #include "interrupt.h"
 #include "line.h"
+#include "log_limits.h"
 #include "output.h"
 #include "readings.h"
 
@@ -42,6 +46,10 @@ constexpr int kRetryGrowth = 60;  // the longest pause, in first pauses
 // deadline and a connection's time-out), and a stop for what waits.
 constexpr int kBeginWaitMs = 15'000;
 constexpr int kStopMs = 1500;
+// The alarms' transitions still waiting get this much of a stop.
+constexpr int kLimitsStopMs = 300;
+// How long an --on-alarm command may run.
+constexpr int kCommandTimeoutMs = 30'000;
 
 // "0", "5", "0.5", "0.25": whole milliseconds, 0..kLongestIntervalMs.
 bool ParseSeconds(const QString& text, int* ms) {
@@ -110,6 +118,7 @@ QString LogHelp() {
   return QStringLiteral(
              "Использование: vks4250 log --port COMn [--channels 1,2] [--interval С]\n"
              "                          [--csv-dir ПАПКА] [--database СЛУЖБА]\n"
+             "                          [--on-alarm КОМАНДА [--on-alarm-timeout С]]\n"
              "\n"
              "Измеряет текущие значения каналов, как vks4250 measure, до остановки\n"
              "(Ctrl+C, SIGTERM) и записывает каждую строку в журнал измерений истории\n"
@@ -128,6 +137,16 @@ QString LogHelp() {
              "                  каналы, другая единица), строки идут рядом в\n"
              "                  COMn-ГГГГ-ММ-ДД-2.csv, -3, ...: в первый с тем же\n"
              "                  заголовком или ещё не созданный\n"
+             "  --on-alarm КОМАНДА  при каждой тревоге и её снятии запускает КОМАНДУ\n"
+             "                  (без оболочки; тревога в переменных окружения VKS_ALARM_*,\n"
+             "                  cli/README.md); не дольше --on-alarm-timeout (по\n"
+             "                  умолчанию 30 с), затем она останавливается\n"
+             "\n"
+             "Границы: если в истории каналу этого прибора назначен набор границ\n"
+             "(vks4250 limits assign), номер прибора читается при подключении, каждая\n"
+             "строка проверяется (docs/limits.md), каждая тревога и её снятие\n"
+             "записываются в историю и в стандартный поток ошибок строкой с приоритетом\n"
+             "syslog: «<3>Тревога: ...», «<4>Тревога снята: ...».\n"
              "\n"
              "Ошибка прибора в ответе (например «$12») записывается строкой с отметкой,\n"
              "измерение продолжается. Если COM-порт пропал, занят другой программой или\n"
@@ -144,7 +163,8 @@ int RunLog(const QStringList& words) {
   TArguments args;
   QString error;
   if (!args.Parse(words,
-                  {{"port", true}, {"channels", true}, {"interval", true}, {"csv-dir", true}, {"database", true}},
+                  {{"port", true}, {"channels", true}, {"interval", true}, {"csv-dir", true}, {"database", true},
+                   {"on-alarm", true}, {"on-alarm-timeout", true}},
                   &error))
     return UsageError(command, error);
   if (!args.Has("port")) return UsageError(command, QStringLiteral("не указан порт (--port COMn)"));
@@ -158,6 +178,13 @@ int RunLog(const QStringList& words) {
     return UsageError(command, QStringLiteral("неверная пауза в --interval: «%1» (нужно 0..%2 с)")
                                    .arg(args.Value("interval"))
                                    .arg(kLongestIntervalMs / 1000));
+  int commandTimeout = kCommandTimeoutMs;
+  if (args.Has("on-alarm-timeout") && (!ParseSeconds(args.Value("on-alarm-timeout"), &commandTimeout) || commandTimeout == 0))
+    return UsageError(command, QStringLiteral("неверное время в --on-alarm-timeout: «%1» (нужно 1..%2 с)")
+                                   .arg(args.Value("on-alarm-timeout"))
+                                   .arg(kLongestIntervalMs / 1000));
+  if (args.Has("on-alarm") && QProcess::splitCommand(args.Value("on-alarm")).isEmpty())
+    return UsageError(command, QStringLiteral("пустая команда в --on-alarm"));
   TDailyCsv csv(args.Value("csv-dir"), port);
   if (csv.Enabled() && !QDir().mkpath(args.Value("csv-dir")))
     return PrintError(QStringLiteral("Не удалось создать папку %1").arg(args.Value("csv-dir"))), kFailed;
@@ -184,6 +211,21 @@ int RunLog(const QStringList& words) {
   std::vector<TChannelSetUp> setUp;
   TClockReading clock;
   if (!Connect(line, port, channels, &setUp, &clock)) return line.Report();
+
+  // The limits the history assigns to this instrument's channels: its
+  // number is read only when some channel has a set.
+  TLogLimits limits({location, port, args.Value("on-alarm"), commandTimeout});
+  int instrument = 0;
+  if (limits.AnyChannelAssigned()) {
+    QByteArray answer;
+    if (!line.ReadAside(Param::DeviceNumber.ReadData(), answer) || !DeviceNumberAnswer(answer, &instrument).isEmpty())
+      PrintError(QStringLiteral("Номер прибора не прочитан: границы не проверяются"));
+  }
+  const auto loadLimits = [&] {
+    if (const QString said = limits.Load(instrument, setUp); !said.isEmpty())
+      PrintError(QStringLiteral("Границы: %1").arg(said));
+  };
+  loadLimits();
 
   // The history is written from a thread of its own: measuring goes on at
   // its pace whatever the store does, rows wait for it in memory (and are in
@@ -276,6 +318,7 @@ int RunLog(const QStringList& words) {
           PrintError(QStringLiteral("Связь с прибором на %1 восстановлена, запись продолжается: %2").arg(port, resumed));
           if (now != setUp) {
             setUp = now;
+            loadLimits();
             writer.End(History::TRunEnd::Stopped);
             PrintError(QStringLiteral("Запись измерения №%1 закончена: датчики каналов сменились; строк %2")
                            .arg(run.id)
@@ -285,6 +328,8 @@ int RunLog(const QStringList& words) {
           }
           break;
         }
+        // No values meanwhile: the no-data time runs.
+        limits.Row(QDateTime::currentMSecsSinceEpoch(), {});
         wait = std::min(wait * 2, first * kRetryGrowth);
         PrintError(QStringLiteral("Нет связи с прибором на %1: %2; следующая попытка через %3 с")
                        .arg(port, line.Message(), SecondsText(wait)));
@@ -305,9 +350,11 @@ int RunLog(const QStringList& words) {
       deviceFailure.Clear();
     }
     keep(row);
+    limits.Row(row.taken.toMSecsSinceEpoch(), row.values);
     if (!Interrupt::Pause(pause)) stopped = true;
   }
   line.Close();
+  limits.Stop(kLimitsStopMs);
 
   // A stop is honoured within kStopMs whatever the history does: what it
   // has not taken by then is kept for the next start.

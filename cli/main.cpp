@@ -29,6 +29,9 @@ const TCommand kCommands[] = {
     {"clock", "часы прибора: чтение или установка по компьютеру", ClockHelp, RunClock},
     {"history", "история архива: загрузки, записи за период, импорт файлов", HistoryHelp, RunHistory},
     {"audit", "журнал изменений: выгрузка в CSV и проверка цепочки", AuditHelp, RunAudit},
+    {"limits", "наборы границ: список, создание, назначение", LimitsHelp, RunLimits},
+    {"alarms", "тревоги: список, квитирование, откладывание", AlarmsHelp, RunAlarms},
+    {"excursions", "выходы за границы по записям архива в истории", ExcursionsHelp, RunExcursions},
 };
 
 QString ToolHelp() {
@@ -40,7 +43,7 @@ QString ToolHelp() {
       "\n"
       "Команды:\n");
   for (const TCommand& c : kCommands)
-    text += QStringLiteral("  %1%2\n").arg(QString::fromLatin1(c.name).leftJustified(10), QString::fromUtf8(c.summary));
+    text += QStringLiteral("  %1%2\n").arg(QString::fromLatin1(c.name).leftJustified(11), QString::fromUtf8(c.summary));
   text += QStringLiteral(
       "\n"
       "Справка по команде: vks4250 КОМАНДА --help\n"

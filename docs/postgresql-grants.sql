@@ -60,3 +60,15 @@ GRANT SELECT, INSERT ON history_run_rows TO vks4250_desk;
 -- (no sequence); appenders take turns through an advisory lock, which needs
 -- no grant.
 GRANT SELECT, INSERT ON history_audit TO vks4250_desk;
+
+-- Limit sets and their assignments: the desks make and change them (every
+-- change goes into the audit trail); a set is never deleted, an assignment
+-- is taken away.
+GRANT SELECT, INSERT, UPDATE ON history_limit_sets TO vks4250_desk;
+GRANT SELECT, INSERT, UPDATE, DELETE ON history_limit_assignments TO vks4250_desk;
+
+-- Alarms: raised, and moved on by their events (acknowledged, shelved, ...);
+-- the events themselves are only added.
+GRANT SELECT, INSERT ON history_alarms TO vks4250_desk;
+GRANT UPDATE (state, active, shelved_until_ms) ON history_alarms TO vks4250_desk;
+GRANT SELECT, INSERT ON history_alarm_events TO vks4250_desk;

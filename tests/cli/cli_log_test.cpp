@@ -11,10 +11,13 @@
 #include <QDir>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <sys/stat.h>
+
 #include <chrono>
 #include <thread>
 
 #include "history/measurement_journal.h"
+#include "instrument/sensor_names.h"
 #include "tool_fixture.h"
 
 namespace {
@@ -329,6 +332,70 @@ TEST_F(Log, TheSecondProgramOnThePortIsToldItIsBusy) {
            {"log"}, {"log", "--port", "COM5", "--interval", "1.2345"}, {"log", "--port", "COM5", "--interval", "3601"},
            {"log", "--port", "COM5", "--channels", "3"}})
     EXPECT_EQ(Tool(bad).code, 2) << bad.back();
+}
+
+// A set assigned to the instrument's channel: the logger reads the number,
+// raises an alarm when the value goes beyond, returns it when the value
+// comes back, each on standard error with its syslog priority and to the
+// --on-alarm command in its environment; the alarms are in the history and
+// outlive a killed logger.
+TEST_F(Log, AnExcursionRaisesAnAlarmThatOutlivesTheLogger) {
+  sim.SetDeviceNumber(4711);
+  sim.SetLiveValue(1, 21.5);
+  ASSERT_EQ(Tool({"history", "create"}).code, 0);
+  const std::string unit = UnitNames::Name(sim.Channel(1).sensorClass).toStdString();
+  ASSERT_EQ(Tool({"limits", "set", "Печь", "--unit", unit, "--high", "30"}).code, 0);
+  ASSERT_EQ(Tool({"limits", "assign", "Печь", "--instrument", "4711", "--channel", "1"}).code, 0);
+  const std::string script = dataDir + "/record.sh", told = dataDir + "/told.txt";
+  WriteFile(script, "#!/bin/sh\nenv | grep ^VKS_ALARM_ | sort >> \"$1\"\necho --- >> \"$1\"\n");
+  chmod(script.c_str(), 0755);
+  const pid_t logger = Start("err", {"--channels", "1", "--on-alarm", script + " " + told});
+  ASSERT_TRUE(CommittedAtLeast("err", 2)) << Err("err");
+  EXPECT_TRUE(ErrHas("err", "Границы: канал 1: границы «Печь»")) << Err("err");
+  sim.SetLiveValue(1, 35);
+  ASSERT_TRUE(WaitFor([&] { return ErrHas("err", "<3>Тревога: прибор 4711, канал 1 — выше верхней границы (30): 35, набор «Печь»"); }))
+      << Err("err");
+  sim.SetLiveValue(1, 21.5);
+  ASSERT_TRUE(WaitFor([&] { return ErrHas("err", "<4>Тревога снята: прибор 4711, канал 1 — выше верхней границы"); }))
+      << Err("err");
+  sim.SetLiveValue(1, 40);
+  ASSERT_TRUE(WaitFor([&] { return ReadFile(told).find("VKS_ALARM_VALUE=40") != std::string::npos; }))
+      << Err("err") << ReadFile(told);
+  EXPECT_EQ(Signal(logger, SIGKILL), -1);
+
+  const std::string env = ReadFile(told);
+  EXPECT_NE(env.find("VKS_ALARM_CHANNEL=1\nVKS_ALARM_EVENT=raised\n"), std::string::npos) << env;
+  EXPECT_NE(env.find("VKS_ALARM_EVENT=returned"), std::string::npos) << env;
+  EXPECT_NE(env.find("VKS_ALARM_INSTRUMENT=4711\nVKS_ALARM_KIND=high\nVKS_ALARM_LIMIT=30\n"), std::string::npos) << env;
+  EXPECT_NE(env.find("VKS_ALARM_PORT=COM5\nVKS_ALARM_SET=Печь\n"), std::string::npos) << env;
+  // Both alarms are open after the logger died: the first returned but
+  // not acknowledged, the second still on.
+  const ToolRun open = Tool({"alarms", "--open"});
+  ASSERT_EQ(open.code, 0) << open.err;
+  EXPECT_NE(open.out.find(",channel:4711:1,high,Печь,40,unacknowledged,,COM5,,\n"), std::string::npos) << open.out;
+  EXPECT_NE(open.out.find(",channel:4711:1,high,Печь,35,returned,,COM5,,\n"), std::string::npos) << open.out;
+}
+
+// A command that does not end is stopped at its time-out; measuring never
+// waited for it.
+TEST_F(Log, AHangingAlarmCommandIsStoppedAtItsTimeOut) {
+  sim.SetDeviceNumber(4711);
+  sim.SetLiveValue(1, 50);
+  ASSERT_EQ(Tool({"history", "create"}).code, 0);
+  const std::string unit = UnitNames::Name(sim.Channel(1).sensorClass).toStdString();
+  ASSERT_EQ(Tool({"limits", "set", "Печь", "--unit", unit, "--high", "30"}).code, 0);
+  ASSERT_EQ(Tool({"limits", "assign", "Печь", "--instrument", "4711", "--channel", "1"}).code, 0);
+  const pid_t logger =
+      Start("err", {"--channels", "1", "--on-alarm", "/bin/sleep 600", "--on-alarm-timeout", "1"});
+  ASSERT_TRUE(WaitFor([&] { return ErrHas("err", "<3>Тревога"); })) << Err("err");
+  const std::size_t before = sim.Requests().size();
+  ASSERT_TRUE(WaitFor([&] { return ErrHas("err", "<4>Команда --on-alarm не закончилась за 1 с и остановлена"); }))
+      << Err("err");
+  EXPECT_GT(sim.Requests().size(), before + 5) << "measuring waited for the command";
+  EXPECT_EQ(Signal(logger, SIGTERM), 0);
+  // Options the alarms' command refuses.
+  EXPECT_EQ(Tool({"log", "--port", "COM5", "--on-alarm", "  "}).code, 2);
+  EXPECT_EQ(Tool({"log", "--port", "COM5", "--on-alarm-timeout", "0"}).code, 2);
 }
 
 }  // namespace

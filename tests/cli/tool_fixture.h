@@ -116,6 +116,11 @@ class ToolFixture : public SimFixture {
     return text.str();
   }
 
+  static void WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+  }
+
   // The names in a folder, hidden ones included.
   static std::vector<std::string> Entries(const std::string& folder) {
     std::vector<std::string> names;

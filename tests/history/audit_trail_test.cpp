@@ -282,7 +282,7 @@ TEST_P(AuditTest, TheHistorysOwnEventsAreRecordedWithWhatTheyRecord) {
   };
   History::TAuditEntry made = last();
   EXPECT_EQ(made.operation, QStringLiteral("history.created"));
-  EXPECT_EQ(made.changes, (QList<History::TAuditChange>{{QStringLiteral("schema"), QString(), QStringLiteral("4")}}));
+  EXPECT_EQ(made.changes, (QList<History::TAuditChange>{{QStringLiteral("schema"), QString(), QString::number(History::kSchemaVersion)}}));
 
   Store({Record(At(2026, 3, 1, 8), QStringLiteral("Печь"), 20.5f, 21.5f), Archive::BlankRecordHex()});
   History::TAuditEntry download = last();
@@ -318,7 +318,9 @@ TEST_P(AuditTest, TheHistorysOwnEventsAreRecordedWithWhatTheyRecord) {
   // written), then brought up with its upgrade recorded.
   trail.Close();
   store.Close();
-  ASSERT_EQ(Raw(QStringLiteral("DROP TABLE history_audit")), QString());
+  for (const char* table : {"history_alarm_events", "history_alarms", "history_limit_assignments",
+                            "history_limit_sets", "history_audit"})
+    ASSERT_EQ(Raw(QStringLiteral("DROP TABLE ") + QLatin1String(table)), QString());
   ASSERT_EQ(Raw(QStringLiteral("UPDATE history_schema SET version = 3")), QString());
   ASSERT_TRUE(trail.Open(location, History::TAccess::Read)) << trail.ErrorText().toStdString();
   EXPECT_TRUE(Entries().empty());
@@ -332,7 +334,7 @@ TEST_P(AuditTest, TheHistorysOwnEventsAreRecordedWithWhatTheyRecord) {
   ASSERT_EQ(upgraded.size(), 1u);
   EXPECT_EQ(upgraded[0].operation, QStringLiteral("history.upgraded"));
   EXPECT_EQ(upgraded[0].changes,
-            (QList<History::TAuditChange>{{QStringLiteral("schema"), QStringLiteral("3"), QStringLiteral("4")}}));
+            (QList<History::TAuditChange>{{QStringLiteral("schema"), QStringLiteral("3"), QString::number(History::kSchemaVersion)}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, AuditTest, ::testing::Values("sqlite", "postgresql"),

@@ -18,6 +18,7 @@
 
 #include "history/history_impl.h"
 #include "history/history_import.h"
+#include "history/limit_store.h"
 #include "history/measurement_journal.h"
 #include "history_fixture.h"
 
@@ -311,6 +312,31 @@ TEST_P(LaboratoryRolesTest, TheDeskStoresMeasuresAndReadsBack) {
   EXPECT_EQ(back[0].values[0], 21.0);
   EXPECT_EQ(back[1].note, QStringLiteral("Ошибка прибора ($12): Обрыв датчика"));
   EXPECT_EQ(back[2].values[0], 23.0);
+
+  // Limits and alarms: a set made, changed and assigned, an alarm raised
+  // and acknowledged.
+  History::TLimitStore limits;
+  ASSERT_TRUE(limits.Open(Desk())) << limits.ErrorText().toStdString();
+  History::TNamedLimitSet fridge{QStringLiteral("Холодильник"), {}, {}};
+  fridge.set.low = 2;
+  fridge.set.high = 8;
+  fridge.set.unit = QStringLiteral("°C");
+  ASSERT_TRUE(limits.SaveSet(fridge, QStringLiteral("Иванова"))) << limits.ErrorText().toStdString();
+  fridge.set.high = 9;
+  ASSERT_TRUE(limits.SaveSet(fridge, QStringLiteral("Иванова"))) << limits.ErrorText().toStdString();
+  ASSERT_TRUE(limits.Assign(History::TLimitTarget::Channel(4711, 1), fridge.name, QStringLiteral("Иванова")))
+      << limits.ErrorText().toStdString();
+  ASSERT_TRUE(limits.Assign(History::TLimitTarget::Channel(4711, 1), QString(), QStringLiteral("Иванова")))
+      << limits.ErrorText().toStdString();
+  History::TAlarmRecord alarm;
+  alarm.source = History::TLimitTarget::Channel(4711, 1).Key();
+  alarm.setName = fridge.name;
+  alarm.value = 9.5;
+  ASSERT_TRUE(limits.Raise(&alarm, start)) << limits.ErrorText().toStdString();
+  QString refusal;
+  ASSERT_TRUE(limits.Apply(alarm.id, Limits::TAlarmEvent::Acknowledge, start + 1000, QStringLiteral("Иванова"),
+                           QStringLiteral("дверь закрыта"), 0, &refusal))
+      << limits.ErrorText().toStdString() << refusal.toStdString();
 }
 
 TEST_P(LaboratoryRolesTest, TheDeskIsRefusedWhatTheProgramNeverDoes) {

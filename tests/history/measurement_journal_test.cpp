@@ -21,9 +21,11 @@ TEST_P(JournalTest, AHistoryOfTheFirstSchemaIsBroughtUpWithItsRecords) {
                                      Record(At(2024, 3, 1, 9), QStringLiteral("Печь"), 22.5f, 23.5f)};
   ASSERT_EQ(Store(records).added, 2);
   store.Close();
-  // The first schema: the same tables without the runs and the audit trail,
-  // and hours without the channels' counts, sums and times.
-  for (const char* sql : {"DROP TABLE history_audit", "DROP TABLE history_run_rows", "DROP TABLE history_runs",
+  // The first schema: the same tables without the runs, the audit trail
+  // and the limits, and hours without the channels' counts, sums and times.
+  for (const char* sql : {"DROP TABLE history_alarm_events", "DROP TABLE history_alarms",
+                          "DROP TABLE history_limit_assignments", "DROP TABLE history_limit_sets",
+                          "DROP TABLE history_audit", "DROP TABLE history_run_rows", "DROP TABLE history_runs",
                           "DROP INDEX history_hours_records",
                           "ALTER TABLE history_hours DROP COLUMN times",
                           "ALTER TABLE history_hours DROP COLUMN ch1_count", "ALTER TABLE history_hours DROP COLUMN ch1_sum",

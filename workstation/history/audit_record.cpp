@@ -3,6 +3,7 @@
 
 #include "work_deadline.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <iterator>
 
@@ -39,6 +40,15 @@ const TChangeName kNames[] = {
     {"records_known", "записей уже было"},
     {"records_blank", "пустых записей"},
     {"records_bad_crc", "записей с ошибкой CRC"},
+    {"limit_set", "набор границ"},
+    {"unit", "единица"},
+    {"low", "нижняя граница"},
+    {"high", "верхняя граница"},
+    {"hysteresis", "гистерезис"},
+    {"delay_s", "задержка, с"},
+    {"budget_s", "допустимое время вне границ, с"},
+    {"budget_window_s", "окно допустимого времени, с"},
+    {"no_data_s", "время без данных, с"},
 };
 // Values of one channel, "chN." before them.
 const TChangeName kChannelNames[] = {
@@ -77,6 +87,18 @@ QString AuditChangeNameText(const QString& name) {
   static const QRegularExpression object(QStringLiteral("^object_([0-9]+)$"));
   if (const QRegularExpressionMatch m = object.match(name); m.hasMatch())
     return QStringLiteral("объект %1").arg(m.captured(1));
+  static const QRegularExpression alarm(QStringLiteral("^alarm_([0-9]+)\\.(source|kind|state|event|shelved_until)$"));
+  if (const QRegularExpressionMatch m = alarm.match(name); m.hasMatch()) {
+    static const QHash<QString, QString> parts{{QStringLiteral("source"), QStringLiteral("источник")},
+                                               {QStringLiteral("kind"), QStringLiteral("вид")},
+                                               {QStringLiteral("state"), QStringLiteral("состояние")},
+                                               {QStringLiteral("event"), QStringLiteral("событие")},
+                                               {QStringLiteral("shelved_until"), QStringLiteral("отложена до")}};
+    return QStringLiteral("тревога %1: %2").arg(m.captured(1), parts.value(m.captured(2)));
+  }
+  static const QRegularExpression assignment(QStringLiteral("^(object|channel):(.+)$"));
+  if (const QRegularExpressionMatch m = assignment.match(name); m.hasMatch())
+    return QStringLiteral("набор границ для %1").arg(m.captured(0));
   static const QRegularExpression channel(QStringLiteral("^ch([0-9])\\.(.+)$"));
   if (const QRegularExpressionMatch m = channel.match(name); m.hasMatch())
     if (const char* text = Find(std::begin(kChannelNames), std::end(kChannelNames), m.captured(2)))

@@ -39,6 +39,9 @@ const TOperationName kOperations[] = {
     {TAuditOperation::HistoryUpgraded, "history.upgraded", "обновление схемы истории"},
     {TAuditOperation::HistoryImport, "history.import", "импорт файла в историю"},
     {TAuditOperation::HistoryDownload, "history.download", "загрузка архива в историю"},
+    {TAuditOperation::LimitsSet, "limits.set", "изменение набора границ"},
+    {TAuditOperation::LimitsAssign, "limits.assign", "назначение набора границ"},
+    {TAuditOperation::AlarmEvent, "alarm.event", "событие тревоги"},
 };
 
 struct TOutcomeName {

@@ -57,7 +57,12 @@ enum class TAuditOperation {
   HistoryUpgraded,
   HistoryImport,
   HistoryDownload,
+  LimitsSet,
+  LimitsAssign,
+  AlarmEvent,
 };
+// The last of them, for those who list them all.
+inline constexpr TAuditOperation kLastAuditOperation = TAuditOperation::AlarmEvent;
 QString AuditOperationKey(TAuditOperation operation);
 bool AuditOperationFromKey(const QString& key, TAuditOperation* operation);
 // Russian, for display; a key this program does not know is shown as it is.

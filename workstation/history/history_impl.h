@@ -90,6 +90,9 @@ bool LockAuditTrail(QSqlDatabase& db, bool server, QSqlError* error);
 // Appends `count` entries in order in the caller's transaction (their seq
 // and hashes filled in).
 bool AppendAudit(QSqlDatabase& db, bool server, TAuditEntry* entries, qsizetype count, QSqlError* error);
+// Schema version 5: limit sets, their assignments, alarms and their
+// transitions (limit_store.cpp).
+QStringList LimitSchemaSteps(bool server);
 // The history's own events, in the transaction of what they record: made
 // (`from` 0) or brought from schema `from` to this program's; a download
 // or an import (`fileHash`: the file's SHA-256, hexadecimal) stored.

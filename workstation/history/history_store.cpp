@@ -37,7 +37,8 @@ QString NewConnectionName() {
 
 // Version 1: instruments, downloads, records; version 2: measurement runs
 // and their rows; version 3: the hours' summaries of channels and times;
-// version 4: the audit trail (audit_trail.h). A later version adds its
+// version 4: the audit trail (audit_trail.h); version 5: limit sets and
+// alarms (limit_store.h). A later version adds its
 // statements as the next step; a history of any earlier version is brought
 // up step by step in one transaction.
 QStringList SchemaSteps(int version, bool server) {
@@ -122,6 +123,7 @@ QStringList SchemaSteps(int version, bool server) {
           << QStringLiteral("CREATE INDEX history_hours_records ON history_hours (hour, object, instrument_id, records)");
   }
   if (version == 4) steps << AuditSchemaSteps(server);
+  if (version == 5) steps << LimitSchemaSteps(server);
   return steps;
 }
 

@@ -81,7 +81,7 @@ TAuditView::TAuditView(QWidget* parent) : QWidget(parent) {
   AuditOperation = new QComboBox(this);
   AuditOperation->setObjectName("AuditOperation");
   AuditOperation->addItem(kAll, QString());
-  for (int o = 0; o <= int(History::TAuditOperation::HistoryDownload); ++o) {
+  for (int o = 0; o <= int(History::kLastAuditOperation); ++o) {
     const QString key = History::AuditOperationKey(History::TAuditOperation(o));
     AuditOperation->addItem(History::AuditOperationText(key), key);
   }
