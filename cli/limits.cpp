@@ -7,6 +7,7 @@
 
 #include "arguments.h"
 #include "commands.h"
+#include "history/alarm_export.h"
 #include "history/history_store.h"
 #include "history/limit_store.h"
 #include "instrument/archive_record.h"
@@ -275,24 +276,11 @@ int RunAlarms(const QStringList& words) {
       History::TLimitTarget target;
       return !History::TLimitTarget::FromKey(a.source, &target) || target.instrument != instrument;
     });
-  QString out = QString::fromUtf8(CsvLine({QStringLiteral("id"), QStringLiteral("raised"), QStringLiteral("source"),
-                                           QStringLiteral("kind"), QStringLiteral("set"), QStringLiteral("value"),
-                                           QStringLiteral("state"), QStringLiteral("shelved_until"),
-                                           QStringLiteral("port"), QStringLiteral("last_user"),
-                                           QStringLiteral("last_comment")}));
+  QString out = QString::fromUtf8(CsvLine(History::AlarmCsvHeader()));
   for (const History::TAlarmRecord& a : alarms) {
     QList<Limits::TAlarmTransition> transitions;
     if (!limits.Transitions(a.id, &transitions)) return PrintError(limits.ErrorText()), kFailed;
-    QString user, comment;
-    for (const Limits::TAlarmTransition& t : transitions)
-      if (!t.user.isEmpty()) user = t.user, comment = t.comment;
-    out += QString::fromUtf8(CsvLine(
-        {QString::number(a.id), Time(a.raised), a.source, History::AlarmKindKey(a.kind), a.setName,
-         std::isfinite(a.value) ? Number(a.value) : QString(), Limits::AlarmStateKey(a.alarm.state),
-         a.alarm.state == Limits::TAlarmState::Shelved
-             ? Time(QDateTime::fromMSecsSinceEpoch(a.alarm.shelvedUntilMs, Qt::UTC))
-             : QString(),
-         a.port, user, comment}));
+    out += QString::fromUtf8(CsvLine(History::AlarmCsvRow(a, transitions)));
   }
   PrintOut(out.chopped(1));
   return kDone;

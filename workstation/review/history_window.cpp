@@ -19,6 +19,7 @@
 #include <algorithm>
 
 #include "exchange/icons.h"
+#include "alarms_view.h"
 #include "audit_view.h"
 #include "export_path.h"
 #include "history_model.h"
@@ -235,6 +236,8 @@ THistoryWindow::THistoryWindow(TSetup setup, QWidget* parent) : QWidget(parent, 
   HistoryTabs->addTab(runs, QStringLiteral("Измерения"));
   AuditView = new TAuditView(this);
   HistoryTabs->addTab(AuditView, QStringLiteral("Журнал изменений"));
+  AlarmsView = new TAlarmsView(setup_.operatorName, this);
+  HistoryTabs->addTab(AlarmsView, QStringLiteral("Тревоги"));
 
   auto* split = new QSplitter(Qt::Vertical, this);
   split->setObjectName("HistorySplitter");
@@ -281,6 +284,7 @@ void THistoryWindow::hideEvent(QHideEvent* event) {
   store_.reset();
   journal_.reset();
   AuditView->Close();
+  AlarmsView->Close();
 }
 
 void THistoryWindow::keyPressEvent(QKeyEvent* event) {
@@ -314,6 +318,7 @@ void THistoryWindow::Reload() {
   journal_ = std::make_unique<History::TMeasurementJournal>();
   if (!journal_->Open(location)) return ShowFailure(journal_->ErrorText());
   AuditView->Open(location);
+  AlarmsView->Open(location);
   HistoryMessage->hide();
   for (QWidget* w : std::initializer_list<QWidget*>{PeriodFrom, PeriodTo, ObjectFilter, InstrumentFilter, ApplyFilter,
                                                     ExportWorkbook, ExportCsv, HistoryTabs})

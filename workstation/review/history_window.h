@@ -36,6 +36,7 @@ class QTabWidget;
 class QTableView;
 class QTableWidget;
 class TChartToolBar;
+class TAlarmsView;
 class TAuditView;
 class TChartView;
 class THistoryModel;
@@ -47,6 +48,8 @@ class THistoryWindow : public QWidget {
   struct TSetup {
     // [History] Database= of the settings, read when the window is shown.
     std::function<QString()> database;
+    // [History] Operator=: offered when an alarm is acknowledged.
+    std::function<QString()> operatorName;
     // The instrument's archiving period in seconds, 0 when not known.
     std::function<int()> archivingPeriod;
   };
@@ -73,6 +76,7 @@ class THistoryWindow : public QWidget {
   QPushButton* ExportRunWorkbook = nullptr;
   QPushButton* ExportRunCsv = nullptr;
   TAuditView* AuditView = nullptr;  // the tab "Журнал изменений"
+  TAlarmsView* AlarmsView = nullptr;  // the tab "Тревоги"
 
   // Opens the history (again) and shows the whole of it: the period from
   // its first to its last record, every object and instrument.

@@ -35,6 +35,8 @@
 #include "platform/translations.h"
 #include "platform/worker.h"
 #include "archive/archive_history.h"
+#include "history/limit_store.h"
+#include "review/alarms_view.h"
 #include "review/audit_view.h"
 #include "review/history_window.h"
 #include <QDateEdit>
@@ -185,6 +187,26 @@ int main(int argc, char** argv) {
       // The history window over what the reading stored: the charts, then
       // the statistics.
       page->HistoryKeeper().WaitIdle(60000);
+      {
+        // An alarm as the logger raises it on a fridge's channel, returned
+        // and acknowledged, and one still on, for the tab of alarms.
+        History::TLimitStore limits;
+        if (limits.Open(History::FileLocation(History::DefaultFile()))) {
+          const qint64 now = QDateTime::currentMSecsSinceEpoch();
+          History::TAlarmRecord earlier, later;
+          earlier.source = later.source = History::TLimitTarget::Channel(317, 1).Key();
+          earlier.setName = later.setName = QStringLiteral("Холодильник");
+          earlier.value = 8.7;
+          later.value = 9.4;
+          earlier.port = later.port = QStringLiteral("COM1");
+          QString refusal;
+          if (limits.Raise(&earlier, now - 7200000) &&
+              limits.Apply(earlier.id, Limits::TAlarmEvent::Clear, now - 6600000, {}, {}, 0, &refusal))
+            limits.Apply(earlier.id, Limits::TAlarmEvent::Acknowledge, now - 6000000, QStringLiteral("Иванова О. П."),
+                         QStringLiteral("дверь была открыта при загрузке"), 0, &refusal);
+          limits.Raise(&later, now - 600000);
+        }
+      }
       main.MMFileHistoryClick();
       THistoryWindow* history = main.HistoryWindow();
       history->resize(size);
@@ -207,6 +229,9 @@ int main(int argc, char** argv) {
       history->AuditView->VerifyClick();
       for (int i = 0; i < 5; ++i) QApplication::processEvents();
       history->grab().save(out + "/history-audit" + suffix);
+      history->HistoryTabs->setCurrentWidget(history->AlarmsView);
+      for (int i = 0; i < 5; ++i) QApplication::processEvents();
+      history->grab().save(out + "/history-alarms" + suffix);
       history->close();
     }
     preferences.show();

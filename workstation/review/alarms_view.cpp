@@ -1,0 +1,303 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "alarms_view.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "export_path.h"
+#include "history/alarm_export.h"
+#include "platform/dialogs.h"
+
+namespace {
+
+QLabel* Buddy(const QString& text, QWidget* field, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setBuddy(field);
+  return label;
+}
+
+QTableWidget* Table(const QStringList& headers, const char* name, const QString& spoken, QWidget* parent) {
+  auto* table = new QTableWidget(0, int(headers.size()), parent);
+  table->setObjectName(QLatin1String(name));
+  table->setAccessibleName(spoken);
+  table->setHorizontalHeaderLabels(headers);
+  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table->setSelectionMode(QAbstractItemView::SingleSelection);
+  table->setWordWrap(false);
+  table->verticalHeader()->setVisible(false);
+  table->verticalHeader()->setDefaultSectionSize(20);
+  table->horizontalHeader()->setStretchLastSection(true);
+  return table;
+}
+
+QString Local(qint64 ms) {
+  return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toLocalTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+}
+
+QString SourceText(const QString& source) {
+  History::TLimitTarget target;
+  return History::TLimitTarget::FromKey(source, &target) ? target.Text() : source;
+}
+
+// Not by colour alone: a state that wants the operator says so.
+QString StateText(Limits::TAlarmState state) {
+  const QString text = Limits::AlarmStateText(state);
+  return state == Limits::TAlarmState::Normal ? text : QStringLiteral("⚠ ") + text;
+}
+
+const QString kErrorTitle = QStringLiteral("ОШИБКА");
+
+}  // namespace
+
+TAlarmsView::TAlarmsView(std::function<QString()> operatorName, QWidget* parent)
+    : QWidget(parent), operatorName_(std::move(operatorName)) {
+  setObjectName("AlarmsView");
+  AlarmsFrom = new QDateEdit(this);
+  AlarmsFrom->setObjectName("AlarmsFrom");
+  AlarmsTo = new QDateEdit(this);
+  AlarmsTo->setObjectName("AlarmsTo");
+  for (QDateEdit* edit : {AlarmsFrom, AlarmsTo}) {
+    edit->setCalendarPopup(true);
+    edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    edit->setDate(QDate::currentDate());
+  }
+  AlarmsFrom->setDate(QDate::currentDate().addDays(-30));
+  AlarmsOpenOnly = new QCheckBox(QStringLiteral("Только открытые"), this);
+  AlarmsOpenOnly->setObjectName("AlarmsOpenOnly");
+  AlarmsOpenOnly->setToolTip(QStringLiteral("Тревоги, которые ещё не вернулись в норму или не квитированы, за всё время"));
+  AlarmsApply = new QPushButton(QStringLiteral("Показать"), this);
+  AlarmsApply->setObjectName("AlarmsApply");
+  auto* filters = new QHBoxLayout;
+  filters->addWidget(Buddy(QStringLiteral("Подняты с:"), AlarmsFrom, this));
+  filters->addWidget(AlarmsFrom);
+  filters->addWidget(Buddy(QStringLiteral("по:"), AlarmsTo, this));
+  filters->addWidget(AlarmsTo);
+  filters->addWidget(AlarmsOpenOnly);
+  filters->addWidget(AlarmsApply);
+  filters->addStretch(1);
+
+  AlarmsNote = new QLabel(this);
+  AlarmsNote->setObjectName("AlarmsNote");
+  AlarmsTable = Table({QStringLiteral("№"), QStringLiteral("Поднята"), QStringLiteral("Где"), QStringLiteral("Что"),
+                       QStringLiteral("Набор"), QStringLiteral("Значение"), QStringLiteral("Состояние"),
+                       QStringLiteral("Порт")},
+                      "AlarmsTable", QStringLiteral("Тревоги"), this);
+  AlarmTransitions = Table({QStringLiteral("Когда"), QStringLiteral("Событие"), QStringLiteral("Стало"),
+                            QStringLiteral("Оператор"), QStringLiteral("Комментарий")},
+                           "AlarmTransitions", QStringLiteral("Переходы выбранной тревоги"), this);
+  auto* split = new QSplitter(Qt::Horizontal, this);
+  split->addWidget(AlarmsTable);
+  split->addWidget(AlarmTransitions);
+  split->setStretchFactor(0, 3);
+  split->setStretchFactor(1, 2);
+  split->setChildrenCollapsible(false);
+
+  AlarmAcknowledge = new QPushButton(QStringLiteral("Квитировать..."), this);
+  AlarmAcknowledge->setObjectName("AlarmAcknowledge");
+  AlarmAcknowledge->setToolTip(QStringLiteral("Квитировать выбранную тревогу: имя оператора и комментарий"));
+  AlarmShelve = new QPushButton(QStringLiteral("Отложить..."), this);
+  AlarmShelve->setObjectName("AlarmShelve");
+  AlarmShelve->setToolTip(QStringLiteral("Отложить выбранную тревогу на время с причиной"));
+  AlarmsExportWorkbook = new QPushButton(QStringLiteral("Тревоги в таблицу .xlsx..."), this);
+  AlarmsExportWorkbook->setObjectName("AlarmsExportWorkbook");
+  AlarmsExportCsv = new QPushButton(QStringLiteral("Тревоги в файл CSV..."), this);
+  AlarmsExportCsv->setObjectName("AlarmsExportCsv");
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(AlarmAcknowledge);
+  buttons->addWidget(AlarmShelve);
+  buttons->addStretch(1);
+  buttons->addWidget(AlarmsExportWorkbook);
+  buttons->addWidget(AlarmsExportCsv);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(filters);
+  layout->addWidget(AlarmsNote);
+  layout->addWidget(split, 1);
+  layout->addLayout(buttons);
+
+  connect(AlarmsApply, &QPushButton::clicked, this, [this] { ApplyClick(); });
+  connect(AlarmsOpenOnly, &QCheckBox::toggled, this, [this](bool open) {
+    AlarmsFrom->setEnabled(!open);
+    AlarmsTo->setEnabled(!open);
+    ApplyClick();
+  });
+  connect(AlarmAcknowledge, &QPushButton::clicked, this, [this] { AcknowledgeClick(); });
+  connect(AlarmShelve, &QPushButton::clicked, this, [this] { ShelveClick(); });
+  connect(AlarmsExportWorkbook, &QPushButton::clicked, this, [this] { ExportWorkbookClick(); });
+  connect(AlarmsExportCsv, &QPushButton::clicked, this, [this] { ExportCsvClick(); });
+  connect(AlarmsTable, &QTableWidget::itemSelectionChanged, this, [this] { ShowChosen(); });
+  ShowChosen();
+}
+
+TAlarmsView::~TAlarmsView() = default;
+
+bool TAlarmsView::Open(const History::TLocation& location) {
+  location_ = location;
+  limits_ = std::make_unique<History::TLimitStore>();
+  // Read only: looking never changes the history; acknowledging opens it for
+  // writing for the moment it writes.
+  if (!limits_->Open(location, History::TAccess::Read)) {
+    ShowFailure(limits_->ErrorText());
+    return false;
+  }
+  setEnabled(true);
+  ApplyClick();
+  return true;
+}
+
+void TAlarmsView::Close() {
+  limits_.reset();
+  shown_.clear();
+  AlarmsTable->setRowCount(0);
+  AlarmTransitions->setRowCount(0);
+}
+
+void TAlarmsView::ShowFailure(const QString& text) {
+  Close();
+  AlarmsNote->setText(QStringLiteral("Тревоги недоступны: %1").arg(text));
+  setEnabled(false);
+}
+
+void TAlarmsView::ApplyClick() {
+  if (!limits_) return;
+  const qint64 chosen = ChosenAlarm();
+  QDate from = AlarmsFrom->date(), to = AlarmsTo->date();
+  if (to < from) std::swap(from, to);
+  const bool open = AlarmsOpenOnly->isChecked();
+  if (!limits_->Alarms(open, open ? QDateTime() : QDateTime(from, QTime(0, 0)).toUTC(),
+                       open ? QDateTime() : QDateTime(to.addDays(1), QTime(0, 0)).toUTC(), &shown_))
+    return ShowFailure(limits_->ErrorText());
+  // Shelvings whose time is up come back before they are shown.
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  for (const History::TAlarmRecord& a : shown_)
+    if (a.alarm.state == Limits::TAlarmState::Shelved && a.alarm.shelvedUntilMs <= now) {
+      History::TLimitStore writable;
+      if (writable.Open(location_) && writable.ExpireShelvings(now))
+        limits_->Alarms(open, open ? QDateTime() : QDateTime(from, QTime(0, 0)).toUTC(),
+                        open ? QDateTime() : QDateTime(to.addDays(1), QTime(0, 0)).toUTC(), &shown_);
+      break;
+    }
+  AlarmsTable->setRowCount(0);
+  AlarmsTable->setRowCount(int(shown_.size()));
+  for (int r = 0; r < shown_.size(); ++r) {
+    const History::TAlarmRecord& a = shown_[r];
+    const QStringList cells{QString::number(a.id),
+                            Local(a.raised.toMSecsSinceEpoch()),
+                            SourceText(a.source),
+                            History::AlarmKindText(a.kind),
+                            a.setName,
+                            std::isfinite(a.value) ? QString::number(a.value, 'g', 10) : QStringLiteral("—"),
+                            StateText(a.alarm.state),
+                            a.port};
+    for (int c = 0; c < cells.size(); ++c) {
+      auto* item = new QTableWidgetItem(cells[c]);
+      if (c == 6 && a.alarm.state != Limits::TAlarmState::Normal) item->setForeground(QColor(0xa0, 0, 0));
+      AlarmsTable->setItem(r, c, item);
+    }
+    if (a.id == chosen) AlarmsTable->selectRow(r);
+  }
+  // The newest is chosen when none was.
+  if (ChosenAlarm() == 0 && !shown_.isEmpty()) AlarmsTable->selectRow(0);
+  AlarmsTable->resizeColumnsToContents();
+  qsizetype waiting = 0;
+  for (const History::TAlarmRecord& a : shown_) waiting += a.alarm.state != Limits::TAlarmState::Normal;
+  AlarmsNote->setText(QStringLiteral("Тревог: %1, из них открытых: %2.").arg(shown_.size()).arg(waiting));
+  ShowChosen();
+}
+
+qint64 TAlarmsView::ChosenAlarm() const {
+  const QList<QTableWidgetItem*> chosen = AlarmsTable->selectedItems();
+  return chosen.isEmpty() ? 0 : shown_.value(chosen.first()->row()).id;
+}
+
+void TAlarmsView::ShowChosen() {
+  AlarmTransitions->setRowCount(0);
+  const qint64 id = ChosenAlarm();
+  const History::TAlarmRecord* alarm = nullptr;
+  for (const History::TAlarmRecord& a : shown_)
+    if (a.id == id) alarm = &a;
+  const bool writable = limits_ && alarm;
+  AlarmAcknowledge->setEnabled(writable && (alarm->alarm.state == Limits::TAlarmState::Unacknowledged ||
+                                            alarm->alarm.state == Limits::TAlarmState::Returned));
+  AlarmShelve->setEnabled(writable && alarm->alarm.state != Limits::TAlarmState::Shelved);
+  if (!alarm) return;
+  QList<Limits::TAlarmTransition> transitions;
+  if (!limits_->Transitions(id, &transitions)) return;
+  AlarmTransitions->setRowCount(int(transitions.size()));
+  const QString events[] = {QStringLiteral("поднята"), QStringLiteral("значение в норме"), QStringLiteral("квитирована"),
+                            QStringLiteral("отложена"), QStringLiteral("возвращена")};
+  for (int r = 0; r < transitions.size(); ++r) {
+    const Limits::TAlarmTransition& t = transitions[r];
+    QString event = events[int(t.event)];
+    if (t.event == Limits::TAlarmEvent::Shelve) event += QStringLiteral(" до %1").arg(Local(t.shelvedUntilMs));
+    const QStringList cells{Local(t.ms), event, Limits::AlarmStateText(t.to), t.user, t.comment};
+    for (int c = 0; c < cells.size(); ++c) AlarmTransitions->setItem(r, c, new QTableWidgetItem(cells[c]));
+  }
+  AlarmTransitions->resizeColumnsToContents();
+}
+
+bool TAlarmsView::AskOperator(const QString& title, QString* name, QString* comment) {
+  *name = operatorName_ ? operatorName_().trimmed() : QString();
+  if (name->isEmpty() && (!TextInput(this, {title, QStringLiteral("&Оператор:"), QString()}, name) ||
+                          name->trimmed().isEmpty()))
+    return false;
+  return TextInput(this, {title, QStringLiteral("&Комментарий:"), QString()}, comment);
+}
+
+void TAlarmsView::Apply(Limits::TAlarmEvent event, qint64 untilMs, const QString& name, const QString& comment) {
+  QString refusal;
+  History::TLimitStore writable;
+  if (!writable.Open(location_) ||
+      !writable.Apply(ChosenAlarm(), event, QDateTime::currentMSecsSinceEpoch(), name, comment, untilMs, &refusal))
+    MessageBox(this, refusal.isEmpty() ? writable.ErrorText() : refusal, kErrorTitle, TMsgIcon::Warning);
+  ApplyClick();
+}
+
+void TAlarmsView::AcknowledgeClick() {
+  if (!limits_ || ChosenAlarm() == 0) return;
+  QString name, comment;
+  if (!AskOperator(QStringLiteral("Квитирование тревоги № %1").arg(ChosenAlarm()), &name, &comment)) return;
+  Apply(Limits::TAlarmEvent::Acknowledge, 0, name, comment);
+}
+
+void TAlarmsView::ShelveClick() {
+  if (!limits_ || ChosenAlarm() == 0) return;
+  const QString title = QStringLiteral("Откладывание тревоги № %1").arg(ChosenAlarm());
+  QString minutes;
+  if (!TextInput(this, {title, QStringLiteral("Отложить на, &мин:"), QStringLiteral("60")}, &minutes)) return;
+  bool ok = false;
+  const int count = minutes.trimmed().toInt(&ok);
+  if (!ok || count < 1 || count > 7 * 24 * 60) {
+    MessageBox(this, QStringLiteral("Тревогу можно отложить на 1 … 10080 минут (неделю)"), kErrorTitle, TMsgIcon::Warning);
+    return;
+  }
+  QString name, reason;
+  if (!AskOperator(title, &name, &reason)) return;
+  Apply(Limits::TAlarmEvent::Shelve, QDateTime::currentMSecsSinceEpoch() + qint64(count) * 60000, name, reason);
+}
+
+void TAlarmsView::ExportWorkbookClick() { Export(true); }
+void TAlarmsView::ExportCsvClick() { Export(false); }
+
+void TAlarmsView::Export(bool workbook) {
+  if (!limits_) return;
+  const QString path = AskExportPath(this, workbook, QStringLiteral("Сохранение тревог"), QStringLiteral("Тревоги"));
+  if (path.isEmpty()) return;
+  QDate from = AlarmsFrom->date(), to = AlarmsTo->date();
+  if (to < from) std::swap(from, to);
+  const bool open = AlarmsOpenOnly->isChecked();
+  QString error;
+  if (!History::ExportAlarms(*limits_, open, open ? QDateTime() : QDateTime(from, QTime(0, 0)).toUTC(),
+                             open ? QDateTime() : QDateTime(to.addDays(1), QTime(0, 0)).toUTC(), path, workbook,
+                             &error))
+    ShowExportFailure(this, QStringLiteral("тревоги"), path, error);
+}
