@@ -27,13 +27,13 @@
 #include "commands.h"
 #include "daily_csv.h"
 #include "history/journal_writer.h"
+#include "history/live_limits.h"
 #include "instrument/measurement_numbers.h"
 #include "instrument/sensor_names.h"
 #include "instrument/answer_data.h"
 #include "instrument/parameters.h"
 #include "interrupt.h"
 #include "line.h"
-#include "log_limits.h"
 #include "output.h"
 #include "readings.h"
 
@@ -214,7 +214,8 @@ int RunLog(const QStringList& words) {
 
   // The limits the history assigns to this instrument's channels: its
   // number is read only when some channel has a set.
-  TLogLimits limits({location, port, args.Value("on-alarm"), commandTimeout});
+  History::TLiveLimits limits(
+      {location, port, args.Value("on-alarm"), commandTimeout, [](const QString& text) { PrintError("<4>" + text); }});
   int instrument = 0;
   if (limits.AnyChannelAssigned()) {
     QByteArray answer;
@@ -222,8 +223,17 @@ int RunLog(const QStringList& words) {
       PrintError(QStringLiteral("Номер прибора не прочитан: границы не проверяются"));
   }
   const auto loadLimits = [&] {
-    if (const QString said = limits.Load(instrument, setUp); !said.isEmpty())
+    std::array<QString, 2> units;
+    for (const TChannelSetUp& s : setUp) units[std::size_t(s.channel - 1)] = UnitNames::Name(s.sensorClass);
+    if (const QString said = limits.Load(instrument, units); !said.isEmpty())
       PrintError(QStringLiteral("Границы: %1").arg(said));
+  };
+  // Each transition on standard error with its syslog priority: the systemd
+  // journal files a raised alarm as an error, its return as a warning.
+  const auto judge = [&](qint64 ms, const std::array<std::optional<double>, 2>& values) {
+    for (const History::TLiveAlarm& a : limits.Row(ms, values))
+      if (a.raised || a.kind != History::TAlarmKind::Budget)
+        PrintError((a.raised ? QStringLiteral("<3>") : QStringLiteral("<4>")) + History::LiveAlarmText(a));
   };
   loadLimits();
 
@@ -329,7 +339,7 @@ int RunLog(const QStringList& words) {
           break;
         }
         // No values meanwhile: the no-data time runs.
-        limits.Row(QDateTime::currentMSecsSinceEpoch(), {});
+        judge(QDateTime::currentMSecsSinceEpoch(), {});
         wait = std::min(wait * 2, first * kRetryGrowth);
         PrintError(QStringLiteral("Нет связи с прибором на %1: %2; следующая попытка через %3 с")
                        .arg(port, line.Message(), SecondsText(wait)));
@@ -350,7 +360,7 @@ int RunLog(const QStringList& words) {
       deviceFailure.Clear();
     }
     keep(row);
-    limits.Row(row.taken.toMSecsSinceEpoch(), row.values);
+    judge(row.taken.toMSecsSinceEpoch(), row.values);
     if (!Interrupt::Pause(pause)) stopped = true;
   }
   line.Close();

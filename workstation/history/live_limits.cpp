@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "log_limits.h"
+#include "live_limits.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <cmath>
 
-#include "history/work_deadline.h"
-#include "instrument/sensor_names.h"
-#include "output.h"
-#include "readings.h"
+#include "work_deadline.h"
+
+namespace History {
 
 namespace {
 
@@ -19,54 +19,69 @@ constexpr int kStoreDeadlineMs = 5000;
 
 QString Number(double value) { return QString::number(value, 'g', 10); }
 
-int KindIndex(History::TAlarmKind kind) { return static_cast<int>(kind); }
+int KindIndex(TAlarmKind kind) { return static_cast<int>(kind); }
 
 }  // namespace
 
-TLogLimits::TLogLimits(TOptions options) : options_(std::move(options)) {
+QString LiveAlarmText(const TLiveAlarm& a) {
+  const QString where = QStringLiteral("прибор %1, канал %2").arg(a.instrument).arg(a.channel);
+  if (!a.raised)
+    return QStringLiteral("Тревога снята: %1 — %2: значение вернулось в норму").arg(where, AlarmKindText(a.kind));
+  return QStringLiteral("Тревога: %1 — %2%3%4, набор «%5»")
+      .arg(where, AlarmKindText(a.kind), a.limit ? QStringLiteral(" (%1)").arg(Number(*a.limit)) : QString(),
+           a.kind == TAlarmKind::NoData ? QString() : QStringLiteral(": %1").arg(Number(a.value)), a.setName);
+}
+
+TLiveLimits::TLiveLimits(TOptions options) : options_(std::move(options)) {
   server_ = std::thread([this] { Serve(); });
 }
 
-TLogLimits::~TLogLimits() { Stop(0); }
+TLiveLimits::~TLiveLimits() { Stop(0); }
 
-bool TLogLimits::AnyChannelAssigned() {
-  History::TLimitStore limits;
-  QList<QPair<History::TLimitTarget, QString>> assignments;
-  if (!limits.Open(options_.location, History::TAccess::Read) || !limits.Assignments(&assignments)) return false;
+bool TLiveLimits::AnyChannelAssigned() {
+  TLimitStore limits;
+  QList<QPair<TLimitTarget, QString>> assignments;
+  if (!limits.Open(options_.location, TAccess::Read) || !limits.Assignments(&assignments)) return false;
   for (const auto& a : assignments)
     if (!a.first.IsObject()) return true;
   return false;
 }
 
-QString TLogLimits::Load(int instrument, const std::vector<TChannelSetUp>& setUp) {
+QString TLiveLimits::Load(int instrument, const std::array<QString, 2>& units) {
   instrument_ = instrument;
   for (TChannel& c : channels_) c = TChannel();
   if (instrument <= 0) return {};
-  History::TLimitStore limits;
-  if (!limits.Open(options_.location, History::TAccess::Read))
+  TLimitStore limits;
+  if (!limits.Open(options_.location, TAccess::Read))
     return QStringLiteral("границы не проверяются: %1").arg(limits.ErrorText());
   QStringList said;
-  for (const TChannelSetUp& s : setUp) {
-    History::TNamedLimitSet set;
+  for (int ch = 1; ch <= 2; ++ch) {
+    const QString& unit = units[std::size_t(ch - 1)];
+    if (unit.isEmpty()) continue;
+    TNamedLimitSet set;
     bool found = false;
-    if (!limits.SetFor(History::TLimitTarget::Channel(instrument, s.channel), &set, &found))
+    if (!limits.SetFor(TLimitTarget::Channel(instrument, ch), &set, &found))
       return QStringLiteral("границы не проверяются: %1").arg(limits.ErrorText());
     if (!found) continue;
-    const QString unit = UnitNames::Name(s.sensorClass);
     if (const QString problem = Limits::LimitSetProblem(set.set, unit); !problem.isEmpty()) {
-      said << QStringLiteral("канал %1: набор «%2» не применяется: %3").arg(s.channel).arg(set.name, problem);
+      said << QStringLiteral("канал %1: набор «%2» не применяется: %3").arg(ch).arg(set.name, problem);
       continue;
     }
-    TChannel& c = channels_[std::size_t(s.channel - 1)];
+    TChannel& c = channels_[std::size_t(ch - 1)];
     c.judged = true;
     c.setName = set.name;
     c.tracker = std::make_unique<Limits::TExcursionTracker>(set.set);
-    said << QStringLiteral("канал %1: границы «%2» (%3)").arg(s.channel).arg(set.name, History::LimitSetText(set.set));
+    said << QStringLiteral("канал %1: границы «%2» (%3)").arg(ch).arg(set.name, LimitSetText(set.set));
   }
   return said.join(QStringLiteral("; "));
 }
 
-void TLogLimits::Row(qint64 ms, const std::array<std::optional<double>, 2>& values) {
+QList<TLiveAlarm> TLiveLimits::Row(qint64 ms, const std::array<std::optional<double>, 2>& values) {
+  QList<TLiveAlarm> made;
+  const auto notice = [&](const TLiveAlarm& alarm) {
+    made << alarm;
+    Queue(alarm);
+  };
   for (int ch = 1; ch <= 2; ++ch) {
     TChannel& c = channels_[std::size_t(ch - 1)];
     if (!c.judged) continue;
@@ -79,58 +94,54 @@ void TLogLimits::Row(qint64 ms, const std::array<std::optional<double>, 2>& valu
     // The alarms under way now against those before: each difference is a
     // transition.
     const Limits::TExcursion* e = t.Current();
-    for (History::TAlarmKind kind : {History::TAlarmKind::High, History::TAlarmKind::Low, History::TAlarmKind::NoData}) {
+    for (TAlarmKind kind : {TAlarmKind::High, TAlarmKind::Low, TAlarmKind::NoData}) {
       bool now = false;
-      if (kind == History::TAlarmKind::NoData)
+      if (kind == TAlarmKind::NoData)
         now = t.InGap();
       else
         now = e && e->alarmMs >= 0 &&
-              (e->side == Limits::TSide::High) == (kind == History::TAlarmKind::High);
+              (e->side == Limits::TSide::High) == (kind == TAlarmKind::High);
       bool& was = c.active[std::size_t(KindIndex(kind))];
       if (now == was) continue;
       was = now;
-      TNotice n{now, ch, kind, ms, value.value_or(0), std::nullopt, c.setName};
-      if (kind == History::TAlarmKind::High) n.limit = set.high;
-      if (kind == History::TAlarmKind::Low) n.limit = set.low;
-      if (now && e && kind != History::TAlarmKind::NoData) n.value = e->extreme;
-      Notice(n);
+      TLiveAlarm n{now, instrument_, ch, kind, ms, value.value_or(0), std::nullopt, c.setName};
+      if (kind == TAlarmKind::High) n.limit = set.high;
+      if (kind == TAlarmKind::Low) n.limit = set.low;
+      if (now && e && kind != TAlarmKind::NoData) n.value = e->extreme;
+      notice(n);
     }
     if (changes.budgetAlarm) {
       // A moment's alarm: raised and returned at once, left for the operator
       // to acknowledge.
-      Notice({true, ch, History::TAlarmKind::Budget, ms, value.value_or(0), std::nullopt, c.setName});
-      Notice({false, ch, History::TAlarmKind::Budget, ms, value.value_or(0), std::nullopt, c.setName});
+      notice({true, instrument_, ch, TAlarmKind::Budget, ms, value.value_or(0), std::nullopt, c.setName});
+      notice({false, instrument_, ch, TAlarmKind::Budget, ms, value.value_or(0), std::nullopt, c.setName});
     }
   }
+  return made;
 }
 
-void TLogLimits::Notice(const TNotice& n) {
-  const QString where = QStringLiteral("прибор %1, канал %2").arg(instrument_).arg(n.channel);
-  if (n.raise)
-    PrintError(QStringLiteral("<3>Тревога: %1 — %2%3%4, набор «%5»")
-                   .arg(where, History::AlarmKindText(n.kind),
-                        n.limit ? QStringLiteral(" (%1)").arg(Number(*n.limit)) : QString(),
-                        n.kind == History::TAlarmKind::NoData ? QString() : QStringLiteral(": %1").arg(Number(n.value)),
-                        n.setName));
-  else if (n.kind != History::TAlarmKind::Budget)
-    PrintError(QStringLiteral("<4>Тревога снята: %1 — %2: значение вернулось в норму").arg(where, History::AlarmKindText(n.kind)));
+void TLiveLimits::Tell(const QString& text) {
+  if (options_.tell) options_.tell(text);
+}
+
+void TLiveLimits::Queue(const TLiveAlarm& n) {
   std::lock_guard lock(mutex_);
   if (stopping_) return;
   if (queue_.size() >= kMostWaiting) {
     queue_.pop_front();
-    PrintError(QStringLiteral("<4>Переходов тревог, ждущих записи в историю, больше %1: самые старые не записаны")
-                   .arg(kMostWaiting));
+    Tell(QStringLiteral("Переходов тревог, ждущих записи в историю, больше %1: самые старые не записаны")
+             .arg(kMostWaiting));
   }
   queue_.push_back(n);
   wake_.notify_all();
 }
 
-void TLogLimits::Serve() {
+void TLiveLimits::Serve() {
   std::unique_lock lock(mutex_);
   for (;;) {
     wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
     if (queue_.empty()) break;  // stopping, nothing left
-    const TNotice n = queue_.front();
+    const TLiveAlarm n = queue_.front();
     queue_.pop_front();
     busy_ = true;
     lock.unlock();
@@ -142,11 +153,11 @@ void TLogLimits::Serve() {
   store_.reset();
 }
 
-void TLogLimits::Handle(const TNotice& n) {
+void TLiveLimits::Handle(const TLiveAlarm& n) {
   if (!store_) {
-    store_ = std::make_unique<History::TLimitStore>();
+    store_ = std::make_unique<TLimitStore>();
     if (!store_->Open(options_.location)) {
-      PrintError(QStringLiteral("<4>Тревога не записана в историю: %1").arg(store_->ErrorText()));
+      Tell(QStringLiteral("Тревога не записана в историю: %1").arg(store_->ErrorText()));
       store_.reset();
     }
   }
@@ -157,15 +168,15 @@ void TLogLimits::Handle(const TNotice& n) {
       std::lock_guard lock(mutex_);
       cancel_ = store_->Canceller();
     }
-    History::TWorkDeadline deadline(store_->Canceller(), kStoreDeadlineMs);
+    TWorkDeadline deadline(store_->Canceller(), kStoreDeadlineMs);
     bool stored = false;
     QString refusal;
-    if (n.raise) {
-      History::TAlarmRecord alarm;
-      alarm.source = History::TLimitTarget::Channel(instrument_, n.channel).Key();
+    if (n.raised) {
+      TAlarmRecord alarm;
+      alarm.source = TLimitTarget::Channel(instrument_, n.channel).Key();
       alarm.kind = n.kind;
       alarm.setName = n.setName;
-      alarm.value = n.kind == History::TAlarmKind::NoData ? std::nan("") : n.value;
+      alarm.value = n.kind == TAlarmKind::NoData ? std::nan("") : n.value;
       alarm.port = options_.port;
       stored = store_->Raise(&alarm, n.ms);
       id = stored ? alarm.id : 0;
@@ -177,7 +188,7 @@ void TLogLimits::Handle(const TNotice& n) {
       cancel_ = nullptr;
     }
     if (!stored) {
-      PrintError(QStringLiteral("<4>Тревога не записана в историю: %1")
+      Tell(QStringLiteral("Тревога не записана в историю: %1")
                      .arg(deadline.Fired() ? QStringLiteral("история не ответила за %1 с").arg(kStoreDeadlineMs / 1000)
                                            : store_->ErrorText()));
       // A connection cut by the deadline is made anew for the next one.
@@ -187,7 +198,7 @@ void TLogLimits::Handle(const TNotice& n) {
   if (!options_.onAlarm.isEmpty()) RunCommand(n, id);
 }
 
-void TLogLimits::RunCommand(const TNotice& n, qint64 id) {
+void TLiveLimits::RunCommand(const TLiveAlarm& n, qint64 id) {
   QStringList words = QProcess::splitCommand(options_.onAlarm);
   if (words.isEmpty()) return;
   QProcess process;
@@ -197,21 +208,21 @@ void TLogLimits::RunCommand(const TNotice& n, qint64 id) {
   process.setStandardInputFile(QProcess::nullDevice());
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("VKS_ALARM_ID"), QString::number(id));
-  env.insert(QStringLiteral("VKS_ALARM_EVENT"), n.raise ? QStringLiteral("raised") : QStringLiteral("returned"));
-  env.insert(QStringLiteral("VKS_ALARM_KIND"), History::AlarmKindKey(n.kind));
-  env.insert(QStringLiteral("VKS_ALARM_TEXT"), History::AlarmKindText(n.kind));
+  env.insert(QStringLiteral("VKS_ALARM_EVENT"), n.raised ? QStringLiteral("raised") : QStringLiteral("returned"));
+  env.insert(QStringLiteral("VKS_ALARM_KIND"), AlarmKindKey(n.kind));
+  env.insert(QStringLiteral("VKS_ALARM_TEXT"), AlarmKindText(n.kind));
   env.insert(QStringLiteral("VKS_ALARM_INSTRUMENT"), QString::number(instrument_));
   env.insert(QStringLiteral("VKS_ALARM_CHANNEL"), QString::number(n.channel));
   env.insert(QStringLiteral("VKS_ALARM_PORT"), options_.port);
   env.insert(QStringLiteral("VKS_ALARM_SET"), n.setName);
-  env.insert(QStringLiteral("VKS_ALARM_VALUE"), n.kind == History::TAlarmKind::NoData ? QString() : Number(n.value));
+  env.insert(QStringLiteral("VKS_ALARM_VALUE"), n.kind == TAlarmKind::NoData ? QString() : Number(n.value));
   env.insert(QStringLiteral("VKS_ALARM_LIMIT"), n.limit ? Number(*n.limit) : QString());
   env.insert(QStringLiteral("VKS_ALARM_TIME"),
              QDateTime::fromMSecsSinceEpoch(n.ms, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'")));
   process.setProcessEnvironment(env);
   process.start();
   if (!process.waitForStarted(5000)) {
-    PrintError(QStringLiteral("<4>Команда --on-alarm не запустилась: %1").arg(process.errorString()));
+    Tell(QStringLiteral("Команда --on-alarm не запустилась: %1").arg(process.errorString()));
     return;
   }
   // Waited for in steps, so that a stop ends it too.
@@ -226,17 +237,17 @@ void TLogLimits::RunCommand(const TNotice& n, qint64 id) {
     if (stopping || deadline.hasExpired()) {
       process.kill();
       process.waitForFinished(1000);
-      PrintError(stopping ? QStringLiteral("<4>Команда --on-alarm остановлена вместе с записью")
-                          : QStringLiteral("<4>Команда --on-alarm не закончилась за %1 с и остановлена")
-                                .arg(options_.commandTimeoutMs / 1000.0));
+      Tell(stopping ? QStringLiteral("Команда --on-alarm остановлена вместе с записью")
+                    : QStringLiteral("Команда --on-alarm не закончилась за %1 с и остановлена")
+                          .arg(options_.commandTimeoutMs / 1000.0));
       return;
     }
   }
   if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-    PrintError(QStringLiteral("<4>Команда --on-alarm завершилась с кодом %1").arg(process.exitCode()));
+    Tell(QStringLiteral("Команда --on-alarm завершилась с кодом %1").arg(process.exitCode()));
 }
 
-void TLogLimits::Stop(int ms) {
+void TLiveLimits::Stop(int ms) {
   std::unique_lock lock(mutex_);
   if (!server_.joinable()) return;
   // What is queued is done while there is time; then the rest is dropped
@@ -249,6 +260,8 @@ void TLogLimits::Stop(int ms) {
   wake_.notify_all();
   lock.unlock();
   if (left > 0)
-    PrintError(QStringLiteral("<4>Переходов тревог, не записанных в историю при остановке: %1").arg(left));
+    Tell(QStringLiteral("Переходов тревог, не записанных в историю при остановке: %1").arg(left));
   server_.join();
 }
+
+}  // namespace History

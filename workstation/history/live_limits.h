@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Limits judged on live values, for the logger and the window's runs alike:
+// each measured channel against the set the history assigns to that
+// instrument's channel (instrument/excursions.h), as the rows arrive. Every
+// alarm transition (raised when an excursion has lasted its delay, when the
+// time outside exceeds its budget, when no valid value came for the no-data
+// time; returned when it ends) is handed back to the caller, stored in the
+// history as an alarm with its transitions and audit entries
+// (limit_store.h), and, when a command is given, handed to it without a
+// shell, the alarm in environment variables VKS_ALARM_*, within a time-out.
+// The history and the command are served by a thread of their own, their
+// work waiting in a bounded queue: the caller's measuring never waits on
+// them. What fails there is told through `tell` and measuring goes on.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <array>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "history_store.h"
+#include "instrument/excursions.h"
+#include "limit_store.h"
+
+namespace History {
+
+// One transition of a live alarm.
+struct TLiveAlarm {
+  bool raised = true;  // else returned to normal
+  int instrument = 0;
+  int channel = 0;
+  TAlarmKind kind = TAlarmKind::High;
+  qint64 ms = 0;
+  double value = 0;  // the extreme so far when raised by an excursion
+  std::optional<double> limit;
+  QString setName;
+};
+// "Тревога: прибор 4711, канал 1 — выше верхней границы (30): 35, набор
+// «Печь»", "Тревога снята: прибор 4711, канал 1 — выше верхней границы:
+// значение вернулось в норму".
+QString LiveAlarmText(const TLiveAlarm& alarm);
+
+class TLiveLimits {
+ public:
+  struct TOptions {
+    TLocation location;
+    QString port;
+    QString onAlarm;  // the command (program and arguments, no shell); empty: none
+    int commandTimeoutMs = 30000;
+    // What the serving thread could not do (a store that fails, a command
+    // that fails or overran), a Russian sentence; called on that thread.
+    std::function<void(const QString&)> tell;
+  };
+  explicit TLiveLimits(TOptions options);
+  ~TLiveLimits();
+  TLiveLimits(const TLiveLimits&) = delete;
+  TLiveLimits& operator=(const TLiveLimits&) = delete;
+
+  // Whether the history assigns a set to any instrument's channel (then the
+  // caller needs the instrument's number). False when it cannot be read.
+  bool AnyChannelAssigned();
+  // The sets of the instrument's channels measured in `units` (empty: not
+  // measured); a set of another unit than its channel's is refused and told
+  // in the text returned (empty: no set applies). The judging starts anew.
+  QString Load(int instrument, const std::array<QString, 2>& units);
+  bool Judging() const { return channels_[0].judged || channels_[1].judged; }
+  // A row at `ms`: each channel's value (none: no valid value). The
+  // transitions it makes, in order.
+  QList<TLiveAlarm> Row(qint64 ms, const std::array<std::optional<double>, 2>& values);
+  // The queue's work done within `ms` at most; the rest is dropped (and
+  // told), the store's work under way cut short.
+  void Stop(int ms);
+
+ private:
+  struct TChannel {
+    bool judged = false;
+    QString setName;
+    std::unique_ptr<Limits::TExcursionTracker> tracker;
+    std::array<bool, 4> active{};  // the alarms under way, by kind
+  };
+  void Queue(const TLiveAlarm& alarm);
+  void Serve();
+  void Handle(const TLiveAlarm& alarm);
+  void RunCommand(const TLiveAlarm& alarm, qint64 id);
+  void Tell(const QString& text);
+
+  TOptions options_;
+  int instrument_ = 0;
+  std::array<TChannel, 2> channels_;
+  std::mutex mutex_;
+  std::condition_variable wake_, drained_;
+  std::deque<TLiveAlarm> queue_;
+  bool stopping_ = false, busy_ = false;
+  std::function<void()> cancel_;  // the store's work under way, cut short by a stop
+  std::thread server_;
+  // On the server's thread: the store and the stored id of each alarm under way.
+  std::unique_ptr<TLimitStore> store_;
+  std::array<std::array<qint64, 4>, 2> ids_{};
+};
+
+}  // namespace History
