@@ -91,4 +91,13 @@ class TStation {
   // which no number has been read.
   virtual void SetDeviceNumberRead(const QString& port, int number) = 0;
   virtual int DeviceNumberRead(const QString& port) const = 0;
+
+  // An alarm of the limits raised or returned on a live run (`text`: what
+  // happened, in Russian). The window asks for the operator's attention and
+  // shows the alarms not yet acknowledged until they are. User-interface
+  // thread.
+  virtual void AlarmTransition(const QString& text, bool raised) {
+    (void)text;
+    (void)raised;
+  }
 };

@@ -115,14 +115,42 @@ bool TMeasuringThread::Cycle(int& row) {
     if (!measured)
       row_.flags = Session().PortFailed() ? History::TRunRow::LineGap : History::TRunRow::ErrorAnswer;
     page_->Journal().Append(row_);
+    if (limits_)
+      for (const History::TLiveAlarm& alarm : limits_->Row(row_.taken.toMSecsSinceEpoch(), row_.values))
+        Synchronize([&] { Station().AlarmTransition(History::LiveAlarmText(alarm), alarm.raised); });
   }
   if (!measured) return false;
   Pause(run_.Period);
   return true;
 }
 
+void TMeasuringThread::LoadLimits() {
+  if (!locationError_.isEmpty()) return;
+  History::TLiveLimits::TOptions options;
+  options.location = location_;
+  options.port = Station().PortName();
+  auto limits = std::make_unique<History::TLiveLimits>(options);
+  if (!limits->AnyChannelAssigned()) return;
+  // The number the configuration page read through this port in this run
+  // of the program: the run adds no exchange of its own for it.
+  const int instrument = Station().DeviceNumberRead(Station().PortName());
+  std::array<QString, 2> units;
+  for (int ch = 0; ch < 2; ++ch)
+    if (journalRun_.channels[std::size_t(ch)].measured) units[std::size_t(ch)] = journalRun_.channels[std::size_t(ch)].unit;
+  limits->Load(instrument, units);
+  if (limits->Judging()) limits_ = std::move(limits);
+}
+
 bool TMeasuringThread::Sequence() {
   if (!SetUp()) return false;
+  LoadLimits();
+  // The alarms' transitions still waiting get a moment at the run's end.
+  struct TStop {
+    std::unique_ptr<History::TLiveLimits>& limits;
+    ~TStop() {
+      if (limits) limits->Stop(kLimitsStopMs);
+    }
+  } stop{limits_};
   page_->Journal().Begin(location_, locationError_, journalRun_);
   journalBegun_ = true;
   Synchronize([this] { page_->BeginRun(); });

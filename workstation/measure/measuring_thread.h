@@ -26,6 +26,9 @@
 #include <cstdint>
 
 #include "exchange/worker_frame.h"
+#include <memory>
+
+#include "history/live_limits.h"
 #include "history/measurement_journal.h"
 
 class TMeasurementPage;
@@ -58,6 +61,9 @@ class TMeasuringThread : public TExchangeWorker {
   using TIndexCheck = QString (*)(const QByteArray& answer, int* value);
   bool ReadIndex(const QByteArray& data, TIndexCheck check, int* value);
   bool SetUp();
+  // The limits of this instrument's measured channels, if any.
+  void LoadLimits();
+  static constexpr int kLimitsStopMs = 1000;
   // One cycle; false ends the run with the recorded failure.
   bool Cycle(int& row);
   bool Measure(int channel, int row, bool ownsRow);
@@ -69,6 +75,9 @@ class TMeasuringThread : public TExchangeWorker {
   History::TLocation location_;
   QString locationError_;
   History::TRun journalRun_;
+  // The limits of the measured channels, when the history assigns any to
+  // this instrument's channels (history/live_limits.h); made for the run.
+  std::unique_ptr<History::TLiveLimits> limits_;
   bool journalBegun_ = false;
   History::TRunRow row_;
   bool rowMade_ = false;

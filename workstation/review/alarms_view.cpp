@@ -260,6 +260,7 @@ void TAlarmsView::Apply(Limits::TAlarmEvent event, qint64 untilMs, const QString
       !writable.Apply(ChosenAlarm(), event, QDateTime::currentMSecsSinceEpoch(), name, comment, untilMs, &refusal))
     MessageBox(this, refusal.isEmpty() ? writable.ErrorText() : refusal, kErrorTitle, TMsgIcon::Warning);
   ApplyClick();
+  emit Changed();
 }
 
 void TAlarmsView::AcknowledgeClick() {

@@ -57,6 +57,10 @@ class TAlarmsView : public QWidget {
   // The id of the chosen alarm (0: none).
   qint64 ChosenAlarm() const;
 
+ signals:
+  // An alarm was acknowledged or shelved here.
+  void Changed();
+
  private:
   void ShowFailure(const QString& text);
   void ShowChosen();

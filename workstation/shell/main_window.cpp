@@ -197,6 +197,7 @@ void TMainWindow::BuildStatusBar() {
     bar->addWidget(panel, i == 2 ? 1 : 0);
     panels_[static_cast<std::size_t>(i)] = panel;
   }
+  BuildAlarmBanner();
 }
 
 void TMainWindow::SetPanel(int panel, const QString& text) {

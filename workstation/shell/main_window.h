@@ -19,6 +19,8 @@
 #include "exchange/station.h"
 
 class QLabel;
+class QPushButton;
+class QSystemTrayIcon;
 class QTabWidget;
 class QToolBar;
 class TAboutBox;
@@ -62,6 +64,12 @@ class TMainWindow : public QMainWindow, public TStation {
   void SetDeviceNumberRead(const QString& port, int number) override;
   int DeviceNumberRead(const QString& port) const override;
   QString SettingsFolder() const override;
+  void AlarmTransition(const QString& text, bool raised) override;
+
+  // The alarms of the limits not yet acknowledged, from the history: the
+  // status bar's button says how many and opens them (alarm_banner.cpp).
+  void RefreshAlarmBanner();
+  QPushButton* AlarmBanner = nullptr;
 
   // The exchange controls in the order of locking.
   std::vector<QWidget*> ExchangeControls() const { return exchangeControls_.Controls(); }
@@ -151,6 +159,7 @@ class TMainWindow : public QMainWindow, public TStation {
   bool SaveProjectBeforeExit();
   void BuildPages();
   void BuildStatusBar();
+  void BuildAlarmBanner();
   // The frame's width on each side, as the window manager gives it now.
   QMargins FrameMargins() const;
   // The frame asked for, in the frame's widths of now.
@@ -185,4 +194,5 @@ class TMainWindow : public QMainWindow, public TStation {
   QString devicePort_;
   int deviceNumber_ = 0;
   THistoryWindow* historyWindow_ = nullptr;
+  QSystemTrayIcon* tray_ = nullptr;  // made at the first alarm, where the desktop has a tray
 };

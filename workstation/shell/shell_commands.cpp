@@ -11,7 +11,9 @@
 #include "platform/open_seam.h"
 #include "platform/worker.h"
 #include "preferences_window.h"
+#include "review/alarms_view.h"
 #include "review/history_window.h"
+#include "review/alarms_view.h"
 #include "exchange/shell_state.h"
 
 TStation::TClearingPreferences TMainWindow::ClearingPreferences() const {
@@ -76,6 +78,8 @@ void TMainWindow::MMFileHistoryClick() {
     // The period of the configuration page, when it holds one.
     setup.archivingPeriod = [this] { return Configuration->ArchivationPeriod(); };
     historyWindow_ = new THistoryWindow(std::move(setup), this);
+    // An acknowledgement there: the status bar's count follows.
+    connect(historyWindow_->AlarmsView, &TAlarmsView::Changed, this, [this] { RefreshAlarmBanner(); });
     // What the archive page stores shows at once in an open window.
     connect(&Archive->HistoryKeeper(), &THistoryKeeper::Stored, historyWindow_, [this] {
       if (historyWindow_->isVisible()) historyWindow_->Refresh();

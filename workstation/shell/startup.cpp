@@ -97,6 +97,8 @@ void TMainWindow::FormShow() {
   // A measurement the program did not live to end (a crash, a power cut) is
   // offered once for the measurement page; the window is shown by now.
   if (OfferInterruptedRuns(HistoryPreferences().database, Measurement, *this)) Pages->setCurrentWidget(Measurement);
+  // Alarms left open by a program or a logger that died show at once.
+  RefreshAlarmBanner();
 }
 
 bool TMainWindow::FormCloseQuery() {

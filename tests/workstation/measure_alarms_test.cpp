@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Limits on the measurement page: a set the history assigns to the
+// instrument's channel judges the run's rows; a value driven beyond it
+// raises an alarm that the status bar shows at once and the history keeps;
+// the status bar's button opens the open alarms, and once acknowledged
+// there the button goes.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "history/limit_store.h"
+#include "instrument/sensor_names.h"
+#include "measure/measurement_page.h"
+#include "measure/run_journal.h"
+#include "review/alarms_view.h"
+#include "review/history_window.h"
+#include "shell/preferences_window.h"
+#include "measurement_controls.h"
+#include "window_fixture.h"
+
+class MeasureAlarmsTest : public QObject, public TMeasurementControls {
+  Q_OBJECT
+  TWindowFixture f;
+  std::atomic<int> seen_{0};
+
+  TMeasurementPage* Page() override { return f.window->Measurement; }
+
+ private slots:
+  void init() {
+    f.SetUp();
+    Page()->SetRunPauses(0, 20);
+  }
+  void cleanup() {
+    f.simulator().SetObserver(nullptr);
+    QVERIFY(Page()->Journal().WaitIdle(20000));
+    f.TearDown();
+  }
+
+  void AValueBeyondRaisesAnAlarmUntilAcknowledged() {
+    // The configuration page reads the instrument's number (317).
+    f.Press("ReadConf");
+    {
+      History::TLimitStore limits;
+      QVERIFY(limits.Open(History::FileLocation(History::DefaultFile())));
+      History::TNamedLimitSet set{QStringLiteral("Печь"), {}, {}};
+      set.set.high = 30;
+      set.set.unit = UnitNames::Name(f.simulator().Channel(1).sensorClass);
+      QVERIFY(limits.SaveSet(set, QString()));
+      QVERIFY(limits.Assign(History::TLimitTarget::Channel(317, 1), set.name, QString()));
+    }
+    QVERIFY(!f.window->AlarmBanner->isVisible());
+    f.simulator().SetLiveValue(1, 21);
+    // Beyond from the third reading on; the run ends at the sixth.
+    seen_ = 0;
+    f.simulator().SetObserver([this](const vks4250::LoggedRequest& r, const std::string&) {
+      if (r.command != 1 || r.data != "1") return;
+      if (++seen_ == 2) f.simulator().SetLiveValue(1, 35);
+      if (seen_ == 6) f.OnWindowThread([] { Shell().MeasuringThread.Terminate(); });
+    });
+    UseBox(1)->setChecked(true);
+    UseBox(2)->setChecked(false);
+    Control<QPushButton>(Page(), "StartMeasurement")->click();
+    QVERIFY(TWorker::WaitForWorkers(30000));
+    QVERIFY(f.window->AlarmBanner->isVisibleTo(f.window.get()));
+    QCOMPARE(f.window->AlarmBanner->text(),
+             QStringLiteral("⚠ Тревога: прибор 317, канал 1 — выше верхней границы (30): 35, набор «Печь»"));
+
+    // The history has it; the count comes from there.
+    f.window->RefreshAlarmBanner();
+    QCOMPARE(f.window->AlarmBanner->text(), QStringLiteral("⚠ Тревог не квитировано: 1"));
+    f.preferences->AuditOperator->setText(QStringLiteral("Иванова О. П."));
+    f.window->AlarmBanner->click();
+    TAlarmsView* alarms = f.window->HistoryWindow()->AlarmsView;
+    QVERIFY(alarms->AlarmsOpenOnly->isChecked());
+    QCOMPARE(alarms->AlarmsTable->rowCount(), 1);
+    f.dialogs.QueueText(QStringLiteral("дверь закрыта"));
+    alarms->AlarmAcknowledge->click();
+    QVERIFY(!f.window->AlarmBanner->isVisibleTo(f.window.get()));
+  }
+};
+
+QTEST_MAIN(MeasureAlarmsTest)
+#include "measure_alarms_test.moc"
