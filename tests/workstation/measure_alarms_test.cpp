@@ -13,6 +13,7 @@
 #include "instrument/sensor_names.h"
 #include "measure/measurement_page.h"
 #include "measure/run_journal.h"
+#include "platform/chart_view.h"
 #include "review/alarms_view.h"
 #include "review/history_window.h"
 #include "shell/preferences_window.h"
@@ -65,6 +66,9 @@ class MeasureAlarmsTest : public QObject, public TMeasurementControls {
     QVERIFY(f.window->AlarmBanner->isVisibleTo(f.window.get()));
     QCOMPARE(f.window->AlarmBanner->text(),
              QStringLiteral("⚠ Тревога: прибор 317, канал 1 — выше верхней границы (30): 35, набор «Печь»"));
+    // The limit on channel 1's chart: its line and its name.
+    QCOMPARE(Control<TChartView>(Page(), "MeasurementGraph1")->LimitLineCount(), 2);
+    QCOMPARE(Control<TChartView>(Page(), "MeasurementGraph2")->LimitLineCount(), 0);
 
     // The history has it; the count comes from there.
     f.window->RefreshAlarmBanner();

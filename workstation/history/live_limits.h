@@ -70,6 +70,11 @@ class TLiveLimits {
   // in the text returned (empty: no set applies). The judging starts anew.
   QString Load(int instrument, const std::array<QString, 2>& units);
   bool Judging() const { return channels_[0].judged || channels_[1].judged; }
+  // The set that judges channel 1 or 2 (none: not judged).
+  std::optional<Limits::TLimitSet> SetOf(int channel) const {
+    const TChannel& c = channels_[std::size_t(channel == 2 ? 1 : 0)];
+    return c.judged ? std::optional<Limits::TLimitSet>(c.tracker->Limits()) : std::nullopt;
+  }
   // A row at `ms`: each channel's value (none: no valid value). The
   // transitions it makes, in order.
   QList<TLiveAlarm> Row(qint64 ms, const std::array<std::optional<double>, 2>& values);

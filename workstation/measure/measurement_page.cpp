@@ -229,6 +229,10 @@ QString TMeasurementPage::PlainGraphTitle(int channel) {
 
 void TMeasurementPage::SetGraphTitle(int channel, const QString& title) { Channel(channel).chart->SetTitle(title); }
 
+void TMeasurementPage::SetLimitLines(int channel, std::optional<double> low, std::optional<double> high) {
+  Channel(channel).chart->SetLimitLines(low, high);
+}
+
 void TMeasurementPage::SetColumnHeader(int channel, const QString& header) {
   MeasurementsModel->SetHeader(channel, header);
 }

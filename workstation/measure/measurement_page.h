@@ -87,6 +87,9 @@ class TMeasurementPage : public QWidget {
   void ClosingStep();
   void SetGraphTitle(int channel, const QString& title);
   void SetColumnHeader(int channel, const QString& header);
+  // The limits judging the channel in this run, as lines on its chart
+  // (none: no lines).
+  void SetLimitLines(int channel, std::optional<double> low, std::optional<double> high);
   // Both charts emptied and back to automatic scaling, the view cleared, the
   // statistics of the run reset.
   void BeginRun();

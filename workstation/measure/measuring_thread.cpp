@@ -125,6 +125,19 @@ bool TMeasuringThread::Cycle(int& row) {
 }
 
 void TMeasuringThread::LoadLimits() {
+  // The lines on the charts follow the sets that judge this run.
+  struct TLines {
+    TMeasuringThread* thread;
+    ~TLines() {
+      for (int ch = 1; ch <= 2; ++ch) {
+        std::optional<Limits::TLimitSet> set;
+        if (thread->limits_) set = thread->limits_->SetOf(ch);
+        Synchronize([&] {
+          thread->page_->SetLimitLines(ch, set ? set->low : std::nullopt, set ? set->high : std::nullopt);
+        });
+      }
+    }
+  } lines{this};
   if (!locationError_.isEmpty()) return;
   History::TLiveLimits::TOptions options;
   options.location = location_;

@@ -260,6 +260,35 @@ void TChartView::AddBreak(double x) {
   QueueRepaint();
 }
 
+void TChartView::SetLimitLines(std::optional<double> low, std::optional<double> high) {
+  for (QCPAbstractItem* item : limitLines_) plot_->removeItem(item);
+  limitLines_.clear();
+  for (const auto& [limit, name] : {std::pair{low, QStringLiteral("нижняя граница")},
+                                    std::pair{high, QStringLiteral("верхняя граница")}}) {
+    if (!limit) continue;
+    auto* line = new QCPItemStraightLine(plot_);
+    line->setPen(QPen(QColor(0xc0, 0, 0), 1, Qt::DashLine));
+    line->point1->setTypeX(QCPItemPosition::ptAxisRectRatio);
+    line->point1->setTypeY(QCPItemPosition::ptPlotCoords);
+    line->point2->setTypeX(QCPItemPosition::ptAxisRectRatio);
+    line->point2->setTypeY(QCPItemPosition::ptPlotCoords);
+    line->point1->setCoords(0, *limit);
+    line->point2->setCoords(1, *limit);
+    line->setClipToAxisRect(true);
+    auto* label = new QCPItemText(plot_);
+    label->position->setTypeX(QCPItemPosition::ptAxisRectRatio);
+    label->position->setTypeY(QCPItemPosition::ptPlotCoords);
+    label->position->setCoords(1, *limit);
+    label->setPositionAlignment(Qt::AlignRight | Qt::AlignBottom);
+    label->setText(QStringLiteral("%1 %2").arg(name).arg(*limit));
+    label->setColor(QColor(0xc0, 0, 0));
+    label->setClipToAxisRect(true);
+    limitLines_.push_back(line);
+    limitLines_.push_back(label);
+  }
+  plot_->replot();
+}
+
 void TChartView::ClearSeries() {
   graph_->data()->clear();
   envelope_->data()->clear();

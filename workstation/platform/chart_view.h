@@ -31,6 +31,9 @@
 // points added out of order, is always drawn from its points.
 #pragma once
 
+#include <optional>
+#include <vector>
+
 #include <QPointF>
 #include <QWidget>
 #include <utility>
@@ -38,6 +41,7 @@
 
 class QCustomPlot;
 class QCPAxis;
+class QCPAbstractItem;
 class QCPGraph;
 class QCPTextElement;
 class QPaintDevice;
@@ -75,6 +79,11 @@ class TChartView : public QWidget {
   // A break in the line at `x`: the points before and after are not joined
   // (a stretch without values). Not a point of the bounds.
   void AddBreak(double x);
+  // Dashed red lines across the plot at a low and a high limit (either may
+  // be absent; none takes them away); each is named at its right end. They
+  // stay through ClearSeries.
+  void SetLimitLines(std::optional<double> low, std::optional<double> high);
+  int LimitLineCount() const { return int(limitLines_.size()); }
   int PointCount() const;
   QPointF Point(int index) const;
 
@@ -152,6 +161,7 @@ class TChartView : public QWidget {
   bool repaintDue_ = false;
   // The envelope as a second graph, drawn in the series' place.
   QCPGraph* envelope_ = nullptr;
+  std::vector<QCPAbstractItem*> limitLines_;
   // Level k holds the lowest and highest of each run of 16 << k points (the
   // last run of a level may be shorter). Kept while the series is in order
   // and without breaks.
