@@ -69,6 +69,11 @@ class MeasureAlarmsTest : public QObject, public TMeasurementControls {
     // The limit on channel 1's chart: its line and its name.
     QCOMPARE(Control<TChartView>(Page(), "MeasurementGraph1")->LimitLineCount(), 2);
     QCOMPARE(Control<TChartView>(Page(), "MeasurementGraph2")->LimitLineCount(), 0);
+    // Values beyond in the table: red, and a sign after the value.
+    QCOMPARE(Model()->data(Model()->index(1, 1), Qt::DisplayRole).toString(), QStringLiteral("21"));
+    QCOMPARE(Model()->data(Model()->index(3, 1), Qt::DisplayRole).toString(), QStringLiteral("35 ▲"));
+    QVERIFY(Model()->data(Model()->index(3, 1), Qt::ForegroundRole).isValid());
+    QCOMPARE(Model()->Cell(1, 4), QStringLiteral("35"));
 
     // The history has it; the count comes from there.
     f.window->RefreshAlarmBanner();

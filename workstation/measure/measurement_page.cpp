@@ -231,6 +231,7 @@ void TMeasurementPage::SetGraphTitle(int channel, const QString& title) { Channe
 
 void TMeasurementPage::SetLimitLines(int channel, std::optional<double> low, std::optional<double> high) {
   Channel(channel).chart->SetLimitLines(low, high);
+  MeasurementsModel->SetLimits(channel, low, high);
 }
 
 void TMeasurementPage::SetColumnHeader(int channel, const QString& header) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "measurements_model.h"
 
+#include <QColor>
+
 #include <algorithm>
 
 #include "instrument/measurement_numbers.h"
@@ -78,6 +80,33 @@ void TMeasurementsModel::KeepRows(int rows) {
   while (blocks_.size() < blocks) blocks_.push_back(std::make_unique<TBlock>());
   for (int row = DataRows() + 1; row <= rows; ++row)
     for (int c = 0; c < kColumns; ++c) At(c, row) = kEmpty;
+}
+
+void TMeasurementsModel::SetLimits(int column, std::optional<double> low, std::optional<double> high) {
+  if (column < 1 || column >= kColumns) return;
+  limits_[std::size_t(column)] = {low, high};
+  if (rowCount() > 0) emit dataChanged(index(0, column), index(rowCount() - 1, column));
+}
+
+int TMeasurementsModel::Beyond(int column, int row) const {
+  if (column < 1 || column >= kColumns || !Holds(column, row)) return 0;
+  const auto& [low, high] = limits_[std::size_t(column)];
+  const TCode code = At(column, row);
+  if ((!low && !high) || code < kLeastNumber) return 0;
+  const double value = ReadingValue(code);
+  if (high && value > *high) return 1;
+  if (low && value < *low) return -1;
+  return 0;
+}
+
+QVariant TMeasurementsModel::data(const QModelIndex& index, int role) const {
+  const int beyond = index.isValid() ? Beyond(index.column(), index.row() + 1) : 0;
+  if (beyond != 0 && (role == Qt::DisplayRole || role == Qt::AccessibleTextRole))
+    return Cell(index.column(), index.row() + 1) + (beyond > 0 ? QStringLiteral(" ▲") : QStringLiteral(" ▼"));
+  if (beyond != 0 && role == Qt::ForegroundRole) return QColor(0xb0, 0, 0);
+  if (beyond != 0 && role == Qt::ToolTipRole)
+    return beyond > 0 ? QStringLiteral("Выше верхней границы") : QStringLiteral("Ниже нижней границы");
+  return TGridModel::data(index, role);
 }
 
 QString TMeasurementsModel::Cell(int column, int row) const {

@@ -46,6 +46,12 @@ class TMeasurementsModel : public TGridModel {
   // The row number cell of `row`: its number.
   void SetRowNumber(int row);
 
+  // The limits judging a channel's column (1 or 2): a value beyond them is
+  // shown red with a sign after it (▲ above, ▼ below), never by colour
+  // alone; Cell keeps the value's own text.
+  void SetLimits(int column, std::optional<double> low, std::optional<double> high);
+  QVariant data(const QModelIndex& index, int role) const override;
+
  protected:
   void KeepRows(int rows) override;
 
@@ -70,6 +76,10 @@ class TMeasurementsModel : public TGridModel {
   bool Store(int column, int row, const QString& text);
   bool StoreCode(int column, int row, TCode code);
 
+  // The value of a number cell beyond its column's limits: +1 above, -1 below, 0 inside.
+  int Beyond(int column, int row) const;
+
   std::vector<std::unique_ptr<TBlock>> blocks_;
+  std::array<std::pair<std::optional<double>, std::optional<double>>, kColumns> limits_{};
   QHash<qint64, QString> texts_;
 };
