@@ -13,31 +13,11 @@
 #include <cmath>
 
 #include "export_path.h"
+#include "review_widgets.h"
 #include "history/alarm_export.h"
 #include "platform/dialogs.h"
 
 namespace {
-
-QLabel* Buddy(const QString& text, QWidget* field, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setBuddy(field);
-  return label;
-}
-
-QTableWidget* Table(const QStringList& headers, const char* name, const QString& spoken, QWidget* parent) {
-  auto* table = new QTableWidget(0, int(headers.size()), parent);
-  table->setObjectName(QLatin1String(name));
-  table->setAccessibleName(spoken);
-  table->setHorizontalHeaderLabels(headers);
-  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  table->setSelectionBehavior(QAbstractItemView::SelectRows);
-  table->setSelectionMode(QAbstractItemView::SingleSelection);
-  table->setWordWrap(false);
-  table->verticalHeader()->setVisible(false);
-  table->verticalHeader()->setDefaultSectionSize(20);
-  table->horizontalHeader()->setStretchLastSection(true);
-  return table;
-}
 
 QString Local(qint64 ms) {
   return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toLocalTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
@@ -61,15 +41,8 @@ const QString kErrorTitle = QStringLiteral("ОШИБКА");
 TAlarmsView::TAlarmsView(std::function<QString()> operatorName, QWidget* parent)
     : QWidget(parent), operatorName_(std::move(operatorName)) {
   setObjectName("AlarmsView");
-  AlarmsFrom = new QDateEdit(this);
-  AlarmsFrom->setObjectName("AlarmsFrom");
-  AlarmsTo = new QDateEdit(this);
-  AlarmsTo->setObjectName("AlarmsTo");
-  for (QDateEdit* edit : {AlarmsFrom, AlarmsTo}) {
-    edit->setCalendarPopup(true);
-    edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    edit->setDate(QDate::currentDate());
-  }
+  AlarmsFrom = DateField(QStringLiteral("AlarmsFrom"), this);
+  AlarmsTo = DateField(QStringLiteral("AlarmsTo"), this);
   AlarmsFrom->setDate(QDate::currentDate().addDays(-30));
   AlarmsOpenOnly = new QCheckBox(QStringLiteral("Только открытые"), this);
   AlarmsOpenOnly->setObjectName("AlarmsOpenOnly");
@@ -77,9 +50,9 @@ TAlarmsView::TAlarmsView(std::function<QString()> operatorName, QWidget* parent)
   AlarmsApply = new QPushButton(QStringLiteral("Показать"), this);
   AlarmsApply->setObjectName("AlarmsApply");
   auto* filters = new QHBoxLayout;
-  filters->addWidget(Buddy(QStringLiteral("Подняты с:"), AlarmsFrom, this));
+  filters->addWidget(BuddyLabel(QStringLiteral("Подняты с:"), AlarmsFrom, this));
   filters->addWidget(AlarmsFrom);
-  filters->addWidget(Buddy(QStringLiteral("по:"), AlarmsTo, this));
+  filters->addWidget(BuddyLabel(QStringLiteral("по:"), AlarmsTo, this));
   filters->addWidget(AlarmsTo);
   filters->addWidget(AlarmsOpenOnly);
   filters->addWidget(AlarmsApply);
@@ -87,13 +60,13 @@ TAlarmsView::TAlarmsView(std::function<QString()> operatorName, QWidget* parent)
 
   AlarmsNote = new QLabel(this);
   AlarmsNote->setObjectName("AlarmsNote");
-  AlarmsTable = Table({QStringLiteral("№"), QStringLiteral("Поднята"), QStringLiteral("Где"), QStringLiteral("Что"),
+  AlarmsTable = ReviewTable({QStringLiteral("№"), QStringLiteral("Поднята"), QStringLiteral("Где"), QStringLiteral("Что"),
                        QStringLiteral("Набор"), QStringLiteral("Значение"), QStringLiteral("Состояние"),
                        QStringLiteral("Порт")},
-                      "AlarmsTable", QStringLiteral("Тревоги"), this);
-  AlarmTransitions = Table({QStringLiteral("Когда"), QStringLiteral("Событие"), QStringLiteral("Стало"),
+                            QStringLiteral("AlarmsTable"), QStringLiteral("Тревоги"), this);
+  AlarmTransitions = ReviewTable({QStringLiteral("Когда"), QStringLiteral("Событие"), QStringLiteral("Стало"),
                             QStringLiteral("Оператор"), QStringLiteral("Комментарий")},
-                           "AlarmTransitions", QStringLiteral("Переходы выбранной тревоги"), this);
+                                 QStringLiteral("AlarmTransitions"), QStringLiteral("Переходы выбранной тревоги"), this);
   auto* split = new QSplitter(Qt::Horizontal, this);
   split->addWidget(AlarmsTable);
   split->addWidget(AlarmTransitions);

@@ -15,36 +15,13 @@
 #include <QVBoxLayout>
 
 #include "export_path.h"
+#include "review_widgets.h"
 #include "history/audit_export.h"
 #include "history/audit_record.h"
 
 namespace {
 
 const QString kAll = QStringLiteral("Все");
-
-QLabel* Buddy(const QString& text, QWidget* field, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setBuddy(field);
-  return label;
-}
-
-QTableWidget* Table(int columns, const QStringList& headers, const QString& name, const QString& spoken,
-                    QWidget* parent) {
-  auto* table = new QTableWidget(0, columns, parent);
-  table->setObjectName(name);
-  table->setAccessibleName(spoken);
-  table->setHorizontalHeaderLabels(headers);
-  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  table->setSelectionBehavior(QAbstractItemView::SelectRows);
-  table->setSelectionMode(QAbstractItemView::SingleSelection);
-  table->setWordWrap(false);
-  table->verticalHeader()->setVisible(false);
-  table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  table->verticalHeader()->setMinimumSectionSize(16);
-  table->verticalHeader()->setDefaultSectionSize(20);
-  table->horizontalHeader()->setStretchLastSection(true);
-  return table;
-}
 
 // "+03:00"
 QString OffsetText(int seconds) {
@@ -66,15 +43,8 @@ QString LocalText(const History::TAuditEntry& e) {
 TAuditView::TAuditView(QWidget* parent) : QWidget(parent) {
   setObjectName("AuditView");
 
-  AuditFrom = new QDateEdit(this);
-  AuditFrom->setObjectName("AuditFrom");
-  AuditTo = new QDateEdit(this);
-  AuditTo->setObjectName("AuditTo");
-  for (QDateEdit* edit : {AuditFrom, AuditTo}) {
-    edit->setCalendarPopup(true);
-    edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    edit->setDate(QDate::currentDate());
-  }
+  AuditFrom = DateField(QStringLiteral("AuditFrom"), this);
+  AuditTo = DateField(QStringLiteral("AuditTo"), this);
   AuditInstrument = new QComboBox(this);
   AuditInstrument->setObjectName("AuditInstrument");
   AuditInstrument->setMinimumContentsLength(6);
@@ -90,14 +60,14 @@ TAuditView::TAuditView(QWidget* parent) : QWidget(parent) {
   AuditApply->setToolTip(QStringLiteral("Показать записи журнала за период, прибора и операции"));
 
   auto* filters = new QHBoxLayout;
-  filters->addWidget(Buddy(QStringLiteral("Период с:"), AuditFrom, this));
+  filters->addWidget(BuddyLabel(QStringLiteral("Период с:"), AuditFrom, this));
   filters->addWidget(AuditFrom);
-  filters->addWidget(Buddy(QStringLiteral("по:"), AuditTo, this));
+  filters->addWidget(BuddyLabel(QStringLiteral("по:"), AuditTo, this));
   filters->addWidget(AuditTo);
   filters->addSpacing(8);
-  filters->addWidget(Buddy(QStringLiteral("Прибор:"), AuditInstrument, this));
+  filters->addWidget(BuddyLabel(QStringLiteral("Прибор:"), AuditInstrument, this));
   filters->addWidget(AuditInstrument);
-  filters->addWidget(Buddy(QStringLiteral("Операция:"), AuditOperation, this));
+  filters->addWidget(BuddyLabel(QStringLiteral("Операция:"), AuditOperation, this));
   filters->addWidget(AuditOperation, 1);
   filters->addWidget(AuditApply);
 
@@ -105,13 +75,12 @@ TAuditView::TAuditView(QWidget* parent) : QWidget(parent) {
   AuditNote->setObjectName("AuditNote");
   AuditNote->setWordWrap(true);
 
-  AuditTable = Table(9,
-                     {QStringLiteral("№"), QStringLiteral("Когда"), QStringLiteral("Операция"), QStringLiteral("Прибор"),
+  AuditTable = ReviewTable({QStringLiteral("№"), QStringLiteral("Когда"), QStringLiteral("Операция"), QStringLiteral("Прибор"),
                       QStringLiteral("Порт"), QStringLiteral("Итог"), QStringLiteral("Оператор"),
                       QStringLiteral("Компьютер, пользователь"), QStringLiteral("Причина")},
-                     "AuditTable", QStringLiteral("Записи журнала изменений"), this);
-  AuditChanges = Table(3, {QStringLiteral("Величина"), QStringLiteral("Было"), QStringLiteral("Стало")}, "AuditChanges",
-                       QStringLiteral("Изменения выбранной записи"), this);
+                           QStringLiteral("AuditTable"), QStringLiteral("Записи журнала изменений"), this);
+  AuditChanges = ReviewTable({QStringLiteral("Величина"), QStringLiteral("Было"), QStringLiteral("Стало")},
+                             QStringLiteral("AuditChanges"), QStringLiteral("Изменения выбранной записи"), this);
   AuditDetails = new QLabel(this);
   AuditDetails->setObjectName("AuditDetails");
   AuditDetails->setWordWrap(true);
@@ -152,7 +121,7 @@ TAuditView::TAuditView(QWidget* parent) : QWidget(parent) {
   AuditExportCsv->setToolTip(QStringLiteral("Сохранить выбранные записи журнала в файл CSV"));
 
   auto* check = new QHBoxLayout;
-  check->addWidget(Buddy(QStringLiteral("Последний хеш:"), AuditHead, this));
+  check->addWidget(BuddyLabel(QStringLiteral("Последний хеш:"), AuditHead, this));
   check->addWidget(AuditHead, 1);
   check->addWidget(AuditVerify);
   check->addSpacing(8);

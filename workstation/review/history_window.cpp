@@ -23,6 +23,7 @@
 #include "audit_view.h"
 #include "export_path.h"
 #include "history_model.h"
+#include "review_widgets.h"
 #include "instrument/archive_record.h"
 #include "platform/chart_toolbar.h"
 #include "platform/chart_view.h"
@@ -46,11 +47,6 @@ QString Duration(qint64 seconds) {
   return parts.join(' ');
 }
 
-QLabel* Buddy(const QString& text, QWidget* field, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setBuddy(field);
-  return label;
-}
 
 }  // namespace
 
@@ -89,14 +85,14 @@ THistoryWindow::THistoryWindow(TSetup setup, QWidget* parent) : QWidget(parent, 
   ExportCsv->setToolTip(QStringLiteral("Сохранить показанные записи в файл CSV"));
 
   auto* filters = new QHBoxLayout;
-  filters->addWidget(Buddy(QStringLiteral("Период &с:"), PeriodFrom, this));
+  filters->addWidget(BuddyLabel(QStringLiteral("Период &с:"), PeriodFrom, this));
   filters->addWidget(PeriodFrom);
-  filters->addWidget(Buddy(QStringLiteral("п&о:"), PeriodTo, this));
+  filters->addWidget(BuddyLabel(QStringLiteral("п&о:"), PeriodTo, this));
   filters->addWidget(PeriodTo);
   filters->addSpacing(8);
-  filters->addWidget(Buddy(QStringLiteral("О&бъект:"), ObjectFilter, this));
+  filters->addWidget(BuddyLabel(QStringLiteral("О&бъект:"), ObjectFilter, this));
   filters->addWidget(ObjectFilter);
-  filters->addWidget(Buddy(QStringLiteral("&Прибор:"), InstrumentFilter, this));
+  filters->addWidget(BuddyLabel(QStringLiteral("&Прибор:"), InstrumentFilter, this));
   filters->addWidget(InstrumentFilter);
   filters->addWidget(ApplyFilter);
   filters->addStretch(1);
