@@ -140,18 +140,18 @@ TEST_P(AuditTest, EntriesReadBackBySelectionAndTheChainIsWhole) {
   const QList<History::TAuditChange> tricky = {
       {QStringLiteral("clock"), QStringLiteral("2026-12-13 09:00:00"), QStringLiteral("2026-12-13 09:00:07")},
       {QStringLiteral("a|b\\c"), QStringLiteral("line\nbreak"), QString()}};
-  History::TAuditEntry clock = Entry(4711, History::TAuditOperation::ClockSet, At(2026, 12, 13, 9), tricky);
+  History::TAuditEntry clock = Entry(4711, History::TAuditOperation::ClockSet, At(2099, 12, 13, 9), tricky);
   clock.reason = QStringLiteral("часы\\спешили");
   ASSERT_TRUE(trail.Append(&clock)) << trail.ErrorText().toStdString();
   EXPECT_EQ(clock.seq, 2);
   EXPECT_EQ(clock.prevHash, made.hash);
   EXPECT_FALSE(clock.zone.isEmpty());
   EXPECT_FALSE(clock.host.isEmpty());
-  History::TAuditEntry refused = Entry(4712, History::TAuditOperation::ArchiveClear, At(2026, 12, 14, 9));
+  History::TAuditEntry refused = Entry(4712, History::TAuditOperation::ArchiveClear, At(2099, 12, 14, 9));
   refused.outcome = History::AuditOutcomeKey(History::TAuditOutcome::Refused);
   refused.outcomeText = QStringLiteral("прибор ответил ошибкой 2");
   ASSERT_TRUE(trail.Append(&refused));
-  History::TAuditEntry settings = Entry(4711, History::TAuditOperation::SettingsWrite, At(2026, 12, 15, 9));
+  History::TAuditEntry settings = Entry(4711, History::TAuditOperation::SettingsWrite, At(2099, 12, 15, 9));
   ASSERT_TRUE(trail.Append(&settings));
 
   // What no one could name later is refused, and nothing is added.
@@ -171,12 +171,14 @@ TEST_P(AuditTest, EntriesReadBackBySelectionAndTheChainIsWhole) {
   EXPECT_EQ(all[1].hash, clock.hash);
   EXPECT_EQ(all[2].outcomeText, refused.outcomeText);
 
+  // The entries' days lie after any day the test runs on, so that the
+  // history's own first entry (made now) is never among them.
   struct TCase {
     History::TAuditFilter filter;
     std::vector<qint64> seqs;
   } cases[] = {
-      {{At(2026, 12, 14), {}, 0, {}}, {3, 4}},
-      {{{}, At(2026, 12, 14), 4711, {}}, {2}},
+      {{At(2099, 12, 14), {}, 0, {}}, {3, 4}},
+      {{{}, At(2099, 12, 14), 4711, {}}, {2}},
       {{{}, {}, 4711, {}}, {2, 4}},
       {{{}, {}, 0, QStringLiteral("archive.clear")}, {3}},
   };
