@@ -75,7 +75,9 @@ class MeasureAlarmsTest : public QObject, public TMeasurementControls {
     QVERIFY(Model()->data(Model()->index(3, 1), Qt::ForegroundRole).isValid());
     QCOMPARE(Model()->Cell(1, 4), QStringLiteral("35"));
 
-    // The history has it; the count comes from there.
+    // The history has it once the limits' thread has stored it; the count
+    // comes from there.
+    QVERIFY(Page()->LiveLimits()->WaitIdle(20000));
     f.window->RefreshAlarmBanner();
     QCOMPARE(f.window->AlarmBanner->text(), QStringLiteral("⚠ Тревог не квитировано: 1"));
     f.preferences->AuditOperator->setText(QStringLiteral("Иванова О. П."));

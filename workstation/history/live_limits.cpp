@@ -47,9 +47,7 @@ bool TLiveLimits::AnyChannelAssigned() {
   return false;
 }
 
-QString TLiveLimits::Load(int instrument, const std::array<QString, 2>& units) {
-  instrument_ = instrument;
-  for (TChannel& c : channels_) c = TChannel();
+QString TLiveLimits::Find(int instrument, const std::array<QString, 2>& units, std::array<TChannel, 2>* channels) {
   if (instrument <= 0) return {};
   TLimitStore limits;
   if (!limits.Open(options_.location, TAccess::Read))
@@ -67,7 +65,7 @@ QString TLiveLimits::Load(int instrument, const std::array<QString, 2>& units) {
       said << QStringLiteral("канал %1: набор «%2» не применяется: %3").arg(ch).arg(set.name, problem);
       continue;
     }
-    TChannel& c = channels_[std::size_t(ch - 1)];
+    TChannel& c = (*channels)[std::size_t(ch - 1)];
     c.judged = true;
     c.setName = set.name;
     c.tracker = std::make_unique<Limits::TExcursionTracker>(set.set);
@@ -76,7 +74,40 @@ QString TLiveLimits::Load(int instrument, const std::array<QString, 2>& units) {
   return said.join(QStringLiteral("; "));
 }
 
+QString TLiveLimits::Load(int instrument, const std::array<QString, 2>& units) {
+  std::array<TChannel, 2> channels;
+  const QString said = Find(instrument, units, &channels);
+  std::lock_guard lock(judging_);
+  instrument_ = instrument;
+  channels_ = std::move(channels);
+  return said;
+}
+
+void TLiveLimits::LoadLater(int instrument, const std::array<QString, 2>& units,
+                            std::function<void(const QString&)> loaded) {
+  {
+    std::lock_guard lock(judging_);
+    instrument_ = instrument;
+    channels_ = {};
+  }
+  std::lock_guard lock(mutex_);
+  load_ = TLoad{instrument, units, std::move(loaded)};
+  wake_.notify_all();
+}
+
+bool TLiveLimits::Judging() const {
+  std::lock_guard lock(judging_);
+  return channels_[0].judged || channels_[1].judged;
+}
+
+std::optional<Limits::TLimitSet> TLiveLimits::SetOf(int channel) const {
+  std::lock_guard lock(judging_);
+  const TChannel& c = channels_[std::size_t(channel == 2 ? 1 : 0)];
+  return c.judged ? std::optional<Limits::TLimitSet>(c.tracker->Limits()) : std::nullopt;
+}
+
 QList<TLiveAlarm> TLiveLimits::Row(qint64 ms, const std::array<std::optional<double>, 2>& values) {
+  std::lock_guard judging(judging_);
   QList<TLiveAlarm> made;
   const auto notice = [&](const TLiveAlarm& alarm) {
     made << alarm;
@@ -139,7 +170,24 @@ void TLiveLimits::Queue(const TLiveAlarm& n) {
 void TLiveLimits::Serve() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    wake_.wait(lock, [this] { return stopping_ || !queue_.empty() || load_; });
+    if (load_ && !stopping_) {
+      const TLoad load = std::move(*load_);
+      load_.reset();
+      busy_ = true;
+      lock.unlock();
+      std::array<TChannel, 2> channels;
+      const QString said = Find(load.instrument, load.units, &channels);
+      {
+        std::lock_guard judging(judging_);
+        if (instrument_ == load.instrument) channels_ = std::move(channels);
+      }
+      if (load.loaded) load.loaded(said);
+      lock.lock();
+      busy_ = false;
+      drained_.notify_all();
+      continue;
+    }
     if (queue_.empty()) break;  // stopping, nothing left
     const TLiveAlarm n = queue_.front();
     queue_.pop_front();
@@ -173,7 +221,7 @@ void TLiveLimits::Handle(const TLiveAlarm& n) {
     QString refusal;
     if (n.raised) {
       TAlarmRecord alarm;
-      alarm.source = TLimitTarget::Channel(instrument_, n.channel).Key();
+      alarm.source = TLimitTarget::Channel(n.instrument, n.channel).Key();
       alarm.kind = n.kind;
       alarm.setName = n.setName;
       alarm.value = n.kind == TAlarmKind::NoData ? std::nan("") : n.value;
@@ -211,7 +259,7 @@ void TLiveLimits::RunCommand(const TLiveAlarm& n, qint64 id) {
   env.insert(QStringLiteral("VKS_ALARM_EVENT"), n.raised ? QStringLiteral("raised") : QStringLiteral("returned"));
   env.insert(QStringLiteral("VKS_ALARM_KIND"), AlarmKindKey(n.kind));
   env.insert(QStringLiteral("VKS_ALARM_TEXT"), AlarmKindText(n.kind));
-  env.insert(QStringLiteral("VKS_ALARM_INSTRUMENT"), QString::number(instrument_));
+  env.insert(QStringLiteral("VKS_ALARM_INSTRUMENT"), QString::number(n.instrument));
   env.insert(QStringLiteral("VKS_ALARM_CHANNEL"), QString::number(n.channel));
   env.insert(QStringLiteral("VKS_ALARM_PORT"), options_.port);
   env.insert(QStringLiteral("VKS_ALARM_SET"), n.setName);
@@ -247,12 +295,17 @@ void TLiveLimits::RunCommand(const TLiveAlarm& n, qint64 id) {
     Tell(QStringLiteral("Команда --on-alarm завершилась с кодом %1").arg(process.exitCode()));
 }
 
+bool TLiveLimits::WaitIdle(int ms) {
+  std::unique_lock lock(mutex_);
+  return drained_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return queue_.empty() && !busy_ && !load_; });
+}
+
 void TLiveLimits::Stop(int ms) {
   std::unique_lock lock(mutex_);
   if (!server_.joinable()) return;
   // What is queued is done while there is time; then the rest is dropped
   // and the work under way is cut.
-  drained_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return queue_.empty() && !busy_; });
+  drained_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return queue_.empty() && !busy_ && !load_; });
   const std::size_t left = queue_.size() + (busy_ ? 1 : 0);
   queue_.clear();
   stopping_ = true;

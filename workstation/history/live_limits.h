@@ -69,15 +69,19 @@ class TLiveLimits {
   // measured); a set of another unit than its channel's is refused and told
   // in the text returned (empty: no set applies). The judging starts anew.
   QString Load(int instrument, const std::array<QString, 2>& units);
-  bool Judging() const { return channels_[0].judged || channels_[1].judged; }
+  // The same on the serving thread, so that a history that is slow to open
+  // delays nothing of the caller's: rows are judged from when the sets are
+  // in; `loaded` is then called there with Load's text.
+  void LoadLater(int instrument, const std::array<QString, 2>& units, std::function<void(const QString&)> loaded);
+  bool Judging() const;
   // The set that judges channel 1 or 2 (none: not judged).
-  std::optional<Limits::TLimitSet> SetOf(int channel) const {
-    const TChannel& c = channels_[std::size_t(channel == 2 ? 1 : 0)];
-    return c.judged ? std::optional<Limits::TLimitSet>(c.tracker->Limits()) : std::nullopt;
-  }
+  std::optional<Limits::TLimitSet> SetOf(int channel) const;
   // A row at `ms`: each channel's value (none: no valid value). The
   // transitions it makes, in order.
   QList<TLiveAlarm> Row(qint64 ms, const std::array<std::optional<double>, 2>& values);
+  // Waits until the serving thread has nothing left to do (a load, the
+  // queue); false after `ms`.
+  bool WaitIdle(int ms);
   // The queue's work done within `ms` at most; the rest is dropped (and
   // told), the store's work under way cut short.
   void Stop(int ms);
@@ -95,9 +99,21 @@ class TLiveLimits {
   void RunCommand(const TLiveAlarm& alarm, qint64 id);
   void Tell(const QString& text);
 
+  // What Load finds, for `instrument`.
+  QString Find(int instrument, const std::array<QString, 2>& units, std::array<TChannel, 2>* channels);
+
   TOptions options_;
+  // The judging: the number and the channels, also set by a LoadLater.
+  mutable std::mutex judging_;
   int instrument_ = 0;
   std::array<TChannel, 2> channels_;
+  // A LoadLater waiting for the serving thread.
+  struct TLoad {
+    int instrument = 0;
+    std::array<QString, 2> units;
+    std::function<void(const QString&)> loaded;
+  };
+  std::optional<TLoad> load_;
   std::mutex mutex_;
   std::condition_variable wake_, drained_;
   std::deque<TLiveAlarm> queue_;

@@ -234,6 +234,21 @@ void TMeasurementPage::SetLimitLines(int channel, std::optional<double> low, std
   MeasurementsModel->SetLimits(channel, low, high);
 }
 
+History::TLiveLimits& TMeasurementPage::LiveLimits(const History::TLocation& location, const QString& port) {
+  const bool same = liveLimits_ && liveLocation_.kind == location.kind && liveLocation_.file == location.file &&
+                    liveLocation_.conninfo == location.conninfo && livePort_ == port;
+  if (!same) {
+    liveLimits_.reset();
+    History::TLiveLimits::TOptions options;
+    options.location = location;
+    options.port = port;
+    liveLimits_ = std::make_unique<History::TLiveLimits>(options);
+    liveLocation_ = location;
+    livePort_ = port;
+  }
+  return *liveLimits_;
+}
+
 void TMeasurementPage::SetColumnHeader(int channel, const QString& header) {
   MeasurementsModel->SetHeader(channel, header);
 }

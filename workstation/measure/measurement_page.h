@@ -11,6 +11,8 @@
 // charts stretching to the right edge.
 #pragma once
 
+#include "history/live_limits.h"
+
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -90,6 +92,11 @@ class TMeasurementPage : public QWidget {
   // The limits judging the channel in this run, as lines on its chart
   // (none: no lines).
   void SetLimitLines(int channel, std::optional<double> low, std::optional<double> high);
+  // The page's live limits (history/live_limits.h) for the history at
+  // `location` and the port: made anew when either changed. Their alarms
+  // are stored from a thread of their own, which outlives the runs.
+  History::TLiveLimits& LiveLimits(const History::TLocation& location, const QString& port);
+  History::TLiveLimits* LiveLimits() const { return liveLimits_.get(); }
   // Both charts emptied and back to automatic scaling, the view cleared, the
   // statistics of the run reset.
   void BeginRun();
@@ -148,4 +155,7 @@ class TMeasurementPage : public QWidget {
   int periodMs_ = 950;
   TCurrentRow* currentRow_ = nullptr;  // the newest row, placed once a pass
   std::unique_ptr<TRunJournal> journal_;
+  std::unique_ptr<History::TLiveLimits> liveLimits_;
+  History::TLocation liveLocation_;
+  QString livePort_;
 };

@@ -13,6 +13,8 @@
 #include "measurement_page.h"
 #include "run_journal.h"
 
+#include <QPointer>
+
 namespace {
 
 void Pause(int ms) {
@@ -125,45 +127,42 @@ bool TMeasuringThread::Cycle(int& row) {
 }
 
 void TMeasuringThread::LoadLimits() {
-  // The lines on the charts follow the sets that judge this run.
-  struct TLines {
-    TMeasuringThread* thread;
-    ~TLines() {
-      for (int ch = 1; ch <= 2; ++ch) {
-        std::optional<Limits::TLimitSet> set;
-        if (thread->limits_) set = thread->limits_->SetOf(ch);
-        Synchronize([&] {
-          thread->page_->SetLimitLines(ch, set ? set->low : std::nullopt, set ? set->high : std::nullopt);
-        });
-      }
-    }
-  } lines{this};
+  limits_ = nullptr;
+  for (int ch = 1; ch <= 2; ++ch) Synchronize([&] { page_->SetLimitLines(ch, std::nullopt, std::nullopt); });
   if (!locationError_.isEmpty()) return;
-  History::TLiveLimits::TOptions options;
-  options.location = location_;
-  options.port = Station().PortName();
-  auto limits = std::make_unique<History::TLiveLimits>(options);
-  if (!limits->AnyChannelAssigned()) return;
+  History::TLiveLimits* limits = nullptr;
+  Synchronize([&] { limits = &page_->LiveLimits(location_, Station().PortName()); });
   // The number the configuration page read through this port in this run
   // of the program: the run adds no exchange of its own for it.
   const int instrument = Station().DeviceNumberRead(Station().PortName());
+  if (instrument <= 0) return;
   std::array<QString, 2> units;
   for (int ch = 0; ch < 2; ++ch)
     if (journalRun_.channels[std::size_t(ch)].measured) units[std::size_t(ch)] = journalRun_.channels[std::size_t(ch)].unit;
-  limits->Load(instrument, units);
-  if (limits->Judging()) limits_ = std::move(limits);
+  QPointer<TMeasurementPage> page = page_;
+  limits->LoadLater(instrument, units, [page, limits](const QString&) {
+    // The lines on the charts follow the sets that judge this run.
+    const std::array<std::optional<Limits::TLimitSet>, 2> sets{limits->SetOf(1), limits->SetOf(2)};
+    QMetaObject::invokeMethod(
+        page,
+        [page, sets] {
+          if (!page) return;
+          for (int ch = 1; ch <= 2; ++ch) {
+            const auto& set = sets[std::size_t(ch - 1)];
+            page->SetLimitLines(ch, set ? set->low : std::nullopt, set ? set->high : std::nullopt);
+          }
+        },
+        Qt::QueuedConnection);
+  });
+  // The sets come from the history on the limits' own thread; the run waits
+  // for them a moment at most, and judges its rows from when they are in.
+  limits->WaitIdle(kLimitsLoadMs);
+  limits_ = limits;
 }
 
 bool TMeasuringThread::Sequence() {
   if (!SetUp()) return false;
   LoadLimits();
-  // The alarms' transitions still waiting get a moment at the run's end.
-  struct TStop {
-    std::unique_ptr<History::TLiveLimits>& limits;
-    ~TStop() {
-      if (limits) limits->Stop(kLimitsStopMs);
-    }
-  } stop{limits_};
   page_->Journal().Begin(location_, locationError_, journalRun_);
   journalBegun_ = true;
   Synchronize([this] { page_->BeginRun(); });

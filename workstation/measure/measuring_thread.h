@@ -63,7 +63,7 @@ class TMeasuringThread : public TExchangeWorker {
   bool SetUp();
   // The limits of this instrument's measured channels, if any.
   void LoadLimits();
-  static constexpr int kLimitsStopMs = 1000;
+  static constexpr int kLimitsLoadMs = 2000;
   // One cycle; false ends the run with the recorded failure.
   bool Cycle(int& row);
   bool Measure(int channel, int row, bool ownsRow);
@@ -75,9 +75,9 @@ class TMeasuringThread : public TExchangeWorker {
   History::TLocation location_;
   QString locationError_;
   History::TRun journalRun_;
-  // The limits of the measured channels, when the history assigns any to
-  // this instrument's channels (history/live_limits.h); made for the run.
-  std::unique_ptr<History::TLiveLimits> limits_;
+  // The limits of the measured channels (history/live_limits.h), the
+  // page's; none when the instrument's number is not known.
+  History::TLiveLimits* limits_ = nullptr;
   bool journalBegun_ = false;
   History::TRunRow row_;
   bool rowMade_ = false;
