@@ -3,11 +3,15 @@
 // changed and assigned with every change in the audit trail; sets that
 // make no sense, of another unit or unknown refused with nothing changed;
 // an alarm's life kept across a reopening (a program that died), its
-// shelving running out, and the operator's refusals.
+// shelving running out, and the operator's refusals; live values judged
+// against a set changed while they come in.
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "history/audit_trail.h"
 #include "history/limit_store.h"
+#include "history/live_limits.h"
 #include "journal_fixture.h"
 
 using namespace testing_history;
@@ -179,6 +183,50 @@ TEST_P(LimitStoreTest, AnAlarmsLifeIsKeptAcrossAReopening) {
   History::TAuditVerdict verdict;
   ASSERT_TRUE(trail.Verify(QString(), &verdict));
   EXPECT_TRUE(verdict.whole);
+}
+
+// Live values: an alarm raised, stored from the limits' own thread; a set
+// widened meanwhile judges the values from the next one on, which returns
+// the alarm.
+TEST_P(LimitStoreTest, ASetChangedWhileValuesComeInJudgesThemFromThenOn) {
+  History::TNamedLimitSet set{QStringLiteral("Печь"), {}, {}};
+  set.set.high = 8;
+  set.set.unit = QStringLiteral("°C");
+  ASSERT_TRUE(limits.SaveSet(set, QString())) << limits.ErrorText().toStdString();
+  ASSERT_TRUE(limits.Assign(History::TLimitTarget::Channel(4711, 1), set.name, QString()));
+  History::TLiveLimits::TOptions options;
+  options.location = location;
+  options.port = QStringLiteral("COM3");
+  options.refreshMs = 20;
+  History::TLiveLimits live(options);
+  EXPECT_EQ(live.Load(4711, {QStringLiteral("°C"), QString()}),
+            QStringLiteral("канал 1: границы «Печь» (unit=°C; low=нет; high=8; hysteresis=0; delay_s=0; budget_s=0; "
+                           "budget_window_s=0; no_data_s=0)"));
+  const qint64 t0 = 1765618205000;
+  QList<History::TLiveAlarm> made = live.Row(t0, {9.0, std::nullopt});
+  ASSERT_EQ(made.size(), 1);
+  EXPECT_TRUE(made[0].raised);
+  EXPECT_EQ(History::LiveAlarmText(made[0]),
+            QStringLiteral("Тревога: прибор 4711, канал 1 — выше верхней границы (8): 9, набор «Печь»"));
+
+  set.set.high = 10;
+  ASSERT_TRUE(limits.SaveSet(set, QString()));
+  // The next reading of the sets brings the new limit.
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!(live.SetOf(1) && live.SetOf(1)->high == 10.0) && std::chrono::steady_clock::now() < bound)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(live.SetOf(1)->high, 10.0);
+  made = live.Row(t0 + 1000, {9.0, std::nullopt});
+  ASSERT_EQ(made.size(), 1);
+  EXPECT_FALSE(made[0].raised);
+  ASSERT_TRUE(live.WaitIdle(30000));
+  live.Stop(1000);
+
+  QList<History::TAlarmRecord> open;
+  ASSERT_TRUE(limits.Alarms(true, {}, {}, &open));
+  ASSERT_EQ(open.size(), 1);
+  EXPECT_EQ(open[0].alarm.state, Limits::TAlarmState::Returned);
+  EXPECT_EQ(open[0].port, QStringLiteral("COM3"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, LimitStoreTest, ::testing::Values("sqlite", "postgresql"),

@@ -79,6 +79,7 @@ QString TLiveLimits::Load(int instrument, const std::array<QString, 2>& units) {
   const QString said = Find(instrument, units, &channels);
   std::lock_guard lock(judging_);
   instrument_ = instrument;
+  units_ = units;
   channels_ = std::move(channels);
   return said;
 }
@@ -88,11 +89,39 @@ void TLiveLimits::LoadLater(int instrument, const std::array<QString, 2>& units,
   {
     std::lock_guard lock(judging_);
     instrument_ = instrument;
+    units_ = units;
     channels_ = {};
   }
   std::lock_guard lock(mutex_);
   load_ = TLoad{instrument, units, std::move(loaded)};
   wake_.notify_all();
+}
+
+void TLiveLimits::Refresh() {
+  int instrument = 0;
+  std::array<QString, 2> units;
+  {
+    std::lock_guard lock(judging_);
+    instrument = instrument_;
+    units = units_;
+  }
+  if (instrument <= 0) return;
+  std::array<TChannel, 2> found;
+  Find(instrument, units, &found);
+  std::lock_guard lock(judging_);
+  if (instrument_ != instrument) return;  // loaded anew meanwhile
+  for (std::size_t c = 0; c < 2; ++c) {
+    TChannel& now = channels_[c];
+    const TChannel& read = found[c];
+    if (!read.judged) continue;  // a set taken away leaves the judging as it is
+    if (!now.judged) {
+      now = std::move(found[c]);
+    } else {
+      // The same tracker goes on with the set's values: what it found stays.
+      now.tracker->SetLimits(read.tracker->Limits());
+      now.setName = read.setName;
+    }
+  }
 }
 
 bool TLiveLimits::Judging() const {
@@ -170,7 +199,16 @@ void TLiveLimits::Queue(const TLiveAlarm& n) {
 void TLiveLimits::Serve() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [this] { return stopping_ || !queue_.empty() || load_; });
+    if (!wake_.wait_for(lock, std::chrono::milliseconds(options_.refreshMs),
+                        [this] { return stopping_ || !queue_.empty() || load_; })) {
+      busy_ = true;
+      lock.unlock();
+      Refresh();
+      lock.lock();
+      busy_ = false;
+      drained_.notify_all();
+      continue;
+    }
     if (load_ && !stopping_) {
       const TLoad load = std::move(*load_);
       load_.reset();

@@ -56,6 +56,9 @@ class TLiveLimits {
     // What the serving thread could not do (a store that fails, a command
     // that fails or overran), a Russian sentence; called on that thread.
     std::function<void(const QString&)> tell;
+    // How often the sets are read again, so that a set changed or assigned
+    // while values come in judges them from then on.
+    int refreshMs = 60000;
   };
   explicit TLiveLimits(TOptions options);
   ~TLiveLimits();
@@ -99,6 +102,9 @@ class TLiveLimits {
   void RunCommand(const TLiveAlarm& alarm, qint64 id);
   void Tell(const QString& text);
 
+  // The sets read again; a judged channel takes its set's values from the
+  // next row on (nothing already found changes). Serving thread.
+  void Refresh();
   // What Load finds, for `instrument`.
   QString Find(int instrument, const std::array<QString, 2>& units, std::array<TChannel, 2>* channels);
 
@@ -114,6 +120,7 @@ class TLiveLimits {
     std::function<void(const QString&)> loaded;
   };
   std::optional<TLoad> load_;
+  std::array<QString, 2> units_;  // of the channels loaded, for the refreshes
   std::mutex mutex_;
   std::condition_variable wake_, drained_;
   std::deque<TLiveAlarm> queue_;
