@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // vks4250 limits, alarms and excursions: the history's limit sets and their
 // assignments (workstation/history/limit_store.h), its alarms with their
-// acknowledgement and shelving, and the excursions of its archive records.
+// acknowledgement and shelving, and the excursions of its archive records
+// and measurement runs (history/excursion_query.h).
 #include <QRegularExpression>
 #include <cmath>
 
 #include "arguments.h"
 #include "commands.h"
 #include "history/alarm_export.h"
+#include "history/excursion_query.h"
 #include "history/history_store.h"
 #include "history/limit_store.h"
-#include "instrument/archive_record.h"
-#include "instrument/sensor_names.h"
 #include "output.h"
 
 namespace {
@@ -26,7 +26,6 @@ bool OpenLimits(const QString& database, History::TAccess access, History::TLimi
 
 QString Number(double value) { return QString::number(value, 'g', 15); }
 QString Seconds(qint64 ms) { return Number(double(ms) / 1000.0); }
-QString Time(const QDateTime& time) { return time.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'")); }
 
 // The set's name before the options, if given so.
 QString TakeName(QStringList* words) {
@@ -294,15 +293,18 @@ QString ExcursionsHelp() {
       "  vks4250 excursions [--from ДАТА] [--to ДАТА] [--object ОБЪЕКТ]\n"
       "                     [--instrument N] [--csv ФАЙЛ] [--database СЛУЖБА]\n"
       "\n"
-      "Выходы за границы по записям архива в истории: для каждого объекта —\n"
-      "набор границ, назначенный объекту, иначе назначенный каналу прибора\n"
-      "(--instrument); канал другой единицы, чем у набора, пропускается.\n"
-      "Правила — docs/limits.md.\n"
+      "Выходы за границы по записям архива и по записям измерений в истории:\n"
+      "записи объекта судит набор границ, назначенный объекту, иначе\n"
+      "назначенный каналу прибора (--instrument); записи измерения — набор,\n"
+      "назначенный каналу его прибора (измерения без номера прибора и при\n"
+      "--object не рассматриваются). Канал другой единицы, чем у набора,\n"
+      "пропускается. Правила — docs/limits.md.\n"
       "\n"
-      "CSV (в стандартный вывод или в --csv ФАЙЛ): object, channel, set, kind\n"
-      "(high, low — выход; gap — нет данных дольше времени без данных), start,\n"
-      "end, duration_s, extreme, extreme_time, degree_minutes, alarm_time, open,\n"
-      "cut_by_gap; времена по часам прибора.");
+      "CSV (в стандартный вывод или в --csv ФАЙЛ): object, run, instrument,\n"
+      "channel, set, kind (high, low — выход; gap — нет данных дольше времени\n"
+      "без данных), start, end, duration_s, extreme, extreme_time,\n"
+      "degree_minutes, alarm_time, open, cut_by_gap; времена в UTC: записи\n"
+      "архива по часам прибора, записи измерений по часам компьютера.");
 }
 
 int RunExcursions(const QStringList& words) {
@@ -314,70 +316,19 @@ int RunExcursions(const QStringList& words) {
                    {"csv", true}},
                   &error))
     return UsageError(command, error);
-  History::TFilter filter;
+  History::TExcursionQuery query;
   int code = kDone;
-  if (!ParseSelection(args, command, &filter.from, &filter.to, &filter.instrument, &code)) return code;
-  QString database = args.Value("database");
+  if (!ParseSelection(args, command, &query.from, &query.to, &query.instrument, &code)) return code;
+  query.object = args.Value("object");
   History::TLocation location;
-  if (!HistoryLocation(database, &location, &error)) return PrintError(error), kFailed;
-  History::THistoryStore store;
-  History::TLimitStore limits;
-  if (!store.Open(location, History::TAccess::Read)) return PrintError(store.ErrorText()), kFailed;
-  if (!limits.Open(location, History::TAccess::Read)) return PrintError(limits.ErrorText()), kFailed;
-  QStringList objects;
-  if (args.Has("object"))
-    objects << args.Value("object");
-  else if (!store.Objects(&objects))
-    return PrintError(store.ErrorText()), kFailed;
+  if (!HistoryLocation(args.Value("database"), &location, &error)) return PrintError(error), kFailed;
+  QList<History::TJudgedChannel> judged;
+  if (!History::JudgeHistory(location, query, &judged, &error)) return PrintError(error), kFailed;
   TOutput out;
   if (!out.Open(args.Value("csv"), &error)) return PrintError(error), kFailed;
-  bool written = out.Write(CsvLine({QStringLiteral("object"), QStringLiteral("channel"), QStringLiteral("set"),
-                                    QStringLiteral("kind"), QStringLiteral("start"), QStringLiteral("end"),
-                                    QStringLiteral("duration_s"), QStringLiteral("extreme"),
-                                    QStringLiteral("extreme_time"), QStringLiteral("degree_minutes"),
-                                    QStringLiteral("alarm_time"), QStringLiteral("open"), QStringLiteral("cut_by_gap")}));
-  const auto at = [](qint64 ms) { return Time(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC)); };
-  for (const QString& object : objects) {
-    for (int c = 1; c <= 2 && written; ++c) {
-      History::TNamedLimitSet set;
-      bool found = false;
-      if (!limits.SetFor(History::TLimitTarget::Object(object), &set, &found)) return PrintError(limits.ErrorText()), kFailed;
-      if (!found && filter.instrument > 0 &&
-          !limits.SetFor(History::TLimitTarget::Channel(filter.instrument, c), &set, &found))
-        return PrintError(limits.ErrorText()), kFailed;
-      if (!found) continue;
-      History::TFilter selection = filter;
-      selection.object = object;
-      std::vector<Limits::TSample> samples;
-      const bool read = store.ForEach(selection, [&](const History::THistoryRow& row) {
-        const Archive::TChannelEntry& entry = row.record.channels[std::size_t(c - 1)];
-        const QDateTime time = Archive::Timestamp(row.record);
-        if (!time.isValid()) return true;
-        // A value of another unit than the set's is no value of it.
-        const bool valid = Archive::ReadingOf(entry) == Archive::TReading::Value &&
-                           (set.set.unit.isEmpty() || UnitNames::Name(entry.Unit()) == set.set.unit);
-        samples.push_back({time.toMSecsSinceEpoch(), double(entry.value), valid});
-        return true;
-      });
-      if (!read) return PrintError(store.ErrorText()), kFailed;
-      const Limits::TAssessment a = Limits::Assess(
-          samples, set.set, filter.from.isValid() ? std::optional<qint64>(filter.from.toMSecsSinceEpoch()) : std::nullopt,
-          filter.to.isValid() ? std::optional<qint64>(filter.to.toMSecsSinceEpoch()) : std::nullopt);
-      const QString channel = QString::number(c);
-      for (const Limits::TExcursion& e : a.excursions)
-        written = written &&
-                  out.Write(CsvLine({object, channel, set.name,
-                                     e.side == Limits::TSide::High ? QStringLiteral("high") : QStringLiteral("low"),
-                                     at(e.startMs), at(e.endMs), Seconds(e.DurationMs()), Number(e.extreme),
-                                     at(e.extremeMs), QString::number(e.degreeMinutes, 'f', 3),
-                                     e.alarmMs >= 0 ? at(e.alarmMs) : QString(), e.open ? "1" : "0",
-                                     e.cutByGap ? "1" : "0"}));
-      for (const Limits::TGap& g : a.gaps)
-        written = written && out.Write(CsvLine({object, channel, set.name, QStringLiteral("gap"), at(g.fromMs),
-                                                at(g.toMs), Seconds(g.toMs - g.fromMs), QString(), QString(),
-                                                QString(), QString(), g.open ? "1" : "0", QString()}));
-    }
-  }
+  bool written = out.Write(CsvLine(History::ExcursionCsvHeader()));
+  for (const History::TJudgedChannel& j : judged)
+    for (const QStringList& row : History::ExcursionCsvRows(j)) written = written && out.Write(CsvLine(row));
   if (!written) return PrintError(out.ErrorText()), kFailed;
   if (!out.Finish(&error)) return PrintError(error), kFailed;
   return kDone;

@@ -248,6 +248,7 @@ int RunLog(const QStringList& words) {
     run = History::TRun();
     run.port = port;
     run.writer = History::TRunWriter::Logger;
+    run.instrument = instrument;
     for (const TChannelSetUp& s : setUp) {
       History::TRunChannel& ch = run.channels[static_cast<std::size_t>(s.channel - 1)];
       ch = {true, s.sensorCode, SensorNames::Name(s.sensorCode), s.sensorClass, UnitNames::Name(s.sensorClass)};

@@ -9,6 +9,7 @@
 #include "history/audit_trail.h"
 #include "history/history_store.h"
 #include "history/limit_store.h"
+#include "history/measurement_journal.h"
 #include "history/record_bytes.h"
 #include "instrument/archive_record.h"
 #include "tool_fixture.h"
@@ -117,7 +118,7 @@ TEST_F(LimitsTool, AlarmsAreListedAcknowledgedAndShelved) {
   EXPECT_EQ(Tool({"alarms", "--ack", "999", "--user", "И", "--comment", "к"}).code, 1);
 }
 
-TEST_F(LimitsTool, ExcursionsOfAnObjectsRecords) {
+TEST_F(LimitsTool, ExcursionsOfAnObjectsRecordsAndOfARun) {
   {
     History::THistoryStore store;
     ASSERT_TRUE(store.Open(Location())) << store.ErrorText().toStdString();
@@ -125,16 +126,47 @@ TEST_F(LimitsTool, ExcursionsOfAnObjectsRecords) {
     ASSERT_TRUE(store.StoreDownload({}, {Record(0, 5, "OVEN-1"), Record(1, 9, "OVEN-1"), Record(2, 9.5, "OVEN-1"),
                                          Record(3, 5, "OVEN-1"), Record(4, 30, "OVEN-2")},
                                     &counts));
+    // A run of instrument 4711 (channel 1 in °C) and one of an unknown
+    // instrument, which no set judges.
+    History::TMeasurementJournal journal;
+    ASSERT_TRUE(journal.Open(Location())) << journal.ErrorText().toStdString();
+    const QDateTime start(QDate(2025, 1, 2), QTime(3, 0), Qt::UTC);
+    for (const int instrument : {4711, 0}) {
+      History::TRun run;
+      run.port = QStringLiteral("COM3");
+      run.started = start;
+      run.instrument = instrument;
+      run.channels[0] = {true, 0, QStringLiteral("ТСП"), 0, QStringLiteral("°C")};
+      ASSERT_TRUE(journal.Begin(&run)) << journal.ErrorText().toStdString();
+      int seq = 0;
+      for (const double value : {1.0, -3.0, 1.0}) {
+        History::TRunRow row;
+        row.taken = start.addSecs(60 * seq++);
+        row.values[0] = value;
+        ASSERT_TRUE(journal.Append(row));
+      }
+      ASSERT_TRUE(journal.End(History::TRunEnd::Stopped)) << journal.ErrorText().toStdString();
+    }
   }
   ASSERT_EQ(Tool({"limits", "set", "Печь", "--unit", "°C", "--high", "8"}).code, 0);
   ASSERT_EQ(Tool({"limits", "assign", "Печь", "--object", "OVEN-1"}).code, 0);
-  const ToolRun run = Tool({"excursions"});
-  ASSERT_EQ(run.code, 0) << run.err;
+  ASSERT_EQ(Tool({"limits", "set", "Морозилка", "--unit", "°C", "--low", "-2"}).code, 0);
+  ASSERT_EQ(Tool({"limits", "assign", "Морозилка", "--instrument", "4711", "--channel", "1"}).code, 0);
+  const std::string header =
+      "object,run,instrument,channel,set,kind,start,end,duration_s,extreme,extreme_time,degree_minutes,alarm_time,"
+      "open,cut_by_gap\n";
   // 1 x 1 + 1.5 x 1 degree-minutes; the other object has no set.
-  EXPECT_EQ(run.out,
-            "object,channel,set,kind,start,end,duration_s,extreme,extreme_time,degree_minutes,alarm_time,open,cut_by_gap\n"
-            "OVEN-1,1,Печь,high,2024-03-11T08:01:00Z,2024-03-11T08:03:00Z,120,9.5,2024-03-11T08:02:00Z,2.500,"
-            "2024-03-11T08:01:00Z,0,0\n");
+  const std::string oven =
+      "OVEN-1,,,1,Печь,high,2024-03-11T08:01:00Z,2024-03-11T08:03:00Z,120,9.5,2024-03-11T08:02:00Z,2.500,"
+      "2024-03-11T08:01:00Z,0,0\n";
+  ToolRun run = Tool({"excursions"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.out, header + oven +
+                         ",1,4711,1,Морозилка,low,2025-01-02T03:01:00Z,2025-01-02T03:02:00Z,60,-3,"
+                         "2025-01-02T03:01:00Z,1.000,2025-01-02T03:01:00Z,0,0\n");
+  // An object's records only.
+  run = Tool({"excursions", "--object", "OVEN-1"});
+  EXPECT_EQ(run.out, header + oven) << run.err;
 }
 
 }  // namespace

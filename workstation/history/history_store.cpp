@@ -38,7 +38,9 @@ QString NewConnectionName() {
 // Version 1: instruments, downloads, records; version 2: measurement runs
 // and their rows; version 3: the hours' summaries of channels and times;
 // version 4: the audit trail (audit_trail.h); version 5: limit sets and
-// alarms (limit_store.h). A later version adds its
+// alarms (limit_store.h); version 6: the instrument's number of a
+// measurement run, so that its values are judged by the limits of that
+// instrument's channels. A later version adds its
 // statements as the next step; a history of any earlier version is brought
 // up step by step in one transaction.
 QStringList SchemaSteps(int version, bool server) {
@@ -124,6 +126,7 @@ QStringList SchemaSteps(int version, bool server) {
   }
   if (version == 4) steps << AuditSchemaSteps(server);
   if (version == 5) steps << LimitSchemaSteps(server);
+  if (version == 6) steps << QStringLiteral("ALTER TABLE history_runs ADD COLUMN instrument BIGINT");
   return steps;
 }
 

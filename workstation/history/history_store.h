@@ -52,7 +52,7 @@ TLocation ServerLocation(const QString& conninfo);
 bool LocationOf(const QString& database, TLocation* location, QString* error);
 
 // The schema this program writes; a history of a later schema is refused.
-inline constexpr int kSchemaVersion = 5;
+inline constexpr int kSchemaVersion = 6;
 
 // What a store is opened for. Reading never changes the history: a local
 // file is opened read-only (one on a read-only share or of another user

@@ -30,6 +30,12 @@ const char* const kRunColumns =
     "ch1_measured, ch1_sensor_code, ch1_sensor, ch1_class, ch1_unit, "
     "ch2_measured, ch2_sensor_code, ch2_sensor, ch2_class, ch2_unit, row_count";
 
+// The columns of a run as this history has them: before version 6 a run
+// has no instrument's number.
+QString RunColumns(int version) {
+  return QLatin1String(kRunColumns) + (version >= 6 ? QStringLiteral(", instrument") : QStringLiteral(", NULL"));
+}
+
 QDateTime TimeOfMs(const QVariant& ms) {
   return ms.isNull() ? QDateTime() : QDateTime::fromMSecsSinceEpoch(ms.toLongLong(), Qt::UTC);
 }
@@ -59,6 +65,7 @@ TRun RunOfQuery(const QSqlQuery& q) {
     ch.unit = q.value(at + 4).toString();
   }
   run.rows = q.value(20).toLongLong();
+  run.instrument = q.value(21).isNull() ? 0 : q.value(21).toInt();
   return run;
 }
 
@@ -157,10 +164,10 @@ bool TMeasurementJournal::FailSql(const QSqlError& error) {
 
 qint64 TMeasurementJournal::Now() const { return clock_(); }
 
-bool TMeasurementJournal::Open(const TLocation& location) {
+bool TMeasurementJournal::Open(const TLocation& location, TAccess access) {
   Close();
   error_.clear();
-  if (!store_.Open(location)) return Fail(store_.ErrorText());
+  if (!store_.Open(location, access)) return Fail(store_.ErrorText());
   return true;
 }
 
@@ -188,16 +195,20 @@ bool TMeasurementJournal::Begin(TRun* run) {
                       run->owner,
                       run->instrumentClock.isValid() ? QVariant(StampOf(run->instrumentClock))
                                                      : QVariant(QMetaType(QMetaType::LongLong))};
+  const bool numbered = store_.impl_->version >= 6;
   for (const TRunChannel& ch : run->channels)
     values << (ch.measured ? 1 : 0) << (ch.sensorCode >= 0 ? QVariant(ch.sensorCode) : noInt)
            << (ch.sensor.isNull() ? noText : QVariant(ch.sensor))
            << (ch.sensorClass >= 0 ? QVariant(ch.sensorClass) : noInt) << (ch.unit.isNull() ? noText : QVariant(ch.unit));
+  if (numbered) values << (run->instrument > 0 ? QVariant(run->instrument) : noInt);
   QSqlQuery query(store_.impl_->Db());
   if (!History::Run(query,
                     QStringLiteral("INSERT INTO history_runs (started, port, writer, host, pid, owner, instrument_clock, "
                                    "ch1_measured, ch1_sensor_code, ch1_sensor, ch1_class, ch1_unit, "
-                                   "ch2_measured, ch2_sensor_code, ch2_sensor, ch2_class, ch2_unit) "
-                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id"),
+                                   "ch2_measured, ch2_sensor_code, ch2_sensor, ch2_class, ch2_unit%1) "
+                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?%2) RETURNING id")
+                        .arg(numbered ? QStringLiteral(", instrument") : QString(),
+                             numbered ? QStringLiteral(", ?") : QString()),
                     values) ||
       !query.next())
     return FailSql(query.lastError());
@@ -315,7 +326,7 @@ bool TMeasurementJournal::AbandonedRuns(QList<TRun>* runs) {
   QSqlQuery query(store_.impl_->Db());
   if (!History::Run(query,
                     QStringLiteral("SELECT %1 FROM history_runs WHERE ended IS NULL AND host = ? ORDER BY id")
-                        .arg(QLatin1String(kRunColumns)),
+                        .arg(RunColumns(store_.impl_->version)),
                     {ThisHost()}))
     return FailSql(query.lastError());
   while (query.next()) {
@@ -355,6 +366,7 @@ bool TMeasurementJournal::MarkInterrupted(QList<TRun>* marked, std::optional<TRu
 bool TMeasurementJournal::Runs(const QDateTime& from, const QDateTime& to, QList<TRun>* runs) {
   runs->clear();
   if (!IsOpen()) return Fail(QStringLiteral("История не открыта"));
+  if (store_.impl_->version < 2) return true;  // read as it is: no runs yet
   QString where = QStringLiteral(" WHERE 1 = 1");
   QVariantList values;
   if (to.isValid()) {
@@ -368,7 +380,7 @@ bool TMeasurementJournal::Runs(const QDateTime& from, const QDateTime& to, QList
   QSqlQuery query(store_.impl_->Db());
   if (!History::Run(query,
                     QStringLiteral("SELECT %1 FROM history_runs%2 ORDER BY started DESC, id DESC")
-                        .arg(QLatin1String(kRunColumns), where),
+                        .arg(RunColumns(store_.impl_->version), where),
                     values))
     return FailSql(query.lastError());
   while (query.next()) runs->push_back(RunOfQuery(query));
@@ -378,7 +390,7 @@ bool TMeasurementJournal::Runs(const QDateTime& from, const QDateTime& to, QList
 bool TMeasurementJournal::RunOf(qint64 id, TRun* run) {
   if (!IsOpen()) return Fail(QStringLiteral("История не открыта"));
   QSqlQuery query(store_.impl_->Db());
-  if (!History::Run(query, QStringLiteral("SELECT %1 FROM history_runs WHERE id = ?").arg(QLatin1String(kRunColumns)), {id}))
+  if (!History::Run(query, QStringLiteral("SELECT %1 FROM history_runs WHERE id = ?").arg(RunColumns(store_.impl_->version)), {id}))
     return FailSql(query.lastError());
   if (!query.next()) return Fail(QStringLiteral("В истории нет записи измерения №%1").arg(id));
   *run = RunOfQuery(query);

@@ -78,6 +78,7 @@ struct TRun {
   TRunWriter writer = TRunWriter::Window;
   std::array<TRunChannel, 2> channels;
   QDateTime instrumentClock;  // the instrument's clock at the start (wall time as UTC); invalid: not read
+  int instrument = 0;  // the instrument's number; 0: not read
   // The owner while open (Begin() fills them in).
   QString host;
   qint64 pid = 0;
@@ -128,7 +129,9 @@ class TMeasurementJournal {
   TMeasurementJournal(const TMeasurementJournal&) = delete;
   TMeasurementJournal& operator=(const TMeasurementJournal&) = delete;
 
-  bool Open(const TLocation& location);
+  // Reading only (`access` Read) never writes: a history of an earlier
+  // schema reads as it is, one without runs as having none.
+  bool Open(const TLocation& location, TAccess access = TAccess::Write);
   void Close();
   bool IsOpen() const { return store_.IsOpen(); }
   const QString& ErrorText() const { return error_; }

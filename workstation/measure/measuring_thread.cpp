@@ -135,6 +135,7 @@ void TMeasuringThread::LoadLimits() {
   // The number the configuration page read through this port in this run
   // of the program: the run adds no exchange of its own for it.
   const int instrument = Station().DeviceNumberRead(Station().PortName());
+  journalRun_.instrument = instrument;
   if (instrument <= 0) return;
   std::array<QString, 2> units;
   for (int ch = 0; ch < 2; ++ch)
