@@ -16,6 +16,7 @@
 #include "platform/chart_view.h"
 #include "review/alarms_view.h"
 #include "review/history_window.h"
+#include "review/limit_editor.h"
 #include "shell/preferences_window.h"
 #include "measurement_controls.h"
 #include "window_fixture.h"
@@ -88,6 +89,58 @@ class MeasureAlarmsTest : public QObject, public TMeasurementControls {
     f.dialogs.QueueText(QStringLiteral("дверь закрыта"));
     alarms->AlarmAcknowledge->click();
     QVERIFY(!f.window->AlarmBanner->isVisibleTo(f.window.get()));
+
+    // The run keeps the instrument's number, so the history judges it too:
+    // its excursion under "Тревоги".
+    QVERIFY(Page()->Journal().WaitIdle(20000));
+    alarms->ApplyClick();
+    QVERIFY(alarms->ExcursionsTable->rowCount() >= 1);
+    QVERIFY(alarms->ExcursionsTable->item(0, 0)->text().startsWith(QStringLiteral("измерение №")));
+    QCOMPARE(alarms->ExcursionsTable->item(0, 2)->text(), QStringLiteral("▲ выше верхней"));
+  }
+
+  void ASetAssignedDuringARunJudgesItFromThenOn() {
+    f.Press("ReadConf");
+    f.simulator().SetLiveValue(1, 35);
+    const QString unit = UnitNames::Name(f.simulator().Channel(1).sensorClass);
+    seen_ = 0;
+    f.simulator().SetObserver([this, unit](const vks4250::LoggedRequest& r, const std::string&) {
+      if (r.command != 1 || r.data != "1") return;
+      if (++seen_ == 2) {
+        // The editor from the page's button, its target this instrument's
+        // channel 1; the run goes on meanwhile.
+        f.OnWindowThread([this, unit] {
+          Control<QPushButton>(Page(), "MLimits")->click();
+          TLimitEditor* e = f.window->LimitEditor();
+          QCOMPARE(e->Target().Key(), QStringLiteral("channel:317:1"));
+          e->LimitName->setText(QStringLiteral("Печь"));
+          e->LimitUnit->setCurrentText(unit);
+          e->LimitHigh->setText(QStringLiteral("30"));
+          QVERIFY(e->SaveClick());
+          e->LimitAssigned->setCurrentText(QStringLiteral("Печь"));
+          QVERIFY(e->AssignClick());
+        });
+        // The next value is answered once the live limits have read the set.
+        QVERIFY(Page()->LiveLimits()->WaitIdle(20000));
+      }
+      if (seen_ == 5) f.OnWindowThread([] { Shell().MeasuringThread.Terminate(); });
+    });
+    UseBox(1)->setChecked(true);
+    UseBox(2)->setChecked(false);
+    Control<QPushButton>(Page(), "StartMeasurement")->click();
+    QVERIFY(TWorker::WaitForWorkers(30000));
+    QVERIFY(f.Boxes().isEmpty());
+    QCOMPARE(Control<TChartView>(Page(), "MeasurementGraph1")->LimitLineCount(), 2);
+    QVERIFY(f.window->AlarmBanner->isVisibleTo(f.window.get()));
+    // Values beyond the set show marked in the table.
+    QCOMPARE(Model()->data(Model()->index(1, 1), Qt::DisplayRole).toString(), QStringLiteral("35 ▲"));
+    QVERIFY(Page()->LiveLimits()->WaitIdle(20000));
+    History::TLimitStore limits;
+    QVERIFY(limits.Open(History::FileLocation(History::DefaultFile()), History::TAccess::Read));
+    QList<History::TAlarmRecord> open;
+    QVERIFY(limits.Alarms(true, {}, {}, &open));
+    QCOMPARE(open.size(), 1);
+    QCOMPARE(open[0].source, QStringLiteral("channel:317:1"));
   }
 };
 

@@ -5,6 +5,7 @@
 // sensors; a reading that is no number ("ошибка", "---") leaves its row out
 // of that channel's chart only.
 #include "archive_page.h"
+#include "history/excursion_query.h"
 #include "exchange/boxes.h"
 #include "exchange/shell_state.h"
 #include "exchange/station.h"
@@ -39,6 +40,7 @@ class TMakingGraph : public TWorker {
     // table cannot change in between.
     Synchronize([this, &refusal] { refusal = Build(); });
     if (!refusal.isEmpty()) ShowBox(refusal, kRefusedTitle, TBoxIcon::Warning);
+    else ShowLimits();
     station_.SetPanel(2, QString());
     Synchronize([this] { page_->ChartingClosingStep(); });
     LeaveSlot();
@@ -53,6 +55,8 @@ class TMakingGraph : public TWorker {
     if (top == bottom)
       return QStringLiteral("Для постороения графика необходимо выбрать хотя бы две строки таблицы");
     const QList<QStringList> rows = page_->TableRows(top, bottom);
+    object_ = rows.first()[2];
+    for (int ch = 0; ch < 2; ++ch) unit_[ch] = rows.first()[kReadingColumn[ch]].section(QLatin1Char(' '), 1);
     for (int i = 0; i + 1 < rows.size(); ++i) {
       for (int c : kSameColumns) {
         if (rows[i][c] != rows[i + 1][c])
@@ -70,8 +74,31 @@ class TMakingGraph : public TWorker {
     return {};
   }
 
+  // The lines of the set that judges the object's records (the object's,
+  // else this instrument's channel's), read here off the window's thread;
+  // a set of another unit than the readings' draws none.
+  void ShowLimits() {
+    History::TLocation location;
+    QString error;
+    History::TLimitStore limits;
+    if (!History::LocationOf(station_.HistoryPreferences().database, &location, &error) ||
+        !limits.Open(location, History::TAccess::Read))
+      return;
+    const int instrument = station_.DeviceNumberRead(station_.PortName());
+    for (int ch = 1; ch <= 2; ++ch) {
+      History::TNamedLimitSet set;
+      bool found = false;
+      if (!History::SetThatJudges(limits, object_, instrument, ch, &set, &found, &error) || !found ||
+          (!set.set.unit.isEmpty() && set.set.unit != unit_[ch - 1]))
+        continue;
+      Synchronize([&] { page_->SetChartLimits(ch, set.set.low, set.set.high); });
+    }
+  }
+
   TStation& station_;
   TArchivePage* page_;
+  QString object_;
+  QString unit_[2];
 };
 
 }  // namespace

@@ -77,6 +77,12 @@ TArchivePage::TArchivePage(TStation& station, QWidget* parent) : QWidget(parent)
                         QStringLiteral("Перенести архив из таблицы в Microsoft® Excel"));
   MakeGraph = Button(this, "MakeGraph", QStringLiteral("   Построить график"),
                      QStringLiteral("Построить график по выделенной в таблице области"));
+  ArchiveLimits = new QPushButton(QStringLiteral("Границы..."), this);
+  ArchiveLimits->setObjectName("ArchiveLimits");
+  ArchiveLimits->setToolTip(QStringLiteral("Наборы границ объекта текущей строки: изменить и назначить"));
+  connect(ArchiveLimits, &QPushButton::clicked, this, [this] {
+    station_.EditLimits(CurrentObject(), station_.DeviceNumberRead(station_.PortName()), 1);
+  });
   ClearArchive = Button(this, "ClearArchive", QStringLiteral("   Очистить архив"),
                         QStringLiteral("Произвести очистку архива в приборе"));
   StopArchiveClearing = Button(this, "StopArchiveClearing", QStringLiteral("   Остановить"),
@@ -162,6 +168,7 @@ void TArchivePage::ArchiveResize() {
   StopArchiveReading->setGeometry(ReadArchive->geometry());
   place(ExcelArchive, kButtonHeight);
   place(MakeGraph, kButtonHeight);
+  place(ArchiveLimits, ArchiveLimits->sizeHint().height());
   place(ArchiveProgress, 22);
   // Clearing, which cannot be undone, stands apart at the bottom of the
   // column, level with the table's lower edge.
@@ -263,7 +270,17 @@ void TArchivePage::ClearCharts() {
   for (TChartView* chart : {ArchiveCh1Graph, ArchiveCh2Graph}) {
     chart->ClearSeries();
     chart->UndoZoom();
+    chart->SetLimitLines(std::nullopt, std::nullopt);
   }
+}
+
+void TArchivePage::SetChartLimits(int channel, std::optional<double> low, std::optional<double> high) {
+  (channel == 2 ? ArchiveCh2Graph : ArchiveCh1Graph)->SetLimitLines(low, high);
+}
+
+QString TArchivePage::CurrentObject() const {
+  const int row = ArchiveTable->currentIndex().row();
+  return row < 0 ? QString() : ArchiveModel->Cell(2, row + 1);
 }
 
 void TArchivePage::AddChartPoint(int channel, double x, double y) {

@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QWidget>
+#include <optional>
 
 #include "exchange/lock_controls.h"
 
@@ -94,6 +95,10 @@ class TArchivePage : public QWidget {
   // of `channel` (1 or 2).
   void ClearCharts();
   void AddChartPoint(int channel, double x, double y);
+  // The lines of the limits that judge the chart's values (ClearCharts takes them away).
+  void SetChartLimits(int channel, std::optional<double> low, std::optional<double> high);
+  // The object of the table's current row (empty: none).
+  QString CurrentObject() const;
 
   // Export (TExceling): the reading, clearing and export buttons disabled;
   // and back.
@@ -140,6 +145,7 @@ class TArchivePage : public QWidget {
   QPushButton* StopArchiveClearing = nullptr;
   QPushButton* ExcelArchive = nullptr;
   QPushButton* MakeGraph = nullptr;
+  QPushButton* ArchiveLimits = nullptr;  // "Границы...": the limit editor for the current row's object
   // The gauge of reading and clearing: a sky-blue bar with the percentage.
   QProgressBar* ArchiveProgress = nullptr;
   // The charts of channel 1 (left) and 2 (right) with their toolbars.

@@ -100,4 +100,15 @@ class TStation {
     (void)text;
     (void)raised;
   }
+  // What keeps the limits from judging or their alarms from being stored
+  // (`text`, Russian): the window shows it until the next. User-interface
+  // thread.
+  virtual void LimitsNotice(const QString& text) { (void)text; }
+  // The limit editor, its target an archive object (`object`) or else the
+  // channel of the instrument (0: not known). User-interface thread.
+  virtual void EditLimits(const QString& object, int instrument, int channel) {
+    (void)object;
+    (void)instrument;
+    (void)channel;
+  }
 };

@@ -51,6 +51,10 @@ bool ExportAlarms(TLimitStore& limits, bool openOnly, const QDateTime& from, con
     if (!limits.Transitions(a.id, &transitions)) return *error = limits.ErrorText(), false;
     rows << AlarmCsvRow(a, transitions);
   }
+  return WriteTable(rows, path, workbook, error);
+}
+
+bool WriteTable(const QList<QStringList>& rows, const QString& path, bool workbook, QString* error) {
   if (workbook) {
     TXlsxWorkbook book(path, TXlsxPlacement::Replace);
     book.NewWorkbook();

@@ -22,4 +22,8 @@ QStringList AlarmCsvRow(const TAlarmRecord& alarm, const QList<Limits::TAlarmTra
 bool ExportAlarms(TLimitStore& limits, bool openOnly, const QDateTime& from, const QDateTime& to, const QString& path,
                   bool workbook, QString* error);
 
+// Rows (the first the header) written to `path` as CSV or as a workbook with
+// a bold header, replaced only when the whole file is written.
+bool WriteTable(const QList<QStringList>& rows, const QString& path, bool workbook, QString* error);
+
 }  // namespace History

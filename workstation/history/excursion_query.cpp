@@ -18,9 +18,10 @@ QString At(qint64 ms) {
   return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
 }
 
-// The set that judges the channel: the object's, else the instrument's channel's.
-bool SetOf(TLimitStore& limits, const QString& object, int instrument, int channel, TNamedLimitSet* set,
-           bool* found, QString* error) {
+}  // namespace
+
+bool SetThatJudges(TLimitStore& limits, const QString& object, int instrument, int channel, TNamedLimitSet* set,
+                   bool* found, QString* error) {
   *found = false;
   if (!object.isEmpty() && !limits.SetFor(TLimitTarget::Object(object), set, found))
     return *error = limits.ErrorText(), false;
@@ -28,8 +29,6 @@ bool SetOf(TLimitStore& limits, const QString& object, int instrument, int chann
     return *error = limits.ErrorText(), false;
   return true;
 }
-
-}  // namespace
 
 QString TJudgedChannel::SourceText() const {
   return (run > 0 ? QStringLiteral("измерение №%1").arg(run) : QStringLiteral("объект «%1»").arg(object)) +
@@ -89,7 +88,7 @@ bool JudgeHistory(const TLocation& location, const TExcursionQuery& query, QList
       for (int c = 1; c <= 2; ++c) {
         TJudgedChannel entry{object, 0, query.instrument, c, {}, {}};
         bool found = false;
-        if (!SetOf(limits, object, query.instrument, c, &entry.set, &found, error)) return false;
+        if (!SetThatJudges(limits, object, query.instrument, c, &entry.set, &found, error)) return false;
         if (!found) continue;
         TFilter filter;
         filter.from = query.from;
@@ -114,7 +113,7 @@ bool JudgeHistory(const TLocation& location, const TExcursionQuery& query, QList
         if (!channel.measured) continue;
         TJudgedChannel entry{QString(), run.id, run.instrument, c, {}, {}};
         bool found = false;
-        if (!SetOf(limits, QString(), run.instrument, c, &entry.set, &found, error)) return false;
+        if (!SetThatJudges(limits, QString(), run.instrument, c, &entry.set, &found, error)) return false;
         if (!found || (!entry.set.set.unit.isEmpty() && channel.unit != entry.set.set.unit)) continue;
         if (!RunSamples(journal, run, c, query.from, query.to, &samples, error)) return false;
         judge(entry);

@@ -48,6 +48,11 @@ struct TExcursionQuery {
   bool runs = true;
 };
 
+// The set that judges an object's records (`object`) or a channel of the
+// instrument: the object's, else the channel's; `found` false: none.
+bool SetThatJudges(TLimitStore& limits, const QString& object, int instrument, int channel, TNamedLimitSet* set,
+                   bool* found, QString* error);
+
 // One channel of the records `filter` selects, in time order; records
 // without a valid time are left out.
 bool RecordSamples(THistoryStore& store, const TFilter& filter, int channel, const QString& unit,

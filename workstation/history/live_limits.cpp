@@ -97,6 +97,12 @@ void TLiveLimits::LoadLater(int instrument, const std::array<QString, 2>& units,
   wake_.notify_all();
 }
 
+void TLiveLimits::RefreshNow(std::function<void()> refreshed) {
+  std::lock_guard lock(mutex_);
+  refreshed_ = refreshed ? std::move(refreshed) : [] {};
+  wake_.notify_all();
+}
+
 void TLiveLimits::Refresh() {
   int instrument = 0;
   std::array<QString, 2> units;
@@ -199,11 +205,15 @@ void TLiveLimits::Queue(const TLiveAlarm& n) {
 void TLiveLimits::Serve() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    if (!wake_.wait_for(lock, std::chrono::milliseconds(options_.refreshMs),
-                        [this] { return stopping_ || !queue_.empty() || load_; })) {
+    const bool woken = wake_.wait_for(lock, std::chrono::milliseconds(options_.refreshMs),
+                                      [this] { return stopping_ || !queue_.empty() || load_ || refreshed_; });
+    if (!woken || (refreshed_ && !stopping_ && !load_)) {
+      std::function<void()> refreshed = std::move(refreshed_);
+      refreshed_ = nullptr;
       busy_ = true;
       lock.unlock();
       Refresh();
+      if (refreshed) refreshed();
       lock.lock();
       busy_ = false;
       drained_.notify_all();
@@ -335,7 +345,7 @@ void TLiveLimits::RunCommand(const TLiveAlarm& n, qint64 id) {
 
 bool TLiveLimits::WaitIdle(int ms) {
   std::unique_lock lock(mutex_);
-  return drained_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return queue_.empty() && !busy_ && !load_; });
+  return drained_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return queue_.empty() && !busy_ && !load_ && !refreshed_; });
 }
 
 void TLiveLimits::Stop(int ms) {

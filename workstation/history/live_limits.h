@@ -76,6 +76,9 @@ class TLiveLimits {
   // delays nothing of the caller's: rows are judged from when the sets are
   // in; `loaded` is then called there with Load's text.
   void LoadLater(int instrument, const std::array<QString, 2>& units, std::function<void(const QString&)> loaded);
+  // The sets read again at once (a set was just changed or assigned), as
+  // every refreshMs; `refreshed` then runs on the serving thread.
+  void RefreshNow(std::function<void()> refreshed = {});
   bool Judging() const;
   // The set that judges channel 1 or 2 (none: not judged).
   std::optional<Limits::TLimitSet> SetOf(int channel) const;
@@ -120,6 +123,7 @@ class TLiveLimits {
     std::function<void(const QString&)> loaded;
   };
   std::optional<TLoad> load_;
+  std::function<void()> refreshed_;  // a RefreshNow waiting for the serving thread
   std::array<QString, 2> units_;  // of the channels loaded, for the refreshes
   std::mutex mutex_;
   std::condition_variable wake_, drained_;

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPointer>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -55,6 +56,13 @@ TMeasurementPage::TMeasurementPage(TStation& station, QWidget* parent)
     connect(box, &QCheckBox::toggled, this, [this] { station_.ProjectChange(); });
   }
   boxes->addStretch(1);
+  MLimits = new QPushButton(QStringLiteral("Границы..."), ParametersGroup);
+  MLimits->setObjectName("MLimits");
+  MLimits->setToolTip(QStringLiteral("Наборы границ каналов прибора: изменить и назначить"));
+  boxes->addWidget(MLimits);
+  connect(MLimits, &QPushButton::clicked, this, [this] {
+    station_.EditLimits(QString(), station_.DeviceNumberRead(station_.PortName()), ChannelUsed(1) ? 1 : 2);
+  });
 
   StartMeasurement = new QPushButton(QStringLiteral("   Начать измерение"), this);
   StartMeasurement->setObjectName("StartMeasurement");
@@ -234,6 +242,13 @@ void TMeasurementPage::SetLimitLines(int channel, std::optional<double> low, std
   MeasurementsModel->SetLimits(channel, low, high);
 }
 
+void TMeasurementPage::ShowJudgedLimits() {
+  for (int ch = 1; ch <= 2; ++ch) {
+    const std::optional<Limits::TLimitSet> set = liveLimits_ ? liveLimits_->SetOf(ch) : std::nullopt;
+    SetLimitLines(ch, set ? set->low : std::nullopt, set ? set->high : std::nullopt);
+  }
+}
+
 History::TLiveLimits& TMeasurementPage::LiveLimits(const History::TLocation& location, const QString& port) {
   const bool same = liveLimits_ && liveLocation_.kind == location.kind && liveLocation_.file == location.file &&
                     liveLocation_.conninfo == location.conninfo && livePort_ == port;
@@ -242,6 +257,11 @@ History::TLiveLimits& TMeasurementPage::LiveLimits(const History::TLocation& loc
     History::TLiveLimits::TOptions options;
     options.location = location;
     options.port = port;
+    // What the serving thread cannot do (store an alarm) is told in the window.
+    options.tell = [page = QPointer<TMeasurementPage>(this)](const QString& text) {
+      QMetaObject::invokeMethod(
+          page, [page, text] { if (page) page->station_.LimitsNotice(text); }, Qt::QueuedConnection);
+    };
     liveLimits_ = std::make_unique<History::TLiveLimits>(options);
     liveLocation_ = location;
     livePort_ = port;

@@ -97,6 +97,9 @@ class TMeasurementPage : public QWidget {
   // are stored from a thread of their own, which outlives the runs.
   History::TLiveLimits& LiveLimits(const History::TLocation& location, const QString& port);
   History::TLiveLimits* LiveLimits() const { return liveLimits_.get(); }
+  // The lines and marks of the sets that judge the channels now (none: the
+  // channel's taken away).
+  void ShowJudgedLimits();
   // Both charts emptied and back to automatic scaling, the view cleared, the
   // statistics of the run reset.
   void BeginRun();
@@ -147,6 +150,7 @@ class TMeasurementPage : public QWidget {
   // The page's own controls, under the names their objects carry.
   QGroupBox* ParametersGroup = nullptr;  // "Параметры", the channel boxes
   QPushButton* StartMeasurement = nullptr;
+  QPushButton* MLimits = nullptr;  // "Границы...": the limit editor for this instrument's channels
   QPushButton* StopMeasurement = nullptr;  // same place and size, shown during a run
   TLongTableView* Measurements = nullptr;
   TMeasurementsModel* MeasurementsModel = nullptr;

@@ -136,22 +136,25 @@ void TMeasuringThread::LoadLimits() {
   // of the program: the run adds no exchange of its own for it.
   const int instrument = Station().DeviceNumberRead(Station().PortName());
   journalRun_.instrument = instrument;
-  if (instrument <= 0) return;
   std::array<QString, 2> units;
   for (int ch = 0; ch < 2; ++ch)
     if (journalRun_.channels[std::size_t(ch)].measured) units[std::size_t(ch)] = journalRun_.channels[std::size_t(ch)].unit;
   QPointer<TMeasurementPage> page = page_;
-  limits->LoadLater(instrument, units, [page, limits](const QString&) {
+  TStation* station = &Station();
+  limits->LoadLater(instrument, units, [page, limits, station, instrument](const QString& said) {
+    // Without the number no channel's set can be found: said when some
+    // channel has one (the serving thread asks, not the run).
+    QString text = said;
+    if (instrument <= 0 && limits->AnyChannelAssigned())
+      text = QStringLiteral("не проверяются: номер прибора не прочитан (считайте настройки прибора на странице "
+                            "«Конфигурация»)");
     // The lines on the charts follow the sets that judge this run.
-    const std::array<std::optional<Limits::TLimitSet>, 2> sets{limits->SetOf(1), limits->SetOf(2)};
     QMetaObject::invokeMethod(
         page,
-        [page, sets] {
+        [page, station, text] {
           if (!page) return;
-          for (int ch = 1; ch <= 2; ++ch) {
-            const auto& set = sets[std::size_t(ch - 1)];
-            page->SetLimitLines(ch, set ? set->low : std::nullopt, set ? set->high : std::nullopt);
-          }
+          page->ShowJudgedLimits();
+          if (!text.isEmpty()) station->LimitsNotice(QStringLiteral("Границы: ") + text);
         },
         Qt::QueuedConnection);
   });

@@ -36,6 +36,13 @@ QString StateText(Limits::TAlarmState state) {
 
 const QString kErrorTitle = QStringLiteral("ОШИБКА");
 
+// "2 ч 05 мин", "45 мин 10 с".
+QString DurationText(qint64 ms) {
+  const qint64 s = ms / 1000;
+  if (s >= 3600) return QStringLiteral("%1 ч %2 мин").arg(s / 3600).arg(s / 60 % 60, 2, 10, QLatin1Char('0'));
+  return QStringLiteral("%1 мин %2 с").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
 }  // namespace
 
 TAlarmsView::TAlarmsView(std::function<QString()> operatorName, QWidget* parent)
@@ -74,6 +81,28 @@ TAlarmsView::TAlarmsView(std::function<QString()> operatorName, QWidget* parent)
   split->setStretchFactor(1, 2);
   split->setChildrenCollapsible(false);
 
+  ExcursionsNote = new QLabel(this);
+  ExcursionsNote->setObjectName("ExcursionsNote");
+  ExcursionsNote->setWordWrap(true);
+  ExcursionsTable = ReviewTable({QStringLiteral("Где"), QStringLiteral("Набор"), QStringLiteral("Что"),
+                                 QStringLiteral("Начало"), QStringLiteral("Конец"), QStringLiteral("Длительность"),
+                                 QStringLiteral("Крайнее"), QStringLiteral("Градусо-минуты"), QStringLiteral("Тревога")},
+                                QStringLiteral("ExcursionsTable"), QStringLiteral("Выходы за границы за период"), this);
+  ExcursionsExportWorkbook = new QPushButton(QStringLiteral("Выходы в таблицу .xlsx..."), this);
+  ExcursionsExportWorkbook->setObjectName("ExcursionsExportWorkbook");
+  ExcursionsExportCsv = new QPushButton(QStringLiteral("Выходы в файл CSV..."), this);
+  ExcursionsExportCsv->setObjectName("ExcursionsExportCsv");
+  auto* excursions = new QWidget(this);
+  auto* excursionsLayout = new QVBoxLayout(excursions);
+  excursionsLayout->setContentsMargins(0, 0, 0, 0);
+  excursionsLayout->addWidget(ExcursionsNote);
+  excursionsLayout->addWidget(ExcursionsTable, 1);
+  auto* excursionButtons = new QHBoxLayout;
+  excursionButtons->addStretch(1);
+  excursionButtons->addWidget(ExcursionsExportWorkbook);
+  excursionButtons->addWidget(ExcursionsExportCsv);
+  excursionsLayout->addLayout(excursionButtons);
+
   AlarmAcknowledge = new QPushButton(QStringLiteral("Квитировать..."), this);
   AlarmAcknowledge->setObjectName("AlarmAcknowledge");
   AlarmAcknowledge->setToolTip(QStringLiteral("Квитировать выбранную тревогу: имя оператора и комментарий"));
@@ -91,11 +120,20 @@ TAlarmsView::TAlarmsView(std::function<QString()> operatorName, QWidget* parent)
   buttons->addWidget(AlarmsExportWorkbook);
   buttons->addWidget(AlarmsExportCsv);
 
+  auto* alarms = new QWidget(this);
+  auto* alarmsLayout = new QVBoxLayout(alarms);
+  alarmsLayout->setContentsMargins(0, 0, 0, 0);
+  alarmsLayout->addWidget(AlarmsNote);
+  alarmsLayout->addWidget(split, 1);
+  alarmsLayout->addLayout(buttons);
+  auto* both = new QSplitter(Qt::Vertical, this);
+  both->addWidget(alarms);
+  both->addWidget(excursions);
+  both->setChildrenCollapsible(false);
+
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(filters);
-  layout->addWidget(AlarmsNote);
-  layout->addWidget(split, 1);
-  layout->addLayout(buttons);
+  layout->addWidget(both, 1);
 
   connect(AlarmsApply, &QPushButton::clicked, this, [this] { ApplyClick(); });
   connect(AlarmsOpenOnly, &QCheckBox::toggled, this, [this](bool open) {
@@ -107,6 +145,8 @@ TAlarmsView::TAlarmsView(std::function<QString()> operatorName, QWidget* parent)
   connect(AlarmShelve, &QPushButton::clicked, this, [this] { ShelveClick(); });
   connect(AlarmsExportWorkbook, &QPushButton::clicked, this, [this] { ExportWorkbookClick(); });
   connect(AlarmsExportCsv, &QPushButton::clicked, this, [this] { ExportCsvClick(); });
+  connect(ExcursionsExportWorkbook, &QPushButton::clicked, this, [this] { ExportExcursionsClick(true); });
+  connect(ExcursionsExportCsv, &QPushButton::clicked, this, [this] { ExportExcursionsClick(false); });
   connect(AlarmsTable, &QTableWidget::itemSelectionChanged, this, [this] { ShowChosen(); });
   ShowChosen();
 }
@@ -130,8 +170,10 @@ bool TAlarmsView::Open(const History::TLocation& location) {
 void TAlarmsView::Close() {
   limits_.reset();
   shown_.clear();
+  judged_.clear();
   AlarmsTable->setRowCount(0);
   AlarmTransitions->setRowCount(0);
+  ExcursionsTable->setRowCount(0);
 }
 
 void TAlarmsView::ShowFailure(const QString& text) {
@@ -140,23 +182,26 @@ void TAlarmsView::ShowFailure(const QString& text) {
   setEnabled(false);
 }
 
+QDateTime TAlarmsView::PeriodFrom() const {
+  return QDateTime(std::min(AlarmsFrom->date(), AlarmsTo->date()), QTime(0, 0)).toUTC();
+}
+
+QDateTime TAlarmsView::PeriodTo() const {
+  return QDateTime(std::max(AlarmsFrom->date(), AlarmsTo->date()).addDays(1), QTime(0, 0)).toUTC();
+}
+
 void TAlarmsView::ApplyClick() {
   if (!limits_) return;
   const qint64 chosen = ChosenAlarm();
-  QDate from = AlarmsFrom->date(), to = AlarmsTo->date();
-  if (to < from) std::swap(from, to);
   const bool open = AlarmsOpenOnly->isChecked();
-  if (!limits_->Alarms(open, open ? QDateTime() : QDateTime(from, QTime(0, 0)).toUTC(),
-                       open ? QDateTime() : QDateTime(to.addDays(1), QTime(0, 0)).toUTC(), &shown_))
-    return ShowFailure(limits_->ErrorText());
+  const QDateTime from = open ? QDateTime() : PeriodFrom(), to = open ? QDateTime() : PeriodTo();
+  if (!limits_->Alarms(open, from, to, &shown_)) return ShowFailure(limits_->ErrorText());
   // Shelvings whose time is up come back before they are shown.
   const qint64 now = QDateTime::currentMSecsSinceEpoch();
   for (const History::TAlarmRecord& a : shown_)
     if (a.alarm.state == Limits::TAlarmState::Shelved && a.alarm.shelvedUntilMs <= now) {
       History::TLimitStore writable;
-      if (writable.Open(location_) && writable.ExpireShelvings(now))
-        limits_->Alarms(open, open ? QDateTime() : QDateTime(from, QTime(0, 0)).toUTC(),
-                        open ? QDateTime() : QDateTime(to.addDays(1), QTime(0, 0)).toUTC(), &shown_);
+      if (writable.Open(location_) && writable.ExpireShelvings(now)) limits_->Alarms(open, from, to, &shown_);
       break;
     }
   AlarmsTable->setRowCount(0);
@@ -185,6 +230,64 @@ void TAlarmsView::ApplyClick() {
   for (const History::TAlarmRecord& a : shown_) waiting += a.alarm.state != Limits::TAlarmState::Normal;
   AlarmsNote->setText(QStringLiteral("Тревог: %1, из них открытых: %2.").arg(shown_.size()).arg(waiting));
   ShowChosen();
+  ShowExcursions();
+}
+
+void TAlarmsView::ShowExcursions() {
+  ExcursionsTable->setRowCount(0);
+  History::TExcursionQuery query;
+  // Open alarms are of any time; their excursions are looked for in the
+  // chosen period all the same.
+  query.from = PeriodFrom();
+  query.to = PeriodTo();
+  QString error;
+  if (!History::JudgeHistory(location_, query, &judged_, &error)) {
+    judged_.clear();
+    ExcursionsNote->setText(QStringLiteral("Выходы за границы недоступны: %1").arg(error));
+    return;
+  }
+  int excursions = 0, gaps = 0, judgedChannels = 0;
+  for (const History::TJudgedChannel& j : judged_) {
+    // Records carry the instrument's clock, shown as it is; runs the computer's.
+    const auto at = [&j](qint64 ms) {
+      const QDateTime t = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+      return (j.run > 0 ? t.toLocalTime() : t).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    };
+    const auto add = [this](const QStringList& cells, bool marked) {
+      const int r = ExcursionsTable->rowCount();
+      ExcursionsTable->setRowCount(r + 1);
+      for (int c = 0; c < cells.size(); ++c) {
+        auto* item = new QTableWidgetItem(cells[c]);
+        if (marked) item->setForeground(QColor(0xa0, 0, 0));
+        ExcursionsTable->setItem(r, c, item);
+      }
+    };
+    ++judgedChannels;
+    for (const Limits::TExcursion& e : j.assessment.excursions) {
+      ++excursions;
+      const bool high = e.side == Limits::TSide::High;
+      add({j.SourceText(), j.set.name, high ? QStringLiteral("▲ выше верхней") : QStringLiteral("▼ ниже нижней"),
+           at(e.startMs), e.open ? QStringLiteral("идёт") : at(e.endMs), DurationText(e.DurationMs()),
+           QString::number(e.extreme, 'g', 10), QString::number(e.degreeMinutes, 'f', 2),
+           e.alarmMs >= 0 ? at(e.alarmMs) : QStringLiteral("нет")},
+          true);
+    }
+    for (const Limits::TGap& g : j.assessment.gaps) {
+      ++gaps;
+      add({j.SourceText(), j.set.name, QStringLiteral("нет данных"), at(g.fromMs),
+           g.open ? QStringLiteral("нет значений до конца периода") : at(g.toMs), DurationText(g.toMs - g.fromMs),
+           QString(), QString(), QString()},
+          false);
+    }
+  }
+  ExcursionsTable->resizeColumnsToContents();
+  ExcursionsNote->setText(
+      judgedChannels == 0
+          ? QStringLiteral("Выходы за границы: ни объектам, ни каналам приборов за период не назначены наборы границ.")
+          : QStringLiteral("Выходы за границы за период: %1, промежутков без данных: %2 (каналов с границами: %3).")
+                .arg(excursions)
+                .arg(gaps)
+                .arg(judgedChannels));
 }
 
 qint64 TAlarmsView::ChosenAlarm() const {
@@ -266,12 +369,21 @@ void TAlarmsView::Export(bool workbook) {
   if (!limits_) return;
   const QString path = AskExportPath(this, workbook, QStringLiteral("Сохранение тревог"), QStringLiteral("Тревоги"));
   if (path.isEmpty()) return;
-  QDate from = AlarmsFrom->date(), to = AlarmsTo->date();
-  if (to < from) std::swap(from, to);
   const bool open = AlarmsOpenOnly->isChecked();
   QString error;
-  if (!History::ExportAlarms(*limits_, open, open ? QDateTime() : QDateTime(from, QTime(0, 0)).toUTC(),
-                             open ? QDateTime() : QDateTime(to.addDays(1), QTime(0, 0)).toUTC(), path, workbook,
-                             &error))
+  if (!History::ExportAlarms(*limits_, open, open ? QDateTime() : PeriodFrom(), open ? QDateTime() : PeriodTo(), path,
+                             workbook, &error))
     ShowExportFailure(this, QStringLiteral("тревоги"), path, error);
+}
+
+void TAlarmsView::ExportExcursionsClick(bool workbook) {
+  if (!limits_) return;
+  const QString path =
+      AskExportPath(this, workbook, QStringLiteral("Сохранение выходов за границы"), QStringLiteral("Выходы"));
+  if (path.isEmpty()) return;
+  QList<QStringList> rows{History::ExcursionCsvHeader()};
+  for (const History::TJudgedChannel& j : judged_) rows << History::ExcursionCsvRows(j);
+  QString error;
+  if (!History::WriteTable(rows, path, workbook, &error))
+    ShowExportFailure(this, QStringLiteral("выходы за границы"), path, error);
 }

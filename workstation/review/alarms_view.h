@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// TAlarmsView "Тревоги": the history's alarms (history/limit_store.h) as a
-// tab of the history window. At the top the selection: the period the
-// alarms were raised in (days of this computer's calendar) or only those
-// still open; below, the alarms, newest first, and the chosen one's
-// transitions with who made them and why. The chosen alarm is
-// acknowledged or shelved for a number of minutes with the operator's name
-// and a comment, both asked for; the selection is saved as .xlsx or CSV in
-// the columns of `vks4250 alarms`.
+// TAlarmsView "Тревоги": the history's alarms (history/limit_store.h) and
+// excursions (history/excursion_query.h) as a tab of the history window.
+// At the top the selection: the period (days of this computer's calendar)
+// or only the alarms still open; below, the alarms, newest first, and the
+// chosen one's transitions with who made them and why; under them the
+// excursions and gaps of the archive records and runs of the period, each
+// judged by its set. The chosen alarm is acknowledged or shelved for a
+// number of minutes with the operator's name and a comment, both asked
+// for; alarms and excursions are saved as .xlsx or CSV in the columns of
+// `vks4250 alarms` and `vks4250 excursions`.
 #pragma once
 
 #include <QList>
@@ -14,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include "history/excursion_query.h"
 #include "history/limit_store.h"
 
 class QCheckBox;
@@ -41,6 +44,10 @@ class TAlarmsView : public QWidget {
   QPushButton* AlarmShelve = nullptr;
   QPushButton* AlarmsExportWorkbook = nullptr;
   QPushButton* AlarmsExportCsv = nullptr;
+  QLabel* ExcursionsNote = nullptr;
+  QTableWidget* ExcursionsTable = nullptr;
+  QPushButton* ExcursionsExportWorkbook = nullptr;
+  QPushButton* ExcursionsExportCsv = nullptr;
 
   // Opens the alarms of the history at `location` for reading (an
   // acknowledgement opens it for writing while it writes). False, the view
@@ -53,6 +60,7 @@ class TAlarmsView : public QWidget {
   void ShelveClick();
   void ExportWorkbookClick();
   void ExportCsvClick();
+  void ExportExcursionsClick(bool workbook);
 
   // The id of the chosen alarm (0: none).
   qint64 ChosenAlarm() const;
@@ -69,9 +77,14 @@ class TAlarmsView : public QWidget {
   bool AskOperator(const QString& title, QString* name, QString* comment);
   void Apply(Limits::TAlarmEvent event, qint64 untilMs, const QString& name, const QString& comment);
   void Export(bool workbook);
+  // The excursions of the period (the open-only choice: of the last 30 days).
+  void ShowExcursions();
+  QDateTime PeriodFrom() const;
+  QDateTime PeriodTo() const;
 
   std::function<QString()> operatorName_;
   History::TLocation location_;
   std::unique_ptr<History::TLimitStore> limits_;  // read only
   QList<History::TAlarmRecord> shown_;
+  QList<History::TJudgedChannel> judged_;
 };

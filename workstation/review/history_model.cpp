@@ -3,7 +3,10 @@
 
 #include <limits>
 
+#include <QColor>
+
 #include "instrument/archive_record.h"
+#include "instrument/sensor_names.h"
 
 THistoryModel::THistoryModel(QObject* parent) : QAbstractTableModel(parent) { setObjectName("HistoryModel"); }
 
@@ -55,18 +58,42 @@ const History::THistoryRow* THistoryModel::Row(int row) const {
   return page && at < page->size() ? &page->at(at) : nullptr;
 }
 
+void THistoryModel::SetLimits(int channel, std::optional<Limits::TLimitSet> set) {
+  limits_[std::size_t(channel == 2 ? 1 : 0)] = std::move(set);
+  if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+int THistoryModel::Beyond(const History::THistoryRow& row, int c) const {
+  const std::optional<Limits::TLimitSet>& set = limits_[std::size_t(c)];
+  const Archive::TChannelEntry& entry = row.record.channels[std::size_t(c)];
+  if (!set || Archive::ReadingOf(entry) != Archive::TReading::Value ||
+      (!set->unit.isEmpty() && UnitNames::Name(entry.Unit()) != set->unit))
+    return 0;
+  if (set->high && entry.value > *set->high) return 1;
+  if (set->low && entry.value < *set->low) return -1;
+  return 0;
+}
+
 QVariant THistoryModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   if (role == Qt::TextAlignmentRole) return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
-  if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
+  if (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::ForegroundRole) return {};
   const History::THistoryRow* row = Row(index.row());
   if (!row) return {};
-  if (role == Qt::ToolTipRole)
+  // The readings' columns, channel 1 and 2.
+  const int channel = index.column() == 5 ? 0 : index.column() == 8 ? 1 : -1;
+  const int beyond = channel >= 0 ? Beyond(*row, channel) : 0;
+  if (role == Qt::ForegroundRole) return beyond != 0 ? QVariant(QColor(0xb0, 0, 0)) : QVariant();
+  if (role == Qt::ToolTipRole) {
+    if (beyond != 0)
+      return beyond > 0 ? QStringLiteral("Выше верхней границы") : QStringLiteral("Ниже нижней границы");
     return row->crcOk ? QVariant() : QVariant(QStringLiteral("Контрольная сумма записи не совпадает"));
+  }
   // The archive table's cells; "№" is the record's place in the instrument's
   // archive when it was first read.
   const QStringList cells = Archive::Cells(row->position, row->record);
-  return index.column() < cells.size() ? cells[index.column()] : QString();
+  const QString cell = index.column() < cells.size() ? cells[index.column()] : QString();
+  return beyond == 0 ? cell : cell + (beyond > 0 ? QStringLiteral(" ▲") : QStringLiteral(" ▼"));
 }
 
 QVariant THistoryModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -13,8 +13,11 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QList>
+#include <array>
+#include <optional>
 
 #include "history/history_store.h"
+#include "instrument/excursions.h"
 
 class THistoryModel : public QAbstractTableModel {
   Q_OBJECT
@@ -29,6 +32,9 @@ class THistoryModel : public QAbstractTableModel {
   // store's ErrorText(), when the history cannot count it.
   bool SetSelection(History::THistoryStore* store, const History::TFilter& filter);
   const History::TFilter& Filter() const { return filter_; }
+  // The set that judges channel 1 or 2 of the selection (none: no marks): a
+  // reading beyond it shows in red with "▲" or "▼", never by colour alone.
+  void SetLimits(int channel, std::optional<Limits::TLimitSet> set);
   qint64 Total() const { return total_; }
   // The pages fetched from the history so far (for tests and measuring).
   int Fetches() const { return fetches_; }
@@ -45,6 +51,9 @@ class THistoryModel : public QAbstractTableModel {
 
   History::THistoryStore* store_ = nullptr;
   History::TFilter filter_;
+  std::array<std::optional<Limits::TLimitSet>, 2> limits_;
+  // Beyond channel `c`'s set: 1 above, -1 below, 0 inside or not judged.
+  int Beyond(const History::THistoryRow& row, int c) const;
   qint64 total_ = 0;
   mutable QHash<qint64, QList<History::THistoryRow>> pages_;
   mutable QList<qint64> order_;  // pages kept, oldest first

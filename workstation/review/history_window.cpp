@@ -25,6 +25,7 @@
 #include "history_model.h"
 #include "review_widgets.h"
 #include "instrument/archive_record.h"
+#include "history/excursion_query.h"
 #include "platform/chart_toolbar.h"
 #include "platform/chart_view.h"
 #include "platform/dialogs.h"
@@ -430,6 +431,7 @@ void THistoryWindow::FillCharts() {
     chart->ClearSeries();
     chart->UndoZoom();
   }
+  ShowLimits(filter);
   if (!store_->Envelope(filter, buckets, &envelope) || envelope.isEmpty()) return;
   const double from = double(History::StampOf(filter.from));
   const double slice = (double(History::StampOf(filter.to)) - from) / double(envelope.size());
@@ -447,6 +449,25 @@ void THistoryWindow::FillCharts() {
       // The column's spread: a stroke from its least to its greatest value.
       if (most != least) Charts[c]->AddPoint(x + slice * 0.01, most);
     }
+  }
+}
+
+void THistoryWindow::ShowLimits(const History::TFilter& filter) {
+  std::array<std::optional<Limits::TLimitSet>, 2> sets;
+  History::TLimitStore limits;
+  if ((!filter.object.isEmpty() || filter.instrument > 0) && limits.Open(store_->Location(), History::TAccess::Read)) {
+    for (int c = 1; c <= 2; ++c) {
+      History::TNamedLimitSet set;
+      bool found = false;
+      QString error;
+      if (History::SetThatJudges(limits, filter.object, filter.instrument, c, &set, &found, &error) && found)
+        sets[std::size_t(c - 1)] = set.set;
+    }
+  }
+  for (int c = 0; c < 2; ++c) {
+    const auto& set = sets[std::size_t(c)];
+    Charts[c]->SetLimitLines(set ? set->low : std::nullopt, set ? set->high : std::nullopt);
+    Model->SetLimits(c + 1, set);
   }
 }
 

@@ -109,6 +109,9 @@ class THistoryWindow : public QWidget {
   void ShowFailure(const QString& text);
   void FillChoices();
   void FillCharts();
+  // The lines and the table's marks of the sets that judge the selection
+  // (its object's, else its instrument's channels'); none without either.
+  void ShowLimits(const History::TFilter& filter);
   void FillStatistics();
   void FillDownloads();
   void FillRuns();

@@ -130,6 +130,7 @@ void TMainWindow::BuildActions() {
   file->addAction(action("MMFileClose", "Закрыть проект", I::CloseProject, [this] { TBCloseClick(); }));
   file->addSeparator();
   file->addAction(action("MMFileHistory", "История архива...", -1, [this] { MMFileHistoryClick(); }));
+  file->addAction(action("MMFileLimits", "Границы...", -1, [this] { MMFileLimitsClick(); }));
   file->addSeparator();
   file->addAction(action("MMFileExit", "Выход", -1, [this] { MMFileExitClick(); }));
   QMenu* measurement = submenu("MMMeasurement", "Измерение");

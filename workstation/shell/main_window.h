@@ -8,6 +8,7 @@
 // TStation, which the window implements here.
 #pragma once
 
+#include <QPointer>
 #include <QMainWindow>
 #include <array>
 #include <atomic>
@@ -17,6 +18,7 @@
 
 #include "exchange/lock_controls.h"
 #include "exchange/station.h"
+#include "review/limit_editor.h"
 
 class QLabel;
 class QPushButton;
@@ -65,6 +67,12 @@ class TMainWindow : public QMainWindow, public TStation {
   int DeviceNumberRead(const QString& port) const override;
   QString SettingsFolder() const override;
   void AlarmTransition(const QString& text, bool raised) override;
+  void LimitsNotice(const QString& text) override;
+  void EditLimits(const QString& object, int instrument, int channel) override;
+  // "Границы...": the limit editor for what the page in front shows (the
+  // archive's current object, else this instrument's channel 1).
+  void MMFileLimitsClick();
+  TLimitEditor* LimitEditor() const { return limitEditor_; }
 
   // The alarms of the limits not yet acknowledged, from the history: the
   // status bar's button says how many and opens them (alarm_banner.cpp).
@@ -194,5 +202,6 @@ class TMainWindow : public QMainWindow, public TStation {
   QString devicePort_;
   int deviceNumber_ = 0;
   THistoryWindow* historyWindow_ = nullptr;
+  QPointer<TLimitEditor> limitEditor_;  // while it shows
   QSystemTrayIcon* tray_ = nullptr;  // made at the first alarm, where the desktop has a tray
 };

@@ -37,9 +37,12 @@
 #include "archive/archive_history.h"
 #include "history/limit_store.h"
 #include "review/alarms_view.h"
+#include "review/limit_editor.h"
 #include "review/audit_view.h"
 #include "review/history_window.h"
+#include <QComboBox>
 #include <QDateEdit>
+#include <QLineEdit>
 #include "shell/about_box.h"
 #include "shell/loader_window.h"
 #include "shell/main_window.h"
@@ -180,6 +183,26 @@ int main(int argc, char** argv) {
           QItemSelection(table->index(59, 0), table->index(255, Archive::kColumns - 1)),
           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
       view->scrollTo(table->index(59, 0), QAbstractItemView::PositionAtTop);
+      {
+        // A limit set on the charted object, made in the editor: its line
+        // on the charts, its excursions in the history.
+        view->selectionModel()->setCurrentIndex(table->index(59, 0), QItemSelectionModel::NoUpdate);
+        page->findChild<QPushButton*>("ArchiveLimits")->click();
+        if (TLimitEditor* editor = main.LimitEditor()) {
+          editor->LimitName->setText(QStringLiteral("Камера"));
+          editor->LimitUnit->setCurrentText(table->Cell(5, 60).section(QLatin1Char(' '), 1));
+          editor->LimitHigh->setText(table->Cell(5, 60).section(QLatin1Char(' '), 0, 0));
+          editor->LimitHysteresis->setText(QStringLiteral("0.1"));
+          editor->LimitDelay->setText(QStringLiteral("5"));
+          editor->LimitNoData->setText(QStringLiteral("30"));
+          editor->SaveClick();
+          editor->LimitAssigned->setCurrentText(QStringLiteral("Камера"));
+          editor->AssignClick();
+          for (int i = 0; i < 5; ++i) QApplication::processEvents();
+          editor->grab().save(out + "/limits" + suffix);
+          editor->close();
+        }
+      }
       page->findChild<QPushButton*>("MakeGraph")->click();
       TWorker::WaitForWorkers(10000);
       for (int i = 0; i < 5; ++i) QApplication::processEvents();
@@ -230,6 +253,8 @@ int main(int argc, char** argv) {
       for (int i = 0; i < 5; ++i) QApplication::processEvents();
       history->grab().save(out + "/history-audit" + suffix);
       history->HistoryTabs->setCurrentWidget(history->AlarmsView);
+      history->AlarmsView->AlarmsFrom->setDate(history->PeriodFrom->date());
+      history->AlarmsView->ApplyClick();
       for (int i = 0; i < 5; ++i) QApplication::processEvents();
       history->grab().save(out + "/history-alarms" + suffix);
       history->close();
