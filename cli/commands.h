@@ -29,6 +29,7 @@ int RunAudit(const QStringList& words);
 int RunLimits(const QStringList& words);
 int RunAlarms(const QStringList& words);
 int RunExcursions(const QStringList& words);
+int RunReport(const QStringList& words);
 
 QString PortsHelp();
 QString SearchHelp();
@@ -42,6 +43,7 @@ QString AuditHelp();
 QString LimitsHelp();
 QString AlarmsHelp();
 QString ExcursionsHelp();
+QString ReportHelp();
 
 // The names of the ports that exist (EX_SearchAvailableCOMPorts), in the
 // library's order. False after a failure recorded in `line`.

@@ -32,6 +32,7 @@ const TCommand kCommands[] = {
     {"limits", "наборы границ: список, создание, назначение", LimitsHelp, RunLimits},
     {"alarms", "тревоги: список, квитирование, откладывание", AlarmsHelp, RunAlarms},
     {"excursions", "выходы за границы по записям архива в истории", ExcursionsHelp, RunExcursions},
+    {"report", "отчёт за период в PDF: статистика, выходы, тревоги, подписи", ReportHelp, RunReport},
 };
 
 QString ToolHelp() {

@@ -16,6 +16,7 @@ packages=(
   debhelper lintian appstream systemd
   libqt6sql6-sqlite libqt6sql6-psql postgresql postgresql-common
   libpq-dev libsqlite3-dev
+  fonts-dejavu-core poppler-utils qpdf
 )
 
 missing=()

@@ -323,6 +323,7 @@ TEST_P(AuditTest, TheHistorysOwnEventsAreRecordedWithWhatTheyRecord) {
   for (const char* table : {"history_alarm_events", "history_alarms", "history_limit_assignments",
                             "history_limit_sets", "history_audit"})
     ASSERT_EQ(Raw(QStringLiteral("DROP TABLE ") + QLatin1String(table)), QString());
+  ASSERT_EQ(Raw(QStringLiteral("ALTER TABLE history_runs DROP COLUMN instrument")), QString());
   ASSERT_EQ(Raw(QStringLiteral("UPDATE history_schema SET version = 3")), QString());
   ASSERT_TRUE(trail.Open(location, History::TAccess::Read)) << trail.ErrorText().toStdString();
   EXPECT_TRUE(Entries().empty());
