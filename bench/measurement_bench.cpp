@@ -16,10 +16,17 @@
 // the hand-over at the end against the start (at most 1.5 times), one cycle
 // shown (at most 10 ms), the peak memory (at most 1 GB). Offscreen.
 //
-// Usage: measurement_bench [ROWS]   (100,000 when not given; at least 3,000)
+// With --limits every row is also judged by the limits of a history (a set
+// on both channels that the swing crosses, so excursions start and end and
+// their alarms are stored), on the worker as a run does: printed besides,
+// that judging's own time per row, to be set against a run without it.
+//
+// Usage: measurement_bench [ROWS] [--limits]   (100,000 rows when not
+// given; at least 3,000)
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTabWidget>
 #include <algorithm>
 #include <chrono>
@@ -28,6 +35,8 @@
 #include <thread>
 #include <vector>
 
+#include "history/limit_store.h"
+#include "instrument/excursions.h"
 #include "measure/measurement_page.h"
 #include "platform/chart_view.h"
 #include "platform/worker.h"
@@ -55,7 +64,21 @@ qint64 Reading(int channel, int row) {
 struct TTimes {
   std::vector<double> step;    // the user-interface step alone
   std::vector<double> handed;  // the worker's whole wait for it
+  std::vector<double> judged;  // the row's judging by the limits (--limits)
 };
+
+// The limits judging the rows (--limits), or none.
+History::TLiveLimits* gLimits = nullptr;
+qint64 gStartMs = 0;
+
+// A row judged as the measuring worker judges it, a second a row.
+void Judge(int row, TTimes* times) {
+  if (!gLimits) return;
+  const std::array<std::optional<double>, 2> values{double(Reading(1, row)) / 10000.0, double(Reading(2, row)) / 10000.0};
+  const auto start = Clock::now();
+  gLimits->Row(gStartMs + qint64(row) * 1000, values);
+  times->judged.push_back(Microseconds(Clock::now() - start));
+}
 
 double Percentile(std::vector<double> values, double p) {
   if (values.empty()) return 0;
@@ -90,6 +113,7 @@ class TFeedingWorker : public TWorker {
         });
         times_->handed.push_back(Microseconds(Clock::now() - start));
       }
+      Judge(row, times_);
       // A run pauses between cycles, and the window repaints meanwhile; the
       // pause keeps the repaint out of the next hand-over, as there.
       std::this_thread::sleep_for(std::chrono::milliseconds(kCyclePauseMs));
@@ -119,7 +143,9 @@ void Print(const char* what, const TTimes& t) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  const int rows = argc > 1 ? std::max(3000, std::atoi(argv[1])) : 100000;
+  QStringList arguments = app.arguments().mid(1);
+  const bool judging = arguments.removeAll(QStringLiteral("--limits")) > 0;
+  const int rows = !arguments.isEmpty() ? std::max(3000, arguments.first().toInt()) : 100000;
   constexpr int kEdge = 1000;
 
   TMainWindow window;
@@ -130,6 +156,30 @@ int main(int argc, char** argv) {
   window.Pages->setCurrentWidget(window.Measurement);
   QApplication::processEvents();
   TMeasurementPage* page = window.Measurement;
+  // --limits: a history of its own with a set on both channels of
+  // instrument 1 inside the readings' swing (22.4 + 0.7 c ± 0.6).
+  QTemporaryDir historyDir;
+  if (judging) {
+    const History::TLocation location = History::FileLocation(historyDir.filePath("history.sqlite"));
+    History::TLimitStore store;
+    History::TNamedLimitSet set{QStringLiteral("bench"), {}, {}};
+    set.set.low = 22.3;
+    set.set.high = 23.9;
+    set.set.hysteresis = 0.05;
+    set.set.unit = QStringLiteral("°C");
+    if (!store.Open(location) || !store.SaveSet(set, QString()) ||
+        !store.Assign(History::TLimitTarget::Channel(1, 1), set.name, QString()) ||
+        !store.Assign(History::TLimitTarget::Channel(1, 2), set.name, QString())) {
+      std::fprintf(stderr, "history: %s\n", qPrintable(store.ErrorText()));
+      return 1;
+    }
+    store.Close();
+    gLimits = &page->LiveLimits(location, QStringLiteral("COM1"));
+    gLimits->Load(1, {QStringLiteral("°C"), QStringLiteral("°C")});
+    // The lines on the charts and the marks in the table, as in a run.
+    page->ShowJudgedLimits();
+    gStartMs = QDateTime::currentMSecsSinceEpoch();
+  }
   page->BeginRun();
   const long before = PeakMegabytes();
 
@@ -138,6 +188,7 @@ int main(int argc, char** argv) {
   TWorker::WaitForWorkers();
   for (int row = kEdge + 1; row <= rows - kEdge; ++row) {
     Feed(page, row, middle.step);
+    Judge(row, &middle);
     // The event loop runs between cycles: queued repaints happen.
     if (row % 1000 == 0) QApplication::processEvents();
   }
@@ -203,5 +254,19 @@ int main(int argc, char** argv) {
               startCost, endCost, startCost > 0 ? endCost / startCost : 0.0);
   std::printf("one cycle shown on the page: %.2f ms median (target <= 10 ms)\n", Percentile(cycle, 0.5));
   std::printf("peak memory: %ld MB (target <= 1024 MB)\n", peak);
+  if (gLimits) {
+    std::vector<double> judged = first.judged;
+    judged.insert(judged.end(), middle.judged.begin(), middle.judged.end());
+    judged.insert(judged.end(), last.judged.begin(), last.judged.end());
+    gLimits->WaitIdle(60000);
+    History::TLimitStore store;
+    QList<History::TAlarmRecord> alarms;
+    store.Open(History::FileLocation(historyDir.filePath("history.sqlite")), History::TAccess::Read);
+    store.Alarms(false, {}, {}, &alarms);
+    std::printf("live limits: %.2f us per row median, %.2f us p99, %.2f us max (%zu rows, %lld alarms stored; "
+                "target <= 5 us a sample)\n",
+                Percentile(judged, 0.5), Percentile(judged, 0.99), Percentile(judged, 1.0), judged.size(),
+                static_cast<long long>(alarms.size()));
+  }
   return 0;
 }
