@@ -3,8 +3,12 @@
 // instrument's channel judges the run's rows; a value driven beyond it
 // raises an alarm that the status bar shows at once and the history keeps;
 // the status bar's button opens the open alarms, and once acknowledged
-// there the button goes.
+// there the button goes. An alarm raised by a window that is then killed is
+// still open at the next start.
 #include <QCheckBox>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <csignal>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -17,6 +21,7 @@
 #include "review/alarms_view.h"
 #include "review/history_window.h"
 #include "review/limit_editor.h"
+#include "platform/dialogs.h"
 #include "shell/preferences_window.h"
 #include "measurement_controls.h"
 #include "window_fixture.h"
@@ -99,6 +104,43 @@ class MeasureAlarmsTest : public QObject, public TMeasurementControls {
     QCOMPARE(alarms->ExcursionsTable->item(0, 2)->text(), QStringLiteral("▲ выше верхней"));
   }
 
+  void AnAlarmOutlivesAKilledWindow() {
+    {
+      History::TLimitStore limits;
+      QVERIFY(limits.Open(History::FileLocation(History::DefaultFile())));
+      History::TNamedLimitSet set{QStringLiteral("Печь"), {}, {}};
+      set.set.high = 30;
+      set.set.unit = UnitNames::Name(f.simulator().Channel(1).sensorClass);
+      QVERIFY(limits.SaveSet(set, QString()));
+      QVERIFY(limits.Assign(History::TLimitTarget::Channel(317, 1), set.name, QString()));
+    }
+    f.simulator().SetLiveValue(1, 35);
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {"--alarming-child"});
+    QVERIFY(child.waitForStarted());
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    {
+      History::TLimitStore limits;
+      QVERIFY(limits.Open(History::FileLocation(History::DefaultFile()), History::TAccess::Read));
+      QList<History::TAlarmRecord> open;
+      QVERIFY(limits.Alarms(true, {}, {}, &open));
+      QCOMPARE(open.size(), 1);
+      QCOMPARE(open[0].source, QStringLiteral("channel:317:1"));
+      QCOMPARE(open[0].alarm.state, Limits::TAlarmState::Unacknowledged);
+    }
+    // The next start: the status bar shows it (the killed run's question
+    // answered no).
+    if (Shell().ComHandle) f.window->FormCloseQuery();
+    f.dialogs.Clear();
+    f.dialogs.QueueAnswer(TMsgAnswer::No);
+    f.NewWindow();
+    f.window->FormShow();
+    QVERIFY(f.window->AlarmBanner->isVisibleTo(f.window.get()));
+    QCOMPARE(f.window->AlarmBanner->text(), QStringLiteral("⚠ Тревог не квитировано: 1"));
+  }
+
   void ASetAssignedDuringARunJudgesItFromThenOn() {
     f.Press("ReadConf");
     f.simulator().SetLiveValue(1, 35);
@@ -116,7 +158,7 @@ class MeasureAlarmsTest : public QObject, public TMeasurementControls {
           e->LimitName->setText(QStringLiteral("Печь"));
           e->LimitUnit->setCurrentText(unit);
           e->LimitHigh->setText(QStringLiteral("30"));
-          QVERIFY(e->SaveClick());
+          QVERIFY2(e->SaveClick(), qPrintable(f.Boxes().join(" / ")));
           e->LimitAssigned->setCurrentText(QStringLiteral("Печь"));
           QVERIFY(e->AssignClick());
         });
@@ -144,5 +186,38 @@ class MeasureAlarmsTest : public QObject, public TMeasurementControls {
   }
 };
 
-QTEST_MAIN(MeasureAlarmsTest)
+// A window that measures until its first alarm is stored, then is killed
+// (the test above starts it): its instrument's number read first, channel 1
+// alone measured.
+static int AlarmingChild(int argc, char** argv) {
+  QApplication app(argc, argv);
+  TScriptedDialogs dialogs;
+  TDialogsScope scope(dialogs);
+  QTemporaryDir program;
+  Shell().ProgramDir = program.path();
+  TMainWindow window;
+  TPreferencesWindow preferences(&window);
+  window.SetForms(nullptr, nullptr, &preferences);
+  window.SetStartupPause(0);
+  window.FormShow();
+  window.findChild<QPushButton*>("ReadConf")->click();
+  TWorker::WaitForWorkers();
+  if (window.DeviceNumberRead(window.PortName()) <= 0) return 3;
+  window.Measurement->SetRunPauses(0, 5);
+  window.Measurement->SetChannelUsed(1, true);
+  window.Measurement->SetChannelUsed(2, false);
+  window.Measurement->StartMeasurementClick();
+  while (!window.AlarmBanner->isVisibleTo(&window)) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  if (!window.Measurement->LiveLimits()->WaitIdle(20000)) return 4;
+  raise(SIGKILL);
+  return 5;
+}
+
+int main(int argc, char** argv) {
+  if (argc > 1 && qstrcmp(argv[1], "--alarming-child") == 0) return AlarmingChild(argc, argv);
+  QApplication app(argc, argv);
+  MeasureAlarmsTest test;
+  QTEST_SET_MAIN_SOURCE_PATH
+  return QTest::qExec(&test, argc, argv);
+}
 #include "measure_alarms_test.moc"
