@@ -33,6 +33,18 @@ class MeasureAlarmsTest : public QObject, public TMeasurementControls {
 
   TMeasurementPage* Page() override { return f.window->Measurement; }
 
+  // The set "Печь" (above 30 in the unit of the instrument's channel 1) on
+  // channel 1 of instrument 317, the number the configuration page reads.
+  void AssignOven() {
+    History::TLimitStore limits;
+    QVERIFY(limits.Open(History::FileLocation(History::DefaultFile())));
+    History::TNamedLimitSet set{QStringLiteral("Печь"), {}, {}};
+    set.set.high = 30;
+    set.set.unit = UnitNames::Name(f.simulator().Channel(1).sensorClass);
+    QVERIFY(limits.SaveSet(set, QString()));
+    QVERIFY(limits.Assign(History::TLimitTarget::Channel(317, 1), set.name, QString()));
+  }
+
  private slots:
   void init() {
     f.SetUp();
@@ -47,15 +59,7 @@ class MeasureAlarmsTest : public QObject, public TMeasurementControls {
   void AValueBeyondRaisesAnAlarmUntilAcknowledged() {
     // The configuration page reads the instrument's number (317).
     f.Press("ReadConf");
-    {
-      History::TLimitStore limits;
-      QVERIFY(limits.Open(History::FileLocation(History::DefaultFile())));
-      History::TNamedLimitSet set{QStringLiteral("Печь"), {}, {}};
-      set.set.high = 30;
-      set.set.unit = UnitNames::Name(f.simulator().Channel(1).sensorClass);
-      QVERIFY(limits.SaveSet(set, QString()));
-      QVERIFY(limits.Assign(History::TLimitTarget::Channel(317, 1), set.name, QString()));
-    }
+    AssignOven();
     QVERIFY(!f.window->AlarmBanner->isVisible());
     f.simulator().SetLiveValue(1, 21);
     // Beyond from the third reading on; the run ends at the sixth.
@@ -105,15 +109,7 @@ class MeasureAlarmsTest : public QObject, public TMeasurementControls {
   }
 
   void AnAlarmOutlivesAKilledWindow() {
-    {
-      History::TLimitStore limits;
-      QVERIFY(limits.Open(History::FileLocation(History::DefaultFile())));
-      History::TNamedLimitSet set{QStringLiteral("Печь"), {}, {}};
-      set.set.high = 30;
-      set.set.unit = UnitNames::Name(f.simulator().Channel(1).sensorClass);
-      QVERIFY(limits.SaveSet(set, QString()));
-      QVERIFY(limits.Assign(History::TLimitTarget::Channel(317, 1), set.name, QString()));
-    }
+    AssignOven();
     f.simulator().SetLiveValue(1, 35);
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -191,15 +187,8 @@ class MeasureAlarmsTest : public QObject, public TMeasurementControls {
 // alone measured.
 static int AlarmingChild(int argc, char** argv) {
   QApplication app(argc, argv);
-  TScriptedDialogs dialogs;
-  TDialogsScope scope(dialogs);
-  QTemporaryDir program;
-  Shell().ProgramDir = program.path();
-  TMainWindow window;
-  TPreferencesWindow preferences(&window);
-  window.SetForms(nullptr, nullptr, &preferences);
-  window.SetStartupPause(0);
-  window.FormShow();
+  TChildWindow child;
+  TMainWindow& window = *child.window;
   window.findChild<QPushButton*>("ReadConf")->click();
   TWorker::WaitForWorkers();
   if (window.DeviceNumberRead(window.PortName()) <= 0) return 3;

@@ -467,19 +467,12 @@ class MeasureJournalTest : public QObject, public TMeasurementControls {
 // The window measuring until it is killed (the test above starts it).
 static int MeasuringChild(int argc, char** argv) {
   QApplication app(argc, argv);
-  TScriptedDialogs dialogs;
-  TDialogsScope scope(dialogs);
-  QTemporaryDir program;
-  Shell().ProgramDir = program.path();
-  TMainWindow window;
-  TPreferencesWindow preferences(&window);
-  window.SetForms(nullptr, nullptr, &preferences);
-  window.SetStartupPause(0);
-  window.FormShow();
-  window.Measurement->SetRunPauses(0, 5);
-  window.Measurement->SetChannelUsed(1, true);
-  window.Measurement->SetChannelUsed(2, true);
-  window.Measurement->StartMeasurementClick();
+  TChildWindow child;
+  TMeasurementPage* page = child.window->Measurement;
+  page->SetRunPauses(0, 5);
+  page->SetChannelUsed(1, true);
+  page->SetChannelUsed(2, true);
+  page->StartMeasurementClick();
   TWorker::WaitForWorkers();
   return 7;
 }

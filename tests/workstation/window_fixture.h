@@ -126,3 +126,24 @@ struct TWindowFixture {
     return true;
   }
 };
+
+// The window of a child process that a test starts and then kills (or lets
+// die): the instrument and the history are the parent's, through the
+// environment it inherits; its program folder and boxes are its own. Made
+// after the child's QApplication; started up.
+struct TChildWindow {
+  TScriptedDialogs dialogs;
+  TDialogsScope scope{dialogs};
+  QTemporaryDir program;
+  std::unique_ptr<TMainWindow> window;
+  std::unique_ptr<TPreferencesWindow> preferences;
+
+  TChildWindow() {
+    Shell().ProgramDir = program.path();
+    window = std::make_unique<TMainWindow>();
+    preferences = std::make_unique<TPreferencesWindow>(window.get());
+    window->SetForms(nullptr, nullptr, preferences.get());
+    window->SetStartupPause(0);
+    window->FormShow();
+  }
+};
