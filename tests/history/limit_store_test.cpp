@@ -5,9 +5,8 @@
 // an alarm's life kept across a reopening (a program that died), its
 // shelving running out, and the operator's refusals; live values judged
 // against a set changed while they come in.
-#include <chrono>
+#include <atomic>
 #include <cmath>
-#include <thread>
 
 #include "history/audit_trail.h"
 #include "history/limit_store.h"
@@ -186,8 +185,8 @@ TEST_P(LimitStoreTest, AnAlarmsLifeIsKeptAcrossAReopening) {
 }
 
 // Live values: an alarm raised, stored from the limits' own thread; a set
-// widened meanwhile judges the values from the next one on, which returns
-// the alarm.
+// widened meanwhile judges the values from the next one on once the sets
+// are read again, which returns the alarm.
 TEST_P(LimitStoreTest, ASetChangedWhileValuesComeInJudgesThemFromThenOn) {
   History::TNamedLimitSet set{QStringLiteral("Печь"), {}, {}};
   set.set.high = 8;
@@ -197,7 +196,6 @@ TEST_P(LimitStoreTest, ASetChangedWhileValuesComeInJudgesThemFromThenOn) {
   History::TLiveLimits::TOptions options;
   options.location = location;
   options.port = QStringLiteral("COM3");
-  options.refreshMs = 20;
   History::TLiveLimits live(options);
   EXPECT_EQ(live.Load(4711, {QStringLiteral("°C"), QString()}),
             QStringLiteral("канал 1: границы «Печь» (unit=°C; low=нет; high=8; hysteresis=0; delay_s=0; budget_s=0; "
@@ -211,10 +209,12 @@ TEST_P(LimitStoreTest, ASetChangedWhileValuesComeInJudgesThemFromThenOn) {
 
   set.set.high = 10;
   ASSERT_TRUE(limits.SaveSet(set, QString()));
-  // The next reading of the sets brings the new limit.
-  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!(live.SetOf(1) && live.SetOf(1)->high == 10.0) && std::chrono::steady_clock::now() < bound)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // The sets read again at once, as the window asks when one is saved (the
+  // logger's every refreshMs does the same).
+  std::atomic<bool> refreshed{false};
+  live.RefreshNow([&refreshed] { refreshed = true; });
+  ASSERT_TRUE(live.WaitIdle(30000));
+  EXPECT_TRUE(refreshed);
   ASSERT_EQ(live.SetOf(1)->high, 10.0);
   made = live.Row(t0 + 1000, {9.0, std::nullopt});
   ASSERT_EQ(made.size(), 1);
