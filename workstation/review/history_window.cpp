@@ -23,6 +23,7 @@
 #include "audit_view.h"
 #include "export_path.h"
 #include "history_model.h"
+#include "report_dialog.h"
 #include "review_widgets.h"
 #include "instrument/archive_record.h"
 #include "history/excursion_query.h"
@@ -97,7 +98,11 @@ THistoryWindow::THistoryWindow(TSetup setup, QWidget* parent) : QWidget(parent, 
   filters->addWidget(InstrumentFilter);
   filters->addWidget(ApplyFilter);
   filters->addStretch(1);
+  HistoryReport = new QPushButton(QStringLiteral("Отчёт..."), this);
+  HistoryReport->setObjectName("HistoryReport");
+  HistoryReport->setToolTip(QStringLiteral("Отчёт за период о выбранном объекте, приборе или измерении"));
   auto* exports = new QHBoxLayout;
+  exports->addWidget(HistoryReport);
   exports->addStretch(1);
   exports->addWidget(new QLabel(QStringLiteral("Сохранить показанное:"), this));
   exports->addWidget(ExportWorkbook);
@@ -261,10 +266,12 @@ THistoryWindow::THistoryWindow(TSetup setup, QWidget* parent) : QWidget(parent, 
   setTabOrder(ExportRunWorkbook, ExportRunCsv);
   setTabOrder(ExportRunCsv, ExportWorkbook);
   setTabOrder(ExportWorkbook, ExportCsv);
+  setTabOrder(ExportCsv, HistoryReport);
 
   connect(ApplyFilter, &QPushButton::clicked, this, [this] { ApplyFilterClick(); });
   connect(ExportWorkbook, &QPushButton::clicked, this, [this] { ExportWorkbookClick(); });
   connect(ExportCsv, &QPushButton::clicked, this, [this] { ExportCsvClick(); });
+  connect(HistoryReport, &QPushButton::clicked, this, [this] { HistoryReportClick(); });
 }
 
 THistoryWindow::~THistoryWindow() { Model->SetSelection(nullptr, {}); }
@@ -300,7 +307,8 @@ void THistoryWindow::ShowFailure(const QString& text) {
   HistoryMessage->show();
   Model->SetSelection(nullptr, {});
   for (QWidget* w : std::initializer_list<QWidget*>{PeriodFrom, PeriodTo, ObjectFilter, InstrumentFilter, ApplyFilter,
-                                                    ExportWorkbook, ExportCsv, HistoryTabs})
+                                                    ExportWorkbook, ExportCsv, HistoryTabs,
+                                                    HistoryReport})
     w->setEnabled(false);
 }
 
@@ -318,7 +326,8 @@ void THistoryWindow::Reload() {
   AlarmsView->Open(location);
   HistoryMessage->hide();
   for (QWidget* w : std::initializer_list<QWidget*>{PeriodFrom, PeriodTo, ObjectFilter, InstrumentFilter, ApplyFilter,
-                                                    ExportWorkbook, ExportCsv, HistoryTabs})
+                                                    ExportWorkbook, ExportCsv, HistoryTabs,
+                                                    HistoryReport})
     w->setEnabled(true);
   FillChoices();
   // The period of the whole history: from its first record with a time to
@@ -531,4 +540,27 @@ void THistoryWindow::Export(bool workbook) {
   if (path.isEmpty()) return;
   if (!(workbook ? store_->ExportWorkbook(filter, path) : store_->ExportCsv(filter, path)))
     ShowExportFailure(this, QStringLiteral("записи"), path, store_->ErrorText());
+}
+
+void THistoryWindow::HistoryReportClick() {
+  if (!reportDialog_) {
+    reportDialog_ = new TReportDialog({setup_.database, setup_.operatorName, setup_.laboratory}, this);
+  }
+  TReportDialog::TChoice choice;
+  const History::TFilter filter = Filter();
+  choice.from = filter.from.date();
+  choice.to = filter.to.date().addDays(-1);
+  choice.object = filter.object;
+  choice.instrument = filter.instrument;
+  if (HistoryTabs->currentWidget() == RunsTable->parentWidget() && ChosenRun() != 0) {
+    choice.subject = Report::TSubject::Run;
+    choice.run = ChosenRun();
+  } else if (filter.object.isEmpty() && filter.instrument > 0) {
+    choice.subject = Report::TSubject::Instrument;
+  }
+  reportDialog_->Load();
+  reportDialog_->Preset(choice);
+  reportDialog_->show();
+  reportDialog_->raise();
+  reportDialog_->activateWindow();
 }

@@ -13,7 +13,9 @@
 // start, end, port, how they ended and their rows; the audit trail
 // (review/audit_view.h) with its own selection. The export writes what is
 // shown as the archive workbook (.xlsx) or as CSV; a run chosen in its tab is
-// written the same two ways.
+// written the same two ways. "Отчёт..." opens the period report
+// (review/report_dialog.h) of the selection: the run chosen when the runs'
+// tab is in front, else the object, else the instrument, over the period.
 //
 // The window opens the history on the user-interface thread when it is
 // shown and closes it when it is hidden; a history that cannot be opened is
@@ -40,6 +42,7 @@ class TAlarmsView;
 class TAuditView;
 class TChartView;
 class THistoryModel;
+class TReportDialog;
 
 class THistoryWindow : public QWidget {
   Q_OBJECT
@@ -52,6 +55,8 @@ class THistoryWindow : public QWidget {
     std::function<QString()> operatorName;
     // The instrument's archiving period in seconds, 0 when not known.
     std::function<int()> archivingPeriod;
+    // [History] Laboratory=: the header of reports.
+    std::function<QString()> laboratory;
   };
   explicit THistoryWindow(TSetup setup, QWidget* parent = nullptr);
   ~THistoryWindow() override;
@@ -63,6 +68,7 @@ class THistoryWindow : public QWidget {
   QPushButton* ApplyFilter = nullptr;
   QPushButton* ExportWorkbook = nullptr;
   QPushButton* ExportCsv = nullptr;
+  QPushButton* HistoryReport = nullptr;
   QLabel* HistoryMessage = nullptr;  // why the history cannot be shown
   QTableView* HistoryTable = nullptr;
   THistoryModel* Model = nullptr;
@@ -93,6 +99,9 @@ class THistoryWindow : public QWidget {
   void ExportRunCsvClick();
   // The id of the run chosen in RunsTable (0: none).
   qint64 ChosenRun() const;
+  // The report dialog with the selection filled in (made at the first use).
+  void HistoryReportClick();
+  TReportDialog* ReportDialog() const { return reportDialog_; }
 
   // The selection the fields make.
   History::TFilter Filter() const;
@@ -121,4 +130,5 @@ class THistoryWindow : public QWidget {
   TSetup setup_;
   std::unique_ptr<History::THistoryStore> store_;
   std::unique_ptr<History::TMeasurementJournal> journal_;
+  TReportDialog* reportDialog_ = nullptr;
 };

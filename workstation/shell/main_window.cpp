@@ -131,6 +131,7 @@ void TMainWindow::BuildActions() {
   file->addSeparator();
   file->addAction(action("MMFileHistory", "История архива...", -1, [this] { MMFileHistoryClick(); }));
   file->addAction(action("MMFileLimits", "Границы...", -1, [this] { MMFileLimitsClick(); }));
+  file->addAction(action("MMFileReport", "Отчёт...", -1, [this] { MMFileReportClick(); }));
   file->addSeparator();
   file->addAction(action("MMFileExit", "Выход", -1, [this] { MMFileExitClick(); }));
   QMenu* measurement = submenu("MMMeasurement", "Измерение");

@@ -35,6 +35,7 @@ class TLoaderWindow;
 class TMeasurementPage;
 class TPreferencesWindow;
 class THistoryWindow;
+class TReportDialog;
 
 class TMainWindow : public QMainWindow, public TStation {
   Q_OBJECT
@@ -73,6 +74,10 @@ class TMainWindow : public QMainWindow, public TStation {
   // archive's current object, else this instrument's channel 1).
   void MMFileLimitsClick();
   TLimitEditor* LimitEditor() const { return limitEditor_; }
+  // "Отчёт...": the period report dialog (report_commands.cpp), of the
+  // archive's current object when the archive page is in front.
+  void MMFileReportClick();
+  TReportDialog* ReportDialog() const { return reportDialog_; }
 
   // The alarms of the limits not yet acknowledged, from the history: the
   // status bar's button says how many and opens them (alarm_banner.cpp).
@@ -203,5 +208,6 @@ class TMainWindow : public QMainWindow, public TStation {
   int deviceNumber_ = 0;
   THistoryWindow* historyWindow_ = nullptr;
   QPointer<TLimitEditor> limitEditor_;  // while it shows
+  TReportDialog* reportDialog_ = nullptr;
   QSystemTrayIcon* tray_ = nullptr;  // made at the first alarm, where the desktop has a tray
 };

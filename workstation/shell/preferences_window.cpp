@@ -64,7 +64,14 @@ TPreferencesWindow::TPreferencesWindow(QWidget* parent) : QDialog(parent) {
   operatorLabel->setBuddy(AuditOperator);
   historyLayout->addRow(SaveArchiveToHistory);
   historyLayout->addRow(databaseLabel, HistoryDatabase);
+  ReportLaboratory = new QLineEdit(history);
+  ReportLaboratory->setObjectName("ReportLaboratory");
+  ReportLaboratory->setMaxLength(200);
+  ReportLaboratory->setToolTip(QStringLiteral("Название лаборатории в заголовке отчётов за период"));
+  auto* laboratoryLabel = new QLabel(QStringLiteral("&Лаборатория:"), history);
+  laboratoryLabel->setBuddy(ReportLaboratory);
   historyLayout->addRow(operatorLabel, AuditOperator);
+  historyLayout->addRow(laboratoryLabel, ReportLaboratory);
 
   OkBtn = new QPushButton(QStringLiteral("OK"), this);
   OkBtn->setObjectName("OkBtn");
@@ -111,10 +118,12 @@ void TPreferencesWindow::Run() {
   const bool history = SaveArchiveToHistory->isChecked();
   const QString database = HistoryDatabase->text();
   const QString operatorName = AuditOperator->text();
+  const QString laboratory = ReportLaboratory->text();
   if (exec() != QDialog::Accepted) {
     SaveArchiveToHistory->setChecked(history);
     HistoryDatabase->setText(database);
     AuditOperator->setText(operatorName);
+    ReportLaboratory->setText(laboratory);
     ReadArchive->setChecked(ticks[0]);
     RecoverArchive->setChecked(ticks[1]);
     SaveProjectOnExit->setChecked(ticks[2]);

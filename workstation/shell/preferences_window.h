@@ -20,8 +20,8 @@ class TPreferencesWindow : public QDialog {
 
   // Enables RecoverArchive exactly when ReadArchive is ticked.
   void ReadArchiveClick();
-  // Shows the dialog; Cancel puts the ticks, the history's place and the
-  // operator's name back.
+  // Shows the dialog; Cancel puts the ticks, the history's place, the
+  // operator's and the laboratory's name back.
   void Run();
   // OK: a history's place that names no PostgreSQL service (a connection
   // text, a password) is refused as vks4250 --database refuses it
@@ -35,6 +35,7 @@ class TPreferencesWindow : public QDialog {
   QCheckBox* SaveArchiveToHistory = nullptr;
   QLineEdit* HistoryDatabase = nullptr;
   QLineEdit* AuditOperator = nullptr;  // the operator's name in the audit trail
+  QLineEdit* ReportLaboratory = nullptr;  // the laboratory's name in reports' header
   QPushButton* OkBtn = nullptr;
   QPushButton* CancelBtn = nullptr;
 };

@@ -119,6 +119,7 @@ void TMainWindow::ReadSettings() {
     preferences_->SaveArchiveToHistory->setChecked(ini.ReadBool(history, "SaveArchive", true));
     preferences_->HistoryDatabase->setText(ini.ReadString(history, "Database", QString()));
     preferences_->AuditOperator->setText(ini.ReadString(history, "Operator", QString()));
+    preferences_->ReportLaboratory->setText(ini.ReadString(history, "Laboratory", QString()));
   }
 }
 
@@ -154,6 +155,7 @@ void TMainWindow::WriteSettings() {
     ini.WriteBool(history, "SaveArchive", preferences_->SaveArchiveToHistory->isChecked());
     ini.WriteString(history, "Database", preferences_->HistoryDatabase->text().trimmed());
     ini.WriteString(history, "Operator", preferences_->AuditOperator->text().trimmed());
+    ini.WriteString(history, "Laboratory", preferences_->ReportLaboratory->text().trimmed());
   }
   ini.UpdateFile();
 }

@@ -75,6 +75,7 @@ void TMainWindow::MMFileHistoryClick() {
     THistoryWindow::TSetup setup;
     setup.database = [this] { return preferences_ ? preferences_->HistoryDatabase->text().trimmed() : QString(); };
     setup.operatorName = [this] { return preferences_ ? preferences_->AuditOperator->text().trimmed() : QString(); };
+    setup.laboratory = [this] { return preferences_ ? preferences_->ReportLaboratory->text().trimmed() : QString(); };
     // The period of the configuration page, when it holds one.
     setup.archivingPeriod = [this] { return Configuration->ArchivationPeriod(); };
     historyWindow_ = new THistoryWindow(std::move(setup), this);

@@ -40,6 +40,8 @@
 #include "review/limit_editor.h"
 #include "review/audit_view.h"
 #include "review/history_window.h"
+#include "review/report_dialog.h"
+#include "report/report_pdf.h"
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -257,6 +259,26 @@ int main(int argc, char** argv) {
       history->AlarmsView->ApplyClick();
       for (int i = 0; i < 5; ++i) QApplication::processEvents();
       history->grab().save(out + "/history-alarms" + suffix);
+      // The period report of the charted object on the history's first day,
+      // from the history window; its PDF as the documents' sample.
+      preferences.ReportLaboratory->setText(QStringLiteral("Лаборатория контроля холодовой цепи"));
+      preferences.AuditOperator->setText(QStringLiteral("Иванова О. П."));
+      history->HistoryTabs->setCurrentIndex(0);
+      history->ObjectFilter->setCurrentText(table->Cell(2, 60));
+      history->ApplyFilterClick();
+      history->HistoryReportClick();
+      if (TReportDialog* report = history->ReportDialog()) {
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        report->grab().save(out + "/report-dialog" + suffix);
+        Report::TReportRequest request;
+        Report::TReportData data;
+        History::TLocation location = History::FileLocation(History::DefaultFile());
+        QString error;
+        if (!report->Request(&request, &error) || !Report::GatherReport(location, request, &data, &error) ||
+            !Report::WriteReportPdf(data, out + "/report.pdf", &error))
+          qWarning("report: %s", qPrintable(error));
+        report->close();
+      }
       history->close();
     }
     preferences.show();
