@@ -9,4 +9,9 @@ source scripts/virtual-instrument.sh vks4250-screenshots
 for size in 800x600 1280x900; do
   xvfb-run -a -s "-screen 0 1600x1000x24" build/workstation/vks4250-screenshots "$out" "$size"
 done
+# A report's first page, as a reviewer sees the PDF.
+if [ -f "$out/report.pdf" ]; then
+  pdftoppm -r 80 -png -f 1 -l 1 -singlefile "$out/report.pdf" "$out/report"
+  rm -f "$out/report.pdf"
+fi
 echo "pictures in $out"
