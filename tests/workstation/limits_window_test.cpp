@@ -2,8 +2,9 @@
 // Limit sets in the window: the editor refuses a set that makes no sense
 // with the reason and stores nothing, saves and assigns one to an archive
 // object or an instrument's channel; the object's set then draws its lines
-// on the archive's and the history's charts, marks the history's readings
-// beyond it and finds its excursions in the history's tab "Тревоги".
+// on the archive's and the history's charts, marks the readings beyond it
+// in the archive's and the history's tables and finds its
+// excursions in the history's tab "Тревоги".
 #include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
@@ -168,6 +169,18 @@ class LimitsWindowTest : public QObject {
     e->LimitAssigned->setCurrentText(QStringLiteral("Камера"));
     QVERIFY(e->AssignClick());
     QVERIFY(f.Boxes().isEmpty());
+    // The table's readings beyond the object's set: marked, the cell as read.
+    QTRY_VERIFY_WITH_TIMEOUT(page->TableJudged(), 20000);
+    int beyond = 0;
+    for (int r = 10; r <= 40; ++r) {
+      const QString shown = model->data(model->index(r - 1, 5), Qt::DisplayRole).toString();
+      if (shown.endsWith(QStringLiteral(" ▲"))) {
+        ++beyond;
+        QCOMPARE(shown, model->Cell(5, r) + QStringLiteral(" ▲"));
+        QVERIFY(model->data(model->index(r - 1, 5), Qt::ForegroundRole).isValid());
+      }
+    }
+    QVERIFY(beyond > 0 && beyond < 31);
 
     table->clearSelection();
     table->selectionModel()->select(

@@ -5,7 +5,7 @@
 // sensors; a reading that is no number ("ошибка", "---") leaves its row out
 // of that channel's chart only.
 #include "archive_page.h"
-#include "history/excursion_query.h"
+#include "archive_limits.h"
 #include "exchange/boxes.h"
 #include "exchange/shell_state.h"
 #include "exchange/station.h"
@@ -80,18 +80,13 @@ class TMakingGraph : public TWorker {
   void ShowLimits() {
     History::TLocation location;
     QString error;
-    History::TLimitStore limits;
-    if (!History::LocationOf(station_.HistoryPreferences().database, &location, &error) ||
-        !limits.Open(location, History::TAccess::Read))
-      return;
-    const int instrument = station_.DeviceNumberRead(station_.PortName());
+    if (!History::LocationOf(station_.HistoryPreferences().database, &location, &error)) return;
+    const TObjectLimits limits =
+        ObjectLimits(location, {object_}, station_.DeviceNumberRead(station_.PortName()));
     for (int ch = 1; ch <= 2; ++ch) {
-      History::TNamedLimitSet set;
-      bool found = false;
-      if (!History::SetThatJudges(limits, object_, instrument, ch, &set, &found, &error) || !found ||
-          (!set.set.unit.isEmpty() && set.set.unit != unit_[ch - 1]))
-        continue;
-      Synchronize([&] { page_->SetChartLimits(ch, set.set.low, set.set.high); });
+      const std::optional<Limits::TLimitSet> set = limits.value(object_)[std::size_t(ch - 1)];
+      if (!set || (!set->unit.isEmpty() && set->unit != unit_[ch - 1])) continue;
+      Synchronize([&] { page_->SetChartLimits(ch, set->low, set->high); });
     }
   }
 

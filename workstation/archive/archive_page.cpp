@@ -2,15 +2,18 @@
 #include "archive_page.h"
 
 #include <QDateTime>
+#include <QFutureWatcher>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTableView>
+#include <QtConcurrent/QtConcurrentRun>
 #include <utility>
 
 #include "archive_history.h"
+#include "archive_limits.h"
 #include "exchange/exchange_session.h"
 #include "exchange/icons.h"
 #include "exchange/station.h"
@@ -49,7 +52,7 @@ TChartView* Chart(QWidget* parent, int channel) {
 TArchivePage::TArchivePage(TStation& station, QWidget* parent) : QWidget(parent), station_(station) {
   setObjectName("Archive");
 
-  ArchiveModel = new TStringGridModel(Archive::kColumns, Qt::AlignLeft | Qt::AlignVCenter, this);
+  ArchiveModel = new TArchiveModel(Archive::kColumns, Qt::AlignLeft | Qt::AlignVCenter, this);
   ArchiveModel->setObjectName("ArchiveModel");
   ArchiveModel->SetRowCount(2);
   ArchiveTable = new QTableView(this);
@@ -198,6 +201,29 @@ void TArchivePage::ReadingClosingStep() {
   StopArchiveReading->hide();
   HoldTable(false);
   ArchiveProgress->hide();
+  JudgeTable();
+}
+
+void TArchivePage::JudgeTable() {
+  History::TLocation location;
+  QString error;
+  if (!History::LocationOf(station_.HistoryPreferences().database, &location, &error)) return;
+  QStringList objects;
+  for (int row = 1; row < TableRowCount(); ++row) {
+    const QString object = ArchiveModel->Cell(2, row);
+    if (!object.isEmpty() && (objects.isEmpty() || objects.last() != object) && !objects.contains(object))
+      objects << object;
+  }
+  const int instrument = station_.DeviceNumberRead(station_.PortName());
+  const int generation = ++judgingGeneration_;
+  ++judgingUnderWay_;
+  auto* watcher = new QFutureWatcher<TObjectLimits>(this);
+  connect(watcher, &QFutureWatcher<TObjectLimits>::finished, this, [this, watcher, generation] {
+    if (generation == judgingGeneration_) ArchiveModel->SetLimits(watcher->result());
+    --judgingUnderWay_;
+    watcher->deleteLater();
+  });
+  watcher->setFuture(QtConcurrent::run([location, objects, instrument] { return ObjectLimits(location, objects, instrument); }));
 }
 
 void TArchivePage::ClearingOpeningStep(int gaugeSteps) {

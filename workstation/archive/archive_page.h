@@ -25,6 +25,7 @@ class TChartView;
 class TCurrentRow;
 class TStation;
 class TStringGridModel;
+class TArchiveModel;
 class THistoryKeeper;
 namespace History {
 enum class TSource;
@@ -99,6 +100,12 @@ class TArchivePage : public QWidget {
   void SetChartLimits(int channel, std::optional<double> low, std::optional<double> high);
   // The object of the table's current row (empty: none).
   QString CurrentObject() const;
+  // The table's readings judged by the sets of their objects, looked up on
+  // a thread of the pool; the marks come when they are in (a lookup started
+  // later wins). After a reading, and when a set was saved or assigned.
+  void JudgeTable();
+  // The lookup under way has been taken (for tests).
+  bool TableJudged() const { return judgingUnderWay_ == 0; }
 
   // Export (TExceling): the reading, clearing and export buttons disabled;
   // and back.
@@ -137,7 +144,7 @@ class TArchivePage : public QWidget {
   // The controls, by their object names.
   // The table: 11 columns, row 0 the header (TStringGridModel's terms).
   QTableView* ArchiveTable = nullptr;
-  TStringGridModel* ArchiveModel = nullptr;
+  TArchiveModel* ArchiveModel = nullptr;  // marks readings beyond their object's limits (archive_limits.h)
   // The buttons at the right; each stop button shares its start button's place.
   QPushButton* ReadArchive = nullptr;
   QPushButton* StopArchiveReading = nullptr;
@@ -158,4 +165,6 @@ class TArchivePage : public QWidget {
   THistoryKeeper* historyKeeper_ = nullptr;
   TCurrentRow* currentRow_ = nullptr;
   int tableHolds_ = 0;
+  int judgingUnderWay_ = 0;  // lookups started and not yet taken
+  int judgingGeneration_ = 0;
 };

@@ -33,6 +33,7 @@ void TMainWindow::EditLimits(const QString& object, int instrument, int channel)
               page, [page] { if (page) page->ShowJudgedLimits(); }, Qt::QueuedConnection);
         });
       }
+      Archive->JudgeTable();
       if (historyWindow_ && historyWindow_->isVisible()) historyWindow_->Refresh();
     });
     limitEditor_->Load();
