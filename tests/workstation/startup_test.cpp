@@ -88,7 +88,7 @@ class StartupTest : public QObject {
     QCOMPARE(ini.ReadString("Measurement", "UseCh2", ""), QStringLiteral("1"));
     QCOMPARE(ini.ReadString("Program", "LastDir", "x"), QString());
     // The history of archive records: on, in the local file.
-    QCOMPARE(ini.ReadSection("History"), QStringList({"SaveArchive", "Database", "Operator"}));
+    QCOMPARE(ini.ReadSection("History"), QStringList({"SaveArchive", "Database", "Operator", "Laboratory"}));
     QCOMPARE(ini.ReadString("History", "SaveArchive", ""), QStringLiteral("1"));
     QCOMPARE(ini.ReadString("History", "Database", "x"), QString());
     QCOMPARE(ini.ReadString("History", "Operator", "x"), QString());
