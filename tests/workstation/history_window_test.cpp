@@ -16,31 +16,10 @@
 #include "review/history_model.h"
 #include "review/history_window.h"
 #include "history/archive_csv.h"
-#include "history/record_bytes.h"
 #include "../read_only_mount.h"
 #include "platform/chart_view.h"
+#include "history_records.h"
 #include "window_fixture.h"
-
-namespace {
-
-// A record of object `object` at `time` with channel 1 reading `value` °C
-// (channel 2 off), its CRC right.
-QByteArray Record(const QDateTime& time, float value, const QByteArray& object = "OVEN-1") {
-  Archive::TRecord r;
-  r.channels[0] = {3, 5, 0x02, value};
-  r.channels[1] = {0, 0, 0x80, 0};
-  r.day = time.date().day();
-  r.month = time.date().month();
-  r.year = time.date().year() - 2000;
-  r.hour = time.time().hour();
-  r.minute = time.time().minute();
-  r.second = time.time().second();
-  r.objectName = object;
-  r.crc = History::RecordCrc(Archive::Encode(r));
-  return Archive::Encode(r);
-}
-
-}  // namespace
 
 class HistoryWindowTest : public QObject {
   Q_OBJECT
@@ -114,8 +93,8 @@ class HistoryWindowTest : public QObject {
   void StatisticsAndCsvOfAKnownSet() {
     // 10, 20, 30 a minute apart, then 40 eight minutes later: one gap
     // longer than the period of one minute (the instrument's is not known).
-    QVERIFY(Fill({Record(At(0), 10), Record(At(1), 20), Record(At(2), 30), Record(At(10), 40),
-                  Record(At(11), 99, "OVEN-2")}));
+    QVERIFY(Fill({HistoryRecord(At(0), 10), HistoryRecord(At(1), 20), HistoryRecord(At(2), 30),
+                  HistoryRecord(At(10), 40), HistoryRecord(At(11), 99, "OVEN-2")}));
     THistoryWindow* w = Open();
     QVERIFY(w);
     QCOMPARE(w->PeriodFrom->date(), QDate(2024, 3, 11));
@@ -186,7 +165,7 @@ class HistoryWindowTest : public QObject {
   // A history on a read-only share (or another user's) is shown as any:
   // the window only reads it.
   void HistoryOnAReadOnlyShare() {
-    QVERIFY(Fill({Record(At(0), 10), Record(At(1), 20), Record(At(2), 30)}));
+    QVERIFY(Fill({HistoryRecord(At(0), 10), HistoryRecord(At(1), 20), HistoryRecord(At(2), 30)}));
     const std::string folder = QFileInfo(History::DefaultFile()).absolutePath().toStdString();
     const TReadOnlyMount mount(folder, folder);
     if (!mount.Mounted()) QSKIP(qPrintable(QStringLiteral("no read-only mount here: %1").arg(QString::fromStdString(mount.Why()))));
@@ -245,7 +224,7 @@ class HistoryWindowTest : public QObject {
   void ModelFetchesOnlyWhatIsShown() {
     QList<QByteArray> records;
     records.reserve(100000);
-    for (int i = 0; i < 100000; ++i) records << Record(At(0).addSecs(i), float(i % 1000));
+    for (int i = 0; i < 100000; ++i) records << HistoryRecord(At(0).addSecs(i), float(i % 1000));
     QVERIFY(Fill(records));
     History::THistoryStore store;
     QVERIFY(store.Open(History::FileLocation(History::DefaultFile())));

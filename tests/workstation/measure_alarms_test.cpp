@@ -33,6 +33,16 @@ class MeasureAlarmsTest : public QObject, public TMeasurementControls {
 
   TMeasurementPage* Page() override { return f.window->Measurement; }
 
+  // The alarms the history holds open (none when it cannot be read).
+  static QList<History::TAlarmRecord> OpenAlarms() {
+    History::TLimitStore limits;
+    QList<History::TAlarmRecord> open;
+    if (!limits.Open(History::FileLocation(History::DefaultFile()), History::TAccess::Read) ||
+        !limits.Alarms(true, {}, {}, &open))
+      open.clear();
+    return open;
+  }
+
   // The set "Печь" (above 30 in the unit of the instrument's channel 1) on
   // channel 1 of instrument 317, the number the configuration page reads.
   void AssignOven() {
@@ -117,15 +127,10 @@ class MeasureAlarmsTest : public QObject, public TMeasurementControls {
     QVERIFY(child.waitForStarted());
     QVERIFY(child.waitForFinished(60000));
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
-    {
-      History::TLimitStore limits;
-      QVERIFY(limits.Open(History::FileLocation(History::DefaultFile()), History::TAccess::Read));
-      QList<History::TAlarmRecord> open;
-      QVERIFY(limits.Alarms(true, {}, {}, &open));
-      QCOMPARE(open.size(), 1);
-      QCOMPARE(open[0].source, QStringLiteral("channel:317:1"));
-      QCOMPARE(open[0].alarm.state, Limits::TAlarmState::Unacknowledged);
-    }
+    const QList<History::TAlarmRecord> open = OpenAlarms();
+    QCOMPARE(open.size(), 1);
+    QCOMPARE(open[0].source, QStringLiteral("channel:317:1"));
+    QCOMPARE(open[0].alarm.state, Limits::TAlarmState::Unacknowledged);
     // The next start: the status bar shows it (the killed run's question
     // answered no).
     if (Shell().ComHandle) f.window->FormCloseQuery();
@@ -173,10 +178,7 @@ class MeasureAlarmsTest : public QObject, public TMeasurementControls {
     // Values beyond the set show marked in the table.
     QCOMPARE(Model()->data(Model()->index(1, 1), Qt::DisplayRole).toString(), QStringLiteral("35 ▲"));
     QVERIFY(Page()->LiveLimits()->WaitIdle(20000));
-    History::TLimitStore limits;
-    QVERIFY(limits.Open(History::FileLocation(History::DefaultFile()), History::TAccess::Read));
-    QList<History::TAlarmRecord> open;
-    QVERIFY(limits.Alarms(true, {}, {}, &open));
+    const QList<History::TAlarmRecord> open = OpenAlarms();
     QCOMPARE(open.size(), 1);
     QCOMPARE(open[0].source, QStringLiteral("channel:317:1"));
   }

@@ -24,41 +24,24 @@
 #include <QTimer>
 
 #include "history/measurement_journal.h"
-#include "history/record_bytes.h"
 #include "platform/ini_file.h"
 #include "platform/print_seam.h"
 #include "report/report_pdf.h"
 #include "review/history_window.h"
 #include "review/report_dialog.h"
+#include "history_records.h"
 #include "window_fixture.h"
 
 namespace {
 
 const QString kLaboratory = QStringLiteral("Лаборатория контроля холодовой цепи");
 
-// A record of `object` at `time` with channel 1 reading `value` °C (channel
-// 2 off), its CRC right.
-QByteArray Record(const QDateTime& time, float value, const QByteArray& object) {
-  Archive::TRecord r;
-  r.channels[0] = {3, 5, 0x02, value};
-  r.channels[1] = {0, 0, 0x80, 0};
-  r.day = time.date().day();
-  r.month = time.date().month();
-  r.year = time.date().year() - 2000;
-  r.hour = time.time().hour();
-  r.minute = time.time().minute();
-  r.second = time.time().second();
-  r.objectName = object;
-  r.crc = History::RecordCrc(Archive::Encode(r));
-  return Archive::Encode(r);
-}
-
 // An hour of minute records of FRIDGE-1 on 11.03.2024 and of FRIDGE-2 on the 12th.
 bool FillHistory() {
   QList<QByteArray> records;
   const QDateTime start(QDate(2024, 3, 11), QTime(8, 0), Qt::UTC);
-  for (int m = 0; m < 60; ++m) records << Record(start.addSecs(60 * m), float(4 + m % 3), QByteArray("FRIDGE-1"));
-  for (int m = 0; m < 60; ++m) records << Record(start.addDays(1).addSecs(60 * m), 5, QByteArray("FRIDGE-2"));
+  for (int m = 0; m < 60; ++m) records << HistoryRecord(start.addSecs(60 * m), float(4 + m % 3), "FRIDGE-1");
+  for (int m = 0; m < 60; ++m) records << HistoryRecord(start.addDays(1).addSecs(60 * m), 5, "FRIDGE-2");
   History::THistoryStore store;
   History::TDownload download;
   download.taken = QDateTime::currentDateTimeUtc();
