@@ -2,9 +2,11 @@
 // The tab "Тревоги" of the history window: an alarm the logger raised shown
 // with its state, acknowledged with the operator of the preferences and a
 // comment asked for (none: refused with the reason), shelved for minutes,
-// its transitions listed, the selection saved as CSV.
+// its transitions listed, the selection saved as CSV; the alarms of one
+// instrument chosen, and only those saved.
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,11 +32,11 @@ class HistoryAlarmsTest : public QObject {
     return w->AlarmsView;
   }
 
-  static qint64 Raise() {
+  static qint64 Raise(int instrument = 4711) {
     History::TLimitStore limits;
     if (!limits.Open(History::FileLocation(History::DefaultFile()))) return 0;
     History::TAlarmRecord alarm;
-    alarm.source = History::TLimitTarget::Channel(4711, 1).Key();
+    alarm.source = History::TLimitTarget::Channel(instrument, 1).Key();
     alarm.setName = QStringLiteral("Холодильник");
     alarm.value = 9.5;
     alarm.port = QStringLiteral("COM3");
@@ -106,6 +108,39 @@ class HistoryAlarmsTest : public QObject {
     QVERIFY2(lines[1].contains(",channel:4711:1,high,Холодильник,9.5,shelved,") &&
                  lines[1].endsWith(",COM3,Иванова О. П.,разморозка"),
              lines[1].constData());
+  }
+
+  void WhereNarrowsTheAlarmsAndWhatIsSaved() {
+    {
+      History::TLimitStore limits;
+      QVERIFY(limits.Open(History::FileLocation(History::DefaultFile())));
+      History::TNamedLimitSet set{QStringLiteral("Холодильник"), {}, {}};
+      set.set.high = 8;
+      set.set.unit = QStringLiteral("°C");
+      QVERIFY(limits.SaveSet(set, QString()));
+      for (const int instrument : {4711, 815})
+        QVERIFY(limits.Assign(History::TLimitTarget::Channel(instrument, 1), set.name, QString()));
+    }
+    QVERIFY(Raise(4711) > 0);
+    QVERIFY(Raise(815) > 0);
+    TAlarmsView* v = OpenTab();
+    QVERIFY(v);
+    QCOMPARE(v->AlarmsTable->rowCount(), 2);
+    const int at = v->AlarmsSource->findText(QStringLiteral("прибор 815"));
+    QVERIFY(at > 0);
+    v->AlarmsSource->setCurrentIndex(at);
+    v->ApplyClick();
+    QCOMPARE(v->AlarmsTable->rowCount(), 1);
+    QCOMPARE(Cell(v->AlarmsTable, 0, 2), QStringLiteral("прибор 815, канал 1"));
+    // What is shown is what is saved.
+    const QString csv = f.program().path() + "/815.csv";
+    f.dialogs.QueueFileName(csv);
+    v->AlarmsExportCsv->click();
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(lines[1].contains(",channel:815:1,"));
   }
 };
 

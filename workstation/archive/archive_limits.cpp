@@ -33,6 +33,64 @@ TObjectLimits ObjectLimits(const History::TLocation& location, const QStringList
   return found;
 }
 
+TLimitsLookup::TLimitsLookup(QObject* parent) : QObject(parent), thread_([this] { Run(); }) {}
+
+TLimitsLookup::~TLimitsLookup() {
+  {
+    std::lock_guard lock(mutex_);
+    ending_ = true;
+    request_.reset();
+  }
+  wake_.notify_all();
+  thread_.join();
+}
+
+void TLimitsLookup::Start(const History::TLocation& location, const QStringList& objects, int instrument) {
+  ++pending_;
+  {
+    std::lock_guard lock(mutex_);
+    // One still waiting is replaced and counts no longer.
+    if (request_) --pending_;
+    request_ = TRequest{location, objects, instrument};
+  }
+  wake_.notify_all();
+}
+
+void TLimitsLookup::Run() {
+  for (;;) {
+    TRequest request;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return ending_ || request_; });
+      if (ending_) return;
+      request = std::move(*request_);
+      request_.reset();
+    }
+    TObjectLimits found = ObjectLimits(request.location, request.objects, request.instrument);
+    {
+      std::lock_guard lock(mutex_);
+      results_.push_back(std::move(found));
+    }
+    QMetaObject::invokeMethod(this, "TakeResult", Qt::QueuedConnection);
+  }
+}
+
+void TLimitsLookup::TakeResult() {
+  for (;;) {
+    TObjectLimits found;
+    bool latest = false;
+    {
+      std::lock_guard lock(mutex_);
+      if (results_.empty()) return;
+      found = std::move(results_.front());
+      results_.pop_front();
+      latest = results_.empty() && !request_;
+    }
+    --pending_;
+    if (latest) emit Found(found);
+  }
+}
+
 void TArchiveModel::SetLimits(TObjectLimits limits) {
   limits_ = std::move(limits);
   if (rowCount() > 0)

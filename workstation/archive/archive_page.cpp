@@ -2,14 +2,12 @@
 #include "archive_page.h"
 
 #include <QDateTime>
-#include <QFutureWatcher>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTableView>
-#include <QtConcurrent/QtConcurrentRun>
 #include <utility>
 
 #include "archive_history.h"
@@ -122,6 +120,9 @@ TArchivePage::TArchivePage(TStation& station, QWidget* parent) : QWidget(parent)
                          "ToolButton23", "ToolButton24", "ToolButton26", "", "ToolButton28"}));
 
   historyKeeper_ = new THistoryKeeper(this);
+  limitsLookup_ = new TLimitsLookup(this);
+  connect(limitsLookup_, &TLimitsLookup::Found, this,
+          [this](const TObjectLimits& limits) { ArchiveModel->SetLimits(limits); });
 
   connect(ReadArchive, &QPushButton::clicked, this, [this] { ReadArchiveClick(); });
   connect(StopArchiveReading, &QPushButton::clicked, this, [this] { StopArchiveReadingClick(); });
@@ -214,17 +215,10 @@ void TArchivePage::JudgeTable() {
     if (!object.isEmpty() && (objects.isEmpty() || objects.last() != object) && !objects.contains(object))
       objects << object;
   }
-  const int instrument = station_.DeviceNumberRead(station_.PortName());
-  const int generation = ++judgingGeneration_;
-  ++judgingUnderWay_;
-  auto* watcher = new QFutureWatcher<TObjectLimits>(this);
-  connect(watcher, &QFutureWatcher<TObjectLimits>::finished, this, [this, watcher, generation] {
-    if (generation == judgingGeneration_) ArchiveModel->SetLimits(watcher->result());
-    --judgingUnderWay_;
-    watcher->deleteLater();
-  });
-  watcher->setFuture(QtConcurrent::run([location, objects, instrument] { return ObjectLimits(location, objects, instrument); }));
+  limitsLookup_->Start(location, objects, station_.DeviceNumberRead(station_.PortName()));
 }
+
+bool TArchivePage::TableJudged() const { return limitsLookup_->Idle(); }
 
 void TArchivePage::ClearingOpeningStep(int gaugeSteps) {
   StopArchiveClearing->show();

@@ -26,6 +26,7 @@ class TCurrentRow;
 class TStation;
 class TStringGridModel;
 class TArchiveModel;
+class TLimitsLookup;
 class THistoryKeeper;
 namespace History {
 enum class TSource;
@@ -101,11 +102,12 @@ class TArchivePage : public QWidget {
   // The object of the table's current row (empty: none).
   QString CurrentObject() const;
   // The table's readings judged by the sets of their objects, looked up on
-  // a thread of the pool; the marks come when they are in (a lookup started
-  // later wins). After a reading, and when a set was saved or assigned.
+  // the lookup's thread (archive_limits.h); the marks come when they are in
+  // (a lookup asked for later wins). After a reading, and when a set was
+  // saved or assigned.
   void JudgeTable();
-  // The lookup under way has been taken (for tests).
-  bool TableJudged() const { return judgingUnderWay_ == 0; }
+  // No lookup waiting or under way (for tests).
+  bool TableJudged() const;
 
   // Export (TExceling): the reading, clearing and export buttons disabled;
   // and back.
@@ -165,6 +167,5 @@ class TArchivePage : public QWidget {
   THistoryKeeper* historyKeeper_ = nullptr;
   TCurrentRow* currentRow_ = nullptr;
   int tableHolds_ = 0;
-  int judgingUnderWay_ = 0;  // lookups started and not yet taken
-  int judgingGeneration_ = 0;
+  TLimitsLookup* limitsLookup_ = nullptr;
 };

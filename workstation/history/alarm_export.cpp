@@ -41,19 +41,6 @@ QStringList AlarmCsvRow(const TAlarmRecord& a, const QList<Limits::TAlarmTransit
           comment};
 }
 
-bool ExportAlarms(TLimitStore& limits, bool openOnly, const QDateTime& from, const QDateTime& to, const QString& path,
-                  bool workbook, QString* error) {
-  QList<TAlarmRecord> alarms;
-  if (!limits.Alarms(openOnly, from, to, &alarms)) return *error = limits.ErrorText(), false;
-  QList<QStringList> rows{AlarmCsvHeader()};
-  for (const TAlarmRecord& a : alarms) {
-    QList<Limits::TAlarmTransition> transitions;
-    if (!limits.Transitions(a.id, &transitions)) return *error = limits.ErrorText(), false;
-    rows << AlarmCsvRow(a, transitions);
-  }
-  return WriteTable(rows, path, workbook, error);
-}
-
 bool WriteTable(const QList<QStringList>& rows, const QString& path, bool workbook, QString* error) {
   if (workbook) {
     TXlsxWorkbook book(path, TXlsxPlacement::Replace);

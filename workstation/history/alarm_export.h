@@ -17,11 +17,6 @@ QStringList AlarmCsvHeader();
 // `transitions`: the alarm's own, for the last operator's name and comment.
 QStringList AlarmCsvRow(const TAlarmRecord& alarm, const QList<Limits::TAlarmTransition>& transitions);
 
-// The alarms of a selection (TLimitStore::Alarms) written to `path`, replaced
-// only when the whole file is written; false with the reason in `error`.
-bool ExportAlarms(TLimitStore& limits, bool openOnly, const QDateTime& from, const QDateTime& to, const QString& path,
-                  bool workbook, QString* error);
-
 // Rows (the first the header) written to `path` as CSV or as a workbook with
 // a bold header, replaced only when the whole file is written.
 bool WriteTable(const QList<QStringList>& rows, const QString& path, bool workbook, QString* error);

@@ -2,6 +2,7 @@
 #include "alarms_view.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -10,6 +11,7 @@
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "export_path.h"
@@ -54,6 +56,10 @@ TAlarmsView::TAlarmsView(std::function<QString()> operatorName, QWidget* parent)
   AlarmsOpenOnly = new QCheckBox(QStringLiteral("Только открытые"), this);
   AlarmsOpenOnly->setObjectName("AlarmsOpenOnly");
   AlarmsOpenOnly->setToolTip(QStringLiteral("Тревоги, которые ещё не вернулись в норму или не квитированы, за всё время"));
+  AlarmsSource = new QComboBox(this);
+  AlarmsSource->setObjectName("AlarmsSource");
+  AlarmsSource->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  AlarmsSource->addItem(QStringLiteral("Все"), QString());
   AlarmsApply = new QPushButton(QStringLiteral("Показать"), this);
   AlarmsApply->setObjectName("AlarmsApply");
   auto* filters = new QHBoxLayout;
@@ -62,6 +68,8 @@ TAlarmsView::TAlarmsView(std::function<QString()> operatorName, QWidget* parent)
   filters->addWidget(BuddyLabel(QStringLiteral("по:"), AlarmsTo, this));
   filters->addWidget(AlarmsTo);
   filters->addWidget(AlarmsOpenOnly);
+  filters->addWidget(BuddyLabel(QStringLiteral("&Где:"), AlarmsSource, this));
+  filters->addWidget(AlarmsSource);
   filters->addWidget(AlarmsApply);
   filters->addStretch(1);
 
@@ -136,6 +144,7 @@ TAlarmsView::TAlarmsView(std::function<QString()> operatorName, QWidget* parent)
   layout->addWidget(both, 1);
 
   connect(AlarmsApply, &QPushButton::clicked, this, [this] { ApplyClick(); });
+  connect(AlarmsSource, &QComboBox::activated, this, [this] { ApplyClick(); });
   connect(AlarmsOpenOnly, &QCheckBox::toggled, this, [this](bool open) {
     AlarmsFrom->setEnabled(!open);
     AlarmsTo->setEnabled(!open);
@@ -163,8 +172,44 @@ bool TAlarmsView::Open(const History::TLocation& location) {
     return false;
   }
   setEnabled(true);
+  FillSources();
   ApplyClick();
   return true;
+}
+
+void TAlarmsView::FillSources() {
+  const QString chosen = AlarmsSource->currentData().toString();
+  QStringList objects;
+  QList<int> instruments;
+  History::THistoryStore store;
+  if (store.Open(location_, History::TAccess::Read)) {
+    store.Objects(&objects);
+    store.Instruments(&instruments);
+  }
+  // Instruments that have only runs or alarms are named by their sets.
+  QList<QPair<History::TLimitTarget, QString>> assignments;
+  if (limits_ && limits_->Assignments(&assignments))
+    for (const auto& a : assignments) {
+      if (a.first.IsObject() && !objects.contains(a.first.object)) objects << a.first.object;
+      if (!a.first.IsObject() && !instruments.contains(a.first.instrument)) instruments << a.first.instrument;
+    }
+  std::sort(instruments.begin(), instruments.end());
+  AlarmsSource->clear();
+  AlarmsSource->addItem(QStringLiteral("Все"), QString());
+  for (const QString& object : objects)
+    AlarmsSource->addItem(QStringLiteral("объект «%1»").arg(object), History::TLimitTarget::Object(object).Key());
+  for (const int instrument : instruments)
+    if (instrument > 0)
+      AlarmsSource->addItem(QStringLiteral("прибор %1").arg(instrument), QStringLiteral("instrument:%1").arg(instrument));
+  AlarmsSource->setCurrentIndex(std::max(0, AlarmsSource->findData(chosen)));
+}
+
+bool TAlarmsView::Chosen(const QString& source) const {
+  const QString chosen = AlarmsSource->currentData().toString();
+  if (chosen.isEmpty()) return true;
+  if (chosen.startsWith(QLatin1String("instrument:")))
+    return source.startsWith(QStringLiteral("channel:%1:").arg(chosen.section(QLatin1Char(':'), 1)));
+  return source == chosen;
 }
 
 void TAlarmsView::Close() {
@@ -198,12 +243,14 @@ void TAlarmsView::ApplyClick() {
   if (!limits_->Alarms(open, from, to, &shown_)) return ShowFailure(limits_->ErrorText());
   // Shelvings whose time is up come back before they are shown.
   const qint64 now = QDateTime::currentMSecsSinceEpoch();
-  for (const History::TAlarmRecord& a : shown_)
-    if (a.alarm.state == Limits::TAlarmState::Shelved && a.alarm.shelvedUntilMs <= now) {
-      History::TLimitStore writable;
-      if (writable.Open(location_) && writable.ExpireShelvings(now)) limits_->Alarms(open, from, to, &shown_);
-      break;
-    }
+  const bool expired = std::any_of(shown_.cbegin(), shown_.cend(), [now](const History::TAlarmRecord& a) {
+    return a.alarm.state == Limits::TAlarmState::Shelved && a.alarm.shelvedUntilMs <= now;
+  });
+  History::TLimitStore writable;
+  if (expired && writable.Open(location_) && writable.ExpireShelvings(now) &&
+      !limits_->Alarms(open, from, to, &shown_))
+    return ShowFailure(limits_->ErrorText());
+  shown_.removeIf([this](const History::TAlarmRecord& a) { return !Chosen(a.source); });
   AlarmsTable->setRowCount(0);
   AlarmsTable->setRowCount(int(shown_.size()));
   for (int r = 0; r < shown_.size(); ++r) {
@@ -240,6 +287,12 @@ void TAlarmsView::ShowExcursions() {
   // chosen period all the same.
   query.from = PeriodFrom();
   query.to = PeriodTo();
+  const QString chosen = AlarmsSource->currentData().toString();
+  History::TLimitTarget target;
+  if (chosen.startsWith(QLatin1String("instrument:")))
+    query.instrument = chosen.section(QLatin1Char(':'), 1).toInt();
+  else if (History::TLimitTarget::FromKey(chosen, &target))
+    query.object = target.object;
   QString error;
   if (!History::JudgeHistory(location_, query, &judged_, &error)) {
     judged_.clear();
@@ -369,11 +422,18 @@ void TAlarmsView::Export(bool workbook) {
   if (!limits_) return;
   const QString path = AskExportPath(this, workbook, QStringLiteral("Сохранение тревог"), QStringLiteral("Тревоги"));
   if (path.isEmpty()) return;
-  const bool open = AlarmsOpenOnly->isChecked();
+  // What is shown, in the columns of `vks4250 alarms`.
+  QList<QStringList> rows{History::AlarmCsvHeader()};
   QString error;
-  if (!History::ExportAlarms(*limits_, open, open ? QDateTime() : PeriodFrom(), open ? QDateTime() : PeriodTo(), path,
-                             workbook, &error))
-    ShowExportFailure(this, QStringLiteral("тревоги"), path, error);
+  for (const History::TAlarmRecord& a : shown_) {
+    QList<Limits::TAlarmTransition> transitions;
+    if (!limits_->Transitions(a.id, &transitions)) {
+      ShowExportFailure(this, QStringLiteral("тревоги"), path, limits_->ErrorText());
+      return;
+    }
+    rows << History::AlarmCsvRow(a, transitions);
+  }
+  if (!History::WriteTable(rows, path, workbook, &error)) ShowExportFailure(this, QStringLiteral("тревоги"), path, error);
 }
 
 void TAlarmsView::ExportExcursionsClick(bool workbook) {

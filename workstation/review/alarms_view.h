@@ -2,7 +2,8 @@
 // TAlarmsView "Тревоги": the history's alarms (history/limit_store.h) and
 // excursions (history/excursion_query.h) as a tab of the history window.
 // At the top the selection: the period (days of this computer's calendar)
-// or only the alarms still open; below, the alarms, newest first, and the
+// or only the alarms still open, and where (an archive object, or an
+// instrument's channels and runs); below, the alarms, newest first, and the
 // chosen one's transitions with who made them and why; under them the
 // excursions and gaps of the archive records and runs of the period, each
 // judged by its set. The chosen alarm is acknowledged or shelved for a
@@ -20,6 +21,7 @@
 #include "history/limit_store.h"
 
 class QCheckBox;
+class QComboBox;
 class QDateEdit;
 class QLabel;
 class QPushButton;
@@ -36,6 +38,7 @@ class TAlarmsView : public QWidget {
   QDateEdit* AlarmsFrom = nullptr;
   QDateEdit* AlarmsTo = nullptr;
   QCheckBox* AlarmsOpenOnly = nullptr;
+  QComboBox* AlarmsSource = nullptr;  // "Все", "объект «…»", "прибор N"
   QPushButton* AlarmsApply = nullptr;
   QLabel* AlarmsNote = nullptr;
   QTableWidget* AlarmsTable = nullptr;
@@ -71,6 +74,11 @@ class TAlarmsView : public QWidget {
 
  private:
   void ShowFailure(const QString& text);
+  // The objects and instruments of the history into AlarmsSource, keeping
+  // the choice.
+  void FillSources();
+  // Whether an alarm's source is among those chosen.
+  bool Chosen(const QString& source) const;
   void ShowChosen();
   // The operator's name and a comment for an event on the chosen alarm;
   // false when cancelled.
