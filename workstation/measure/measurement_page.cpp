@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QPointer>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -249,6 +248,27 @@ void TMeasurementPage::ShowJudgedLimits() {
   }
 }
 
+void TMeasurementPage::LimitsNews(const QString& notice) {
+  {
+    std::lock_guard lock(newsMutex_);
+    news_ << notice;
+  }
+  // An event posted to the page dies with it.
+  QMetaObject::invokeMethod(this, "TakeLimitsNews", Qt::QueuedConnection);
+}
+
+void TMeasurementPage::TakeLimitsNews() {
+  QStringList news;
+  {
+    std::lock_guard lock(newsMutex_);
+    news.swap(news_);
+  }
+  if (news.isEmpty()) return;
+  ShowJudgedLimits();
+  for (const QString& notice : news)
+    if (!notice.isEmpty()) station_.LimitsNotice(notice);
+}
+
 History::TLiveLimits& TMeasurementPage::LiveLimits(const History::TLocation& location, const QString& port) {
   const bool same = liveLimits_ && liveLocation_.kind == location.kind && liveLocation_.file == location.file &&
                     liveLocation_.conninfo == location.conninfo && livePort_ == port;
@@ -257,11 +277,9 @@ History::TLiveLimits& TMeasurementPage::LiveLimits(const History::TLocation& loc
     History::TLiveLimits::TOptions options;
     options.location = location;
     options.port = port;
-    // What the serving thread cannot do (store an alarm) is told in the window.
-    options.tell = [page = QPointer<TMeasurementPage>(this)](const QString& text) {
-      QMetaObject::invokeMethod(
-          page, [page, text] { if (page) page->station_.LimitsNotice(text); }, Qt::QueuedConnection);
-    };
+    // What the serving thread cannot do (store an alarm) is told in the
+    // window. The thread ends before the page does: `this` serves.
+    options.tell = [this](const QString& text) { LimitsNews(text); };
     liveLimits_ = std::make_unique<History::TLiveLimits>(options);
     liveLocation_ = location;
     livePort_ = port;

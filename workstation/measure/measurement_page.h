@@ -14,9 +14,11 @@
 #include "history/live_limits.h"
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "exchange/lock_controls.h"
@@ -100,6 +102,11 @@ class TMeasurementPage : public QWidget {
   // The lines and marks of the sets that judge the channels now (none: the
   // channel's taken away).
   void ShowJudgedLimits();
+  // From the live limits' serving thread: the sets were read (the lines and
+  // marks follow), and what the window is to tell of them (empty: nothing).
+  // The news crosses under a lock of the page's; Qt carries only the call
+  // that takes it. Any thread.
+  void LimitsNews(const QString& notice);
   // Both charts emptied and back to automatic scaling, the view cleared, the
   // statistics of the run reset.
   void BeginRun();
@@ -121,6 +128,9 @@ class TMeasurementPage : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+
+ private slots:
+  void TakeLimitsNews();
 
  private:
   // A channel's controls: its box in "Параметры" (MUseChannal1), its group
@@ -159,6 +169,9 @@ class TMeasurementPage : public QWidget {
   int periodMs_ = 950;
   TCurrentRow* currentRow_ = nullptr;  // the newest row, placed once a pass
   std::unique_ptr<TRunJournal> journal_;
+  // Before the limits, which may bring news until they are gone.
+  std::mutex newsMutex_;
+  QStringList news_;  // LimitsNews not yet taken
   std::unique_ptr<History::TLiveLimits> liveLimits_;
   History::TLocation liveLocation_;
   QString livePort_;

@@ -13,7 +13,6 @@
 #include "measurement_page.h"
 #include "run_journal.h"
 
-#include <QPointer>
 
 namespace {
 
@@ -139,9 +138,10 @@ void TMeasuringThread::LoadLimits() {
   std::array<QString, 2> units;
   for (int ch = 0; ch < 2; ++ch)
     if (journalRun_.channels[std::size_t(ch)].measured) units[std::size_t(ch)] = journalRun_.channels[std::size_t(ch)].unit;
-  QPointer<TMeasurementPage> page = page_;
-  TStation* station = &Station();
-  limits->LoadLater(instrument, units, [page, limits, station, instrument](const QString& said) {
+  // The page owns the limits, whose serving thread ends before the page
+  // does: a plain pointer serves (a QPointer would be read on that thread).
+  TMeasurementPage* page = page_;
+  limits->LoadLater(instrument, units, [page, limits, instrument](const QString& said) {
     // Without the number no channel's set can be found: said when some
     // channel has one (the serving thread asks, not the run).
     QString text = said;
@@ -149,14 +149,7 @@ void TMeasuringThread::LoadLimits() {
       text = QStringLiteral("не проверяются: номер прибора не прочитан (считайте настройки прибора на странице "
                             "«Конфигурация»)");
     // The lines on the charts follow the sets that judge this run.
-    QMetaObject::invokeMethod(
-        page,
-        [page, station, text] {
-          if (!page) return;
-          page->ShowJudgedLimits();
-          if (!text.isEmpty()) station->LimitsNotice(QStringLiteral("Границы: ") + text);
-        },
-        Qt::QueuedConnection);
+    page->LimitsNews(text.isEmpty() ? QString() : QStringLiteral("Границы: ") + text);
   });
   // The sets come from the history on the limits' own thread; the run waits
   // for them a moment at most, and judges its rows from when they are in.

@@ -4,7 +4,6 @@
 // keeps the limits from judging told in the status bar. A set saved or
 // assigned is read again at once by the measurement page's live limits, so
 // that a run going on is judged by it from its next value on.
-#include <QPointer>
 #include <QStatusBar>
 
 #include "archive/archive_page.h"
@@ -28,10 +27,8 @@ void TMainWindow::EditLimits(const QString& object, int instrument, int channel)
     limitEditor_->setAttribute(Qt::WA_DeleteOnClose);
     connect(limitEditor_, &TLimitEditor::Saved, this, [this] {
       if (History::TLiveLimits* live = Measurement->LiveLimits()) {
-        live->RefreshNow([page = QPointer<TMeasurementPage>(Measurement)] {
-          QMetaObject::invokeMethod(
-              page, [page] { if (page) page->ShowJudgedLimits(); }, Qt::QueuedConnection);
-        });
+        // The page owns the limits and outlives their thread.
+        live->RefreshNow([page = Measurement] { page->LimitsNews(QString()); });
       }
       Archive->JudgeTable();
       if (historyWindow_ && historyWindow_->isVisible()) historyWindow_->Refresh();
