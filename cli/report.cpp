@@ -3,7 +3,10 @@
 // records or a measurement run as a PDF/A file (workstation/report/). Only
 // reads the history; drawn on the offscreen platform, so no display is
 // needed.
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <cmath>
 
 #include "arguments.h"
@@ -37,6 +40,38 @@ void NeedGuiApplication() {
   Q_UNUSED(application);
 }
 
+// --month: "ГГГГ-ММ" or "previous" (the calendar month before this one);
+// false when it is neither.
+bool ParseMonth(const QString& text, QDateTime* from, QDateTime* to) {
+  QDate first;
+  if (text == QLatin1String("previous")) {
+    const QDate today = QDate::currentDate();
+    first = QDate(today.year(), today.month(), 1).addMonths(-1);
+  } else if (QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}$")).match(text).hasMatch()) {
+    first = QDate::fromString(text + QStringLiteral("-01"), Qt::ISODate);
+  }
+  if (!first.isValid()) return false;
+  *from = QDateTime(first, QTime(0, 0), Qt::UTC);
+  *to = QDateTime(first.addMonths(1), QTime(0, 0), Qt::UTC);
+  return true;
+}
+
+// The file's name in a folder given to --pdf: the subject and the period,
+// "ХОЛОД-1_2026-11.pdf", "прибор-317_2026-11-01_2026-11-30.pdf"; what a file
+// name cannot hold becomes "_".
+QString ReportFileName(const Report::TReportRequest& request, const QString& month) {
+  QString subject = request.subject == Report::TSubject::Object       ? request.object
+                    : request.subject == Report::TSubject::Instrument ? QStringLiteral("прибор-%1").arg(request.instrument)
+                                                                      : QStringLiteral("измерение-%1").arg(request.run);
+  for (QChar& c : subject)
+    if (!c.isLetterOrNumber() && c != QLatin1Char('-') && c != QLatin1Char('.')) c = QLatin1Char('_');
+  QString period = month;
+  if (period.isEmpty() && request.from.isValid())
+    period = request.from.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('_') +
+             request.to.addMSecs(-1).toString(QStringLiteral("yyyy-MM-dd"));
+  return subject + (period.isEmpty() ? QString() : QLatin1Char('_') + period) + QStringLiteral(".pdf");
+}
+
 }  // namespace
 
 QString ReportHelp() {
@@ -46,6 +81,7 @@ QString ReportHelp() {
       "                 --pdf ФАЙЛ [--dhr K] [--laboratory ИМЯ] [--operator ИМЯ]\n"
       "                 [--database СЛУЖБА]\n"
       "  vks4250 report --run ID [--from ДАТА --to ДАТА] --pdf ФАЙЛ ...\n"
+      "  vks4250 report --month (ГГГГ-ММ | previous) ... --pdf ПАПКА\n"
       "\n"
       "Отчёт за период в PDF/A (A4, шрифты встроены, текст ищется): для\n"
       "каждого канала — число значений, минимум и максимум с их временем,\n"
@@ -63,11 +99,15 @@ QString ReportHelp() {
       "  --from, --to     период: ГГГГ-ММ-ДД или ГГГГ-ММ-ДДTЧЧ:ММ:СС, --to\n"
       "                   включительно; записи архива — по часам прибора,\n"
       "                   измерения — UTC\n"
+      "  --month ГГГГ-ММ  вместо --from и --to: календарный месяц; previous —\n"
+      "                   прошлый месяц (для отчётов по таймеру)\n"
       "  --dhr K          ΔH/R для средней кинетической температуры, К\n"
       "                   (по умолчанию 10000, ΔH = 83.144 кДж/моль)\n"
       "  --laboratory ИМЯ название лаборатории в заголовке\n"
       "  --operator ИМЯ   кто составил отчёт\n"
-      "  --pdf ФАЙЛ       куда записать отчёт; при ошибке файл не создаётся\n"
+      "  --pdf ФАЙЛ       куда записать отчёт; при ошибке файл не создаётся;\n"
+      "                   папка — файл в ней с именем из предмета и периода\n"
+      "                   (ХОЛОД-1_2026-11.pdf)\n"
       "\n"
       "Период без значений даёт отчёт, в котором это сказано. История только\n"
       "читается.");
@@ -79,7 +119,8 @@ int RunReport(const QStringList& words) {
   QString error;
   if (!args.Parse(words,
                   {{"database", true}, {"from", true}, {"to", true}, {"object", true}, {"instrument", true},
-                   {"run", true}, {"dhr", true}, {"laboratory", true}, {"operator", true}, {"pdf", true}},
+                   {"run", true}, {"dhr", true}, {"laboratory", true}, {"operator", true}, {"pdf", true},
+                   {"month", true}},
                   &error))
     return UsageError(command, error);
   Report::TReportRequest request;
@@ -100,9 +141,17 @@ int RunReport(const QStringList& words) {
   } else {
     request.subject = Report::TSubject::Instrument;
   }
-  if (request.subject != Report::TSubject::Run || args.Has("from") || args.Has("to")) {
+  QString month;
+  if (args.Has("month")) {
+    if (args.Has("from") || args.Has("to"))
+      return UsageError(command, QStringLiteral("--month задаёт период сам: без --from и --to"));
+    if (!ParseMonth(args.Value("month"), &request.from, &request.to))
+      return UsageError(command, QStringLiteral("неверный месяц в --month: «%1» (нужно ГГГГ-ММ или previous)")
+                                     .arg(args.Value("month")));
+    month = request.from.toString(QStringLiteral("yyyy-MM"));
+  } else if (request.subject != Report::TSubject::Run || args.Has("from") || args.Has("to")) {
     if (!args.Has("from") || !args.Has("to"))
-      return UsageError(command, QStringLiteral("нужен период: --from ДАТА и --to ДАТА"));
+      return UsageError(command, QStringLiteral("нужен период: --from ДАТА и --to ДАТА (или --month)"));
   }
   if (args.Has("dhr")) {
     bool ok = false;
@@ -120,8 +169,9 @@ int RunReport(const QStringList& words) {
   if (!HistoryLocation(args.Value("database"), &location, &error)) return PrintError(error), kFailed;
   Report::TReportData data;
   if (!Report::GatherReport(location, request, &data, &error)) return PrintError(error), kFailed;
-  if (!Report::WriteReportPdf(data, args.Value("pdf"), &error)) return PrintError(error), kFailed;
-  PrintOut(QStringLiteral("Отчёт записан: %1%2")
-               .arg(args.Value("pdf"), data.empty ? QStringLiteral(" (за период нет значений)") : QString()));
+  QString pdf = args.Value("pdf");
+  if (QFileInfo(pdf).isDir()) pdf = QDir(pdf).filePath(ReportFileName(request, month));
+  if (!Report::WriteReportPdf(data, pdf, &error)) return PrintError(error), kFailed;
+  PrintOut(QStringLiteral("Отчёт записан: %1%2").arg(pdf, data.empty ? QStringLiteral(" (за период нет значений)") : QString()));
   return kDone;
 }

@@ -209,6 +209,20 @@ TEST_F(ReportTool, ARunJudgedByItsInstrumentsChannel) {
     EXPECT_NE(text.find(expected), std::string::npos) << "missing «" << expected << "» in:\n" << text;
 }
 
+// A monthly report as a timer asks for it: the calendar month, and a
+// folder, where the file is named by the object and the month.
+TEST_F(ReportTool, AMonthIntoAFolderAsATimerAsksForIt) {
+  SeedFridge();
+  const ToolRun run = Tool({"report", "--object", "ХОЛОД-1", "--month", "2024-03", "--pdf", dataDir});
+  ASSERT_EQ(run.code, 0) << run.err;
+  const std::string pdf = Pdf("ХОЛОД-1_2024-03.pdf");
+  EXPECT_NE(run.out.find(pdf), std::string::npos) << run.out;
+  ASSERT_TRUE(Exists(pdf));
+  const std::string text = Text(pdf);
+  EXPECT_NE(text.find("01.03.2024 00:00:00"), std::string::npos) << text;
+  EXPECT_NE(text.find("01.04.2024 00:00:00"), std::string::npos) << text;
+}
+
 TEST_F(ReportTool, ErrorsLeaveNoFileAndAnEmptyPeriodIsReported) {
   SeedFridge();
   const std::string folder = dataDir + "/только-чтение";
@@ -233,8 +247,9 @@ TEST_F(ReportTool, ErrorsLeaveNoFileAndAnEmptyPeriodIsReported) {
       {"no such run", {"--run", "99"}, Pdf("d.pdf"), 1, "В истории нет записи измерения №99"},
       {"no such folder", {"--object", "ХОЛОД-1", "--from", "2024-03-11", "--to", "2024-03-11"},
        dataDir + "/нет/e.pdf", 1, "Папки «"},
-      {"a folder for a file", {"--object", "ХОЛОД-1", "--from", "2024-03-11", "--to", "2024-03-11"}, folder, 1,
-       "папка, а не файл"},
+      {"a month that is none", {"--object", "ХОЛОД-1", "--month", "2024-13"}, Pdf("i.pdf"), 2, "неверный месяц"},
+      {"a month and dates", {"--object", "ХОЛОД-1", "--month", "2024-03", "--from", "2024-03-01"}, Pdf("j.pdf"), 2,
+       "--month задаёт период сам"},
       {"two subjects", {"--object", "ХОЛОД-1", "--instrument", "317", "--from", "2024-03-11", "--to", "2024-03-11"},
        Pdf("f.pdf"), 2, "нужно одно из"},
       {"no period", {"--object", "ХОЛОД-1"}, Pdf("g.pdf"), 2, "нужен период"},
@@ -257,6 +272,10 @@ TEST_F(ReportTool, ErrorsLeaveNoFileAndAnEmptyPeriodIsReported) {
                               mounted + "/отчёт.pdf"});
     EXPECT_EQ(run.code, 1);
     EXPECT_NE(run.err.find("нельзя записывать"), std::string::npos) << run.err;
+    // The same folder given for the file's own name.
+    const ToolRun into = Tool({"report", "--object", "ХОЛОД-1", "--month", "2024-03", "--pdf", mounted});
+    EXPECT_EQ(into.code, 1);
+    EXPECT_NE(into.err.find("нельзя записывать"), std::string::npos) << into.err;
     EXPECT_TRUE(Entries(folder).empty());
   }
   EXPECT_EQ(Entries(dataDir).size(), 3u) << "VKS4250ARM, the folder, its mount and nothing else";
