@@ -43,6 +43,16 @@ class HistoryAlarmsTest : public QObject {
     return limits.Raise(&alarm, QDateTime::currentMSecsSinceEpoch() - 60000) ? alarm.id : 0;
   }
 
+  // The alarms shown, saved as CSV under `name` through the file dialog;
+  // its lines (none when no file came).
+  QList<QByteArray> SavedCsv(TAlarmsView* v, const char* name) {
+    const QString csv = f.program().path() + "/" + QLatin1String(name);
+    f.dialogs.QueueFileName(csv);
+    v->AlarmsExportCsv->click();
+    QFile file(csv);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split('\n') : QList<QByteArray>();
+  }
+
   static QString Cell(QTableWidget* table, int row, int column) {
     return table->item(row, column) ? table->item(row, column)->text() : QString();
   }
@@ -97,12 +107,7 @@ class HistoryAlarmsTest : public QObject {
     // Only the open ones; saved as CSV in the tool's columns.
     v->AlarmsOpenOnly->setChecked(true);
     QCOMPARE(v->AlarmsTable->rowCount(), 1);
-    const QString csv = f.program().path() + "/alarms.csv";
-    f.dialogs.QueueFileName(csv);
-    v->AlarmsExportCsv->click();
-    QFile file(csv);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = file.readAll().split('\n');
+    const QList<QByteArray> lines = SavedCsv(v, "alarms.csv");
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines[0] + '\n', CsvLine(History::AlarmCsvHeader()));
     QVERIFY2(lines[1].contains(",channel:4711:1,high,Холодильник,9.5,shelved,") &&
@@ -133,12 +138,7 @@ class HistoryAlarmsTest : public QObject {
     QCOMPARE(v->AlarmsTable->rowCount(), 1);
     QCOMPARE(Cell(v->AlarmsTable, 0, 2), QStringLiteral("прибор 815, канал 1"));
     // What is shown is what is saved.
-    const QString csv = f.program().path() + "/815.csv";
-    f.dialogs.QueueFileName(csv);
-    v->AlarmsExportCsv->click();
-    QFile file(csv);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = file.readAll().split('\n');
+    const QList<QByteArray> lines = SavedCsv(v, "815.csv");
     QCOMPARE(lines.size(), 3);
     QVERIFY(lines[1].contains(",channel:815:1,"));
   }
