@@ -147,7 +147,7 @@ void TMeasuringThread::LoadLimits() {
     QString text = said;
     if (instrument <= 0 && limits->AnyChannelAssigned())
       text = QStringLiteral("не проверяются: номер прибора не прочитан (считайте настройки прибора на странице "
-                            "«Конфигурация»)");
+                            "«Конфигурирование»)");
     // The lines on the charts follow the sets that judge this run.
     page->LimitsNews(text.isEmpty() ? QString() : QStringLiteral("Границы: ") + text);
   });
