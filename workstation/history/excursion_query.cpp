@@ -21,12 +21,17 @@ QString At(qint64 ms) {
 }  // namespace
 
 bool SetThatJudges(TLimitStore& limits, const QString& object, int instrument, int channel, TNamedLimitSet* set,
-                   bool* found, QString* error) {
+                   bool* found, QString* error, TLimitTarget* target) {
   *found = false;
   if (!object.isEmpty() && !limits.SetFor(TLimitTarget::Object(object), set, found))
     return *error = limits.ErrorText(), false;
-  if (!*found && instrument > 0 && !limits.SetFor(TLimitTarget::Channel(instrument, channel), set, found))
+  if (*found) {
+    if (target) *target = TLimitTarget::Object(object);
+    return true;
+  }
+  if (instrument > 0 && !limits.SetFor(TLimitTarget::Channel(instrument, channel), set, found))
     return *error = limits.ErrorText(), false;
+  if (*found && target) *target = TLimitTarget::Channel(instrument, channel);
   return true;
 }
 

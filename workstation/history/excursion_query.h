@@ -50,8 +50,9 @@ struct TExcursionQuery {
 
 // The set that judges an object's records (`object`) or a channel of the
 // instrument: the object's, else the channel's; `found` false: none.
+// `target` (optional): what the set found is assigned to.
 bool SetThatJudges(TLimitStore& limits, const QString& object, int instrument, int channel, TNamedLimitSet* set,
-                   bool* found, QString* error);
+                   bool* found, QString* error, TLimitTarget* target = nullptr);
 
 // One channel of the records `filter` selects, in time order; records
 // without a valid time are left out.

@@ -77,12 +77,8 @@ bool FindSet(History::TLimitStore& limits, const QString& object, int instrument
              QString* error) {
   History::TNamedLimitSet set;
   bool found = false;
-  History::TLimitTarget target = History::TLimitTarget::Object(object);
-  if (!object.isEmpty() && !limits.SetFor(target, &set, &found)) return *error = limits.ErrorText(), false;
-  if (!found && instrument > 0) {
-    target = History::TLimitTarget::Channel(instrument, ch->channel);
-    if (!limits.SetFor(target, &set, &found)) return *error = limits.ErrorText(), false;
-  }
+  History::TLimitTarget target;
+  if (!History::SetThatJudges(limits, object, instrument, ch->channel, &set, &found, error, &target)) return false;
   if (found) {
     ch->hasSet = true;
     ch->setName = set.name;

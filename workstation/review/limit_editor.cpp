@@ -200,7 +200,6 @@ void TLimitEditor::ShowSets() {
     if (sets_[r].name == chosen) LimitSets->selectRow(r);
   }
   LimitSets->resizeColumnsToContents();
-  const QString assigned = LimitAssigned->currentText();
   LimitAssigned->clear();
   LimitAssigned->addItem(kNone);
   for (const History::TNamedLimitSet& s : sets_) LimitAssigned->addItem(s.name);
@@ -282,7 +281,6 @@ bool TLimitEditor::SaveClick() {
   if (!FormSet(&set, &problem)) return Refuse(problem + QStringLiteral(". Ничего не изменено."));
   History::TLimitStore limits;
   if (!limits.Open(location_) || !limits.SaveSet(set, operatorName_)) return Refuse(limits.ErrorText());
-  changed_ = true;
   LimitNote->setText(QStringLiteral("Набор «%1» сохранён.").arg(set.name));
   Load();
   emit Saved();
@@ -291,12 +289,11 @@ bool TLimitEditor::SaveClick() {
 
 bool TLimitEditor::AssignClick() {
   const History::TLimitTarget target = Target();
-  if (target.IsObject() == false && LimitForObject->isChecked())
+  if (LimitForObject->isChecked() && !target.IsObject())
     return Refuse(QStringLiteral("Не указан объект архива. Ничего не изменено."));
   const QString name = LimitAssigned->currentText() == kNone ? QString() : LimitAssigned->currentText();
   History::TLimitStore limits;
   if (!limits.Open(location_) || !limits.Assign(target, name, operatorName_)) return Refuse(limits.ErrorText());
-  changed_ = true;
   LimitNote->setText(name.isEmpty() ? QStringLiteral("У цели «%1» больше нет набора границ.").arg(target.Text())
                                     : QStringLiteral("Набор «%1» назначен: %2.").arg(name, target.Text()));
   Load();

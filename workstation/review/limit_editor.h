@@ -60,9 +60,6 @@ class TLimitEditor : public QDialog {
   bool SaveClick();
   bool AssignClick();
 
-  // Something was saved or assigned since the editor opened.
-  bool Changed() const { return changed_; }
-
  signals:
   // A set was saved or assigned.
   void Saved();
@@ -79,5 +76,4 @@ class TLimitEditor : public QDialog {
   QString operatorName_;
   QList<History::TNamedLimitSet> sets_;
   QList<QPair<History::TLimitTarget, QString>> assignments_;
-  bool changed_ = false;
 };
